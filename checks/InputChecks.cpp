@@ -1,0 +1,217 @@
+#include "checks/InputChecks.h"
+
+#include <cmath>
+
+#include "common/NumberFormat.h"
+
+namespace tarnwick {
+
+bool InputErrorFlag = false;
+
+namespace {
+
+CheckNotifier* gNotifier = nullptr;
+
+void Warn(const std::string& text)
+{
+    if (gNotifier) gNotifier->Warning(text);
+}
+
+void Beep()
+{
+    if (gNotifier) gNotifier->Beep();
+}
+
+std::string BadTextMessage(const std::string& label, const std::string& text)
+{
+    return "INPUT ERROR\r(  " + label + "  " + text + "  )\r\rEnter numeric data only.";
+}
+
+std::string EmptyTextMessage(const std::string& label)
+{
+    return "INPUT ERROR\r\r(  " + label + "  )\r\rData have not been entered in this field.";
+}
+
+std::string RangeMessage(const std::string& label, double value, const char* sentence)
+{
+    return "INPUT ERROR\r(  " + label + "  " + FormatFixed(value, 3, 3) + "  )\r" + sentence;
+}
+
+// 10^j as a divisor for the j-th fraction place.
+long double FractionScale(std::int32_t j)
+{
+    if (j <= 18) return static_cast<long double>(IntegerPower(10, j));
+    return std::pow(10.0L, static_cast<long double>(j));
+}
+
+} // namespace
+
+void SetCheckNotifier(CheckNotifier* notifier) { gNotifier = notifier; }
+
+std::int64_t IntegerPower(std::int32_t base, std::int32_t count)
+{
+    std::int64_t result = 1;
+    for (std::int32_t i = 0; i < count; ++i) result *= base;
+    return result;
+}
+
+FieldConversion ConvertInputField(const std::string& text, const std::string& label)
+{
+    FieldConversion result;
+    if (text.empty()) {
+        result.Error = true;
+        result.Message = EmptyTextMessage(label);
+        return result;
+    }
+    double value = 0;
+    bool integerMode = true;
+    bool negative = false;
+    bool error = false;
+    std::int32_t place = 0;
+    for (std::size_t i = 0; i < text.size() && !error; ++i) {
+        const char c = text[i];
+        if (c == ' ') continue;
+        if (c == '-') {
+            if (i == 0) negative = true;
+            else error = true;
+        } else if (c == '.') {
+            if (!integerMode) error = true;
+            else {
+                integerMode = false;
+                place = 1;
+            }
+        } else if (c >= '0' && c <= '9') {
+            const int d = c - '0';
+            if (integerMode) {
+                value = static_cast<double>(static_cast<long double>(value) * 10 + d);
+            } else {
+                value = static_cast<double>(value + d / FractionScale(place));
+                ++place;
+            }
+        } else {
+            error = true;
+            value = 0;
+        }
+        if (!std::isfinite(value)) error = true; // more digits than a double holds
+    }
+    if (error) {
+        result.Error = true;
+        result.Message = BadTextMessage(label, text);
+    }
+    result.Value = negative ? -value : value;
+    return result;
+}
+
+std::string PositiveSDProblem(const std::string& label, double value)
+{
+    if (value > 0) return {};
+    return RangeMessage(label, value, "Standard deviations must have a positive value.");
+}
+
+std::string SampleSizeProblem(const std::string& label, double value)
+{
+    const double whole = std::trunc(value);
+    // Beyond the 32-bit range the size could not be handed on as an integer.
+    if (value - whole == 0 && whole > 2 && whole <= 2147483647.0) return {};
+    return RangeMessage(label, value, "The value for sample size must be an integer greater than 2.");
+}
+
+bool IsNumericKey(char32_t key)
+{
+    return key == 8 || key == 9 || key == 13 || key == '-' || key == '.' || (key >= '0' && key <= '9');
+}
+
+char32_t FilterNumericKey(char32_t key)
+{
+    if (IsNumericKey(key)) return key;
+    Beep();
+    Warn(kNumericKeyMessage);
+    return 0;
+}
+
+std::string LimitInputLength(const std::string& text)
+{
+    // Count characters, not bytes, of the UTF-8 text.
+    std::size_t characters = 0, cut = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (characters == kMaxInputLength) {
+            cut = i;
+            break;
+        }
+        ++characters;
+    }
+    if (cut == text.size()) return text;
+    Beep();
+    Warn(kMaxLengthMessage);
+    return text.substr(0, cut);
+}
+
+double ParseInputField(const std::string& text, const std::string& label)
+{
+    if (text.empty()) {
+        InputErrorFlag = true;
+        Warn(EmptyTextMessage(label));
+        return 0;
+    }
+    InputErrorFlag = false;
+    const FieldConversion c = ConvertInputField(text, label);
+    if (c.Error) {
+        InputErrorFlag = true;
+        Warn(c.Message);
+    }
+    return c.Value;
+}
+
+bool CheckPositiveSD(const std::string& label, double value)
+{
+    const std::string problem = PositiveSDProblem(label, value);
+    if (problem.empty()) return true;
+    Warn(problem);
+    return false;
+}
+
+bool CheckSampleSize(const std::string& label, double value)
+{
+    const std::string problem = SampleSizeProblem(label, value);
+    if (problem.empty()) return true;
+    Warn(problem);
+    return false;
+}
+
+InputVerdict CheckComputeInputs(const std::array<std::string, kComputeInputCount>& texts)
+{
+    InputVerdict verdict;
+    double values[kComputeInputCount] = {};
+    for (int field = 1; field <= kComputeInputCount; ++field) {
+        const std::string label = kInputCaptions[field - 1];
+        const FieldConversion c = ConvertInputField(texts[field - 1], label);
+        std::string problem = c.Error ? c.Message : std::string();
+        if (problem.empty() && field == 2) problem = PositiveSDProblem(label, c.Value);
+        if (problem.empty() && field == 3) problem = SampleSizeProblem(label, c.Value);
+        if (!problem.empty()) {
+            verdict.Field = field;
+            verdict.Message = problem;
+            return verdict;
+        }
+        values[field - 1] = c.Value;
+    }
+    verdict.Ok = true;
+    verdict.Inputs = {values[0], values[1], static_cast<std::int32_t>(std::trunc(values[2])), values[3]};
+    return verdict;
+}
+
+std::string FormatInputLine(const std::string& caption, const std::string& text)
+{
+    const auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    std::size_t first = 0, last = caption.size();
+    while (first < last && isSpace(caption[first])) ++first;
+    while (last > first && isSpace(caption[last - 1])) --last;
+    const std::string trimmed = caption.substr(first, last - first);
+    if (trimmed.empty()) return " Unnamed input = " + text;
+    const auto colon = trimmed.rfind(':');
+    if (colon != std::string::npos) return " " + trimmed.substr(0, colon) + "= " + text;
+    return " Unnamed input X = " + caption + text;
+}
+
+} // namespace tarnwick

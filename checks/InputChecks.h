@@ -1,0 +1,102 @@
+#pragma once
+// Checking of the worksheet's numeric inputs: the key filter, the length rule, the
+// conversion of a field's text and the range checks of the standard deviation and
+// the sample size, with the program's own messages.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tarnwick {
+
+inline constexpr int kMaxInputLength = 6;
+inline constexpr int kInputFieldCount = 8;
+inline constexpr int kComputeInputCount = 4;
+
+// Captions of the worksheet's input labels 1 to 8.
+inline constexpr std::array<const char*, kInputFieldCount> kInputCaptions{
+    "Mean of the control or normative sample:",
+    "Standard deviation for the control sample:",
+    "Sample size of the control sample:",
+    "Individual's test score:",
+    "Input 5",
+    "Input 6 :",
+    "Input 7 :",
+    "Input 8 :",
+};
+
+inline constexpr const char* kNumericKeyMessage = "INPUT ERROR\r\rEnter numeric data only.";
+inline constexpr const char* kMaxLengthMessage = "Maximum length of input is 6 characters.";
+
+// Set by ParseInputField when it rejects a text, cleared when it starts on a non-empty one.
+extern bool InputErrorFlag;
+
+// Where the checks' warnings and beeps go (the desktop program shows a warning box).
+class CheckNotifier {
+public:
+    virtual ~CheckNotifier() = default;
+    virtual void Warning(const std::string& text) = 0;
+    virtual void Beep() = 0;
+};
+
+// Installs the notifier used by the functions below; null makes them silent.
+void SetCheckNotifier(CheckNotifier* notifier);
+
+// Outcome of converting one field's text.
+struct FieldConversion {
+    double Value = 0;
+    bool Error = false;
+    std::string Message; // the warning text when Error
+};
+
+// Converts a field's text digit by digit (blanks ignored, leading minus, one point).
+FieldConversion ConvertInputField(const std::string& text, const std::string& label);
+
+// The standard-deviation message for a value not above 0; empty when it passes.
+std::string PositiveSDProblem(const std::string& label, double value);
+
+// The sample-size message unless the value is a whole number from 3 up; empty when it passes.
+std::string SampleSizeProblem(const std::string& label, double value);
+
+// True for the characters a numeric field accepts: backspace, tab, CR, '-', '.', digits.
+bool IsNumericKey(char32_t key);
+
+// base^count, count >= 0, exact while it fits in 64 bits.
+std::int64_t IntegerPower(std::int32_t base, std::int32_t count);
+
+// The key, or the null character after a beep and a warning when it is not numeric.
+char32_t FilterNumericKey(char32_t key);
+
+// The first six characters of a longer text, after a beep and a warning; other texts unchanged.
+std::string LimitInputLength(const std::string& text);
+
+// The field's number; sets InputErrorFlag and warns when the text is empty or rejected.
+double ParseInputField(const std::string& text, const std::string& label);
+
+// True when value > 0; otherwise warns and returns false.
+bool CheckPositiveSD(const std::string& label, double value);
+
+// True for a whole number above 2; otherwise warns and returns false.
+bool CheckSampleSize(const std::string& label, double value);
+
+// The four inputs of one computation.
+struct ComputeInputs {
+    double Mean = 0;
+    double SD = 0;
+    std::int32_t N = 0;
+    double Score = 0;
+};
+
+// Verdict on fields 1 to 4 checked in the Compute command's order; the first rejection wins.
+struct InputVerdict {
+    bool Ok = false;
+    int Field = 0; // 1-based field rejected, 0 when Ok
+    std::string Message;
+    ComputeInputs Inputs;
+};
+
+InputVerdict CheckComputeInputs(const std::array<std::string, kComputeInputCount>& texts);
+
+// One report line for an input: " <caption before its last colon>= <text>".
+std::string FormatInputLine(const std::string& caption, const std::string& text);
+
+} // namespace tarnwick

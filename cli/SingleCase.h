@@ -1,0 +1,47 @@
+#pragma once
+// One case on the command line: the worksheet's checks, one computation from the
+// generator's fixed seeds, and the report or a JSON object.
+#include <iosfwd>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "estimation/BayesianAbnormality.h"
+#include "results/ReportText.h"
+
+namespace tarnwick::cli {
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitRowsFailed = 1;
+inline constexpr int kExitBadInput = 2;
+inline constexpr int kExitEstimationError = 3;
+inline constexpr int kExitUsage = 64;
+
+struct CaseTexts {
+    std::string Mean, SD, N, Score;
+};
+
+struct SingleCaseOptions {
+    CaseTexts Inputs;
+    LimitChoice Limits = LimitChoice::TwoSided;
+    std::string Notes;
+    bool Json = false;
+};
+
+// The report's lines for a computed case, as the viewer shows the first report.
+std::vector<std::string> CaseReportLines(const CaseTexts& texts, const estimation::AbnormalityEstimate& e,
+                                         LimitChoice limits, const std::string& notes);
+
+// The printed and full-precision results of a case as JSON fields (always '.' decimals).
+nlohmann::ordered_json CaseJson(const CaseTexts& texts, const estimation::AbnormalityEstimate& e);
+
+// Runs one case; writes the result to `out` and messages to `err`; returns the exit code.
+int RunSingleCase(const SingleCaseOptions& options, std::ostream& out, std::ostream& err);
+
+// A message box's text for a terminal: each "\r" as a line break.
+std::string MessageForTerminal(const std::string& message);
+
+const char* LimitChoiceName(LimitChoice choice);
+
+} // namespace tarnwick::cli

@@ -1,0 +1,35 @@
+#pragma once
+// Locale-explicit number formatting: digits as the C library's printf writes them
+// in the "C" locale, then the program's decimal separator in place of the point.
+#include <string>
+
+namespace tarnwick {
+
+// The decimal separator of the user's regional settings ('.' until set).
+char DecimalSeparator();
+void SetDecimalSeparator(char separator);
+
+// Separator of the locale named by LC_ALL, LC_NUMERIC or LANG (first one set); '.' if none.
+char DecimalSeparatorFromEnvironment();
+
+// printf "%<width>.<decimals>f" with the given separator.
+std::string FormatFixed(long double value, int decimals, char separator, int width = 1);
+inline std::string FormatFixed(long double value, int decimals, int width = 1)
+{
+    return FormatFixed(value, decimals, DecimalSeparator(), width);
+}
+
+// printf "%1.<digits>g" with the given separator.
+std::string FormatGeneral(long double value, int digits, char separator);
+inline std::string FormatGeneral(long double value, int digits)
+{
+    return FormatGeneral(value, digits, DecimalSeparator());
+}
+
+// Pattern "0.<'#' x decimals>": at most `decimals` places, trailing zeros and point dropped.
+std::string FormatOptionalDecimals(long double value, int decimals, char separator);
+
+// printf into a std::string under the "C" locale, whatever the process locale is.
+std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace tarnwick

@@ -1,0 +1,51 @@
+#pragma once
+// Errors raised by the distributions library.
+#include <stdexcept>
+#include <string>
+
+namespace distrib {
+
+// Message numbers of the argument checks.
+enum MessageNo : int {
+    kParam1Above = 1301,
+    kParam1AtLeast = 1302,
+    kParam1Below = 1303,
+    kParam2Above = 1305,
+    kParam2AtLeast = 1306,
+    kParam2Below = 1307,
+    kParam3Above = 1309,
+    kParam3AtLeast = 1310,
+    kParam3Below = 1311,
+    kAtMost = 1315,
+    kArgumentTooLarge = 1361,
+    kNoVariance = 1363,
+};
+
+// Text of message number n; for bound checks it ends where the bound is appended.
+std::string MessageText(int messageNo);
+
+// A bad argument or parameter.
+class EArgumentError : public std::runtime_error {
+public:
+    EArgumentError(int messageNo, const std::string& message)
+        : std::runtime_error(message), messageNo_(messageNo) {}
+    int MessageNo() const noexcept { return messageNo_; }
+
+private:
+    int messageNo_;
+};
+
+// A floating-point fault: invalid operation, division by zero or overflow.
+class EMathError : public std::runtime_error {
+public:
+    enum Kind { kInvalidOp, kZeroDivide, kOverflow };
+    explicit EMathError(Kind kind);
+    Kind FaultKind() const noexcept { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+[[noreturn]] void RaiseMathError(EMathError::Kind kind);
+
+} // namespace distrib

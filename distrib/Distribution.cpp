@@ -1,0 +1,118 @@
+#include "distrib/Distribution.h"
+
+#include <cmath>
+
+#include "distrib/ArgumentError.h"
+#include "distrib/Constants.h"
+#include "distrib/FloatChecks.h"
+#include "distrib/NumericHelpers.h"
+#include "distrib/UniformRandom.h"
+
+namespace distrib {
+
+using detail::kIntegerLimit;
+using detail::kTolerance;
+
+bool tDistribution::SetParameters(long double p1, long double p2, long double p3)
+{
+    Parameters[0].Value = p1;
+    Parameters[1].Value = p2;
+    Parameters[2].Value = p3;
+    for (int i = 1; i <= ParameterCount; ++i) CheckParameter(i);
+    SupportLower = -kIntegerLimit;
+    SupportUpper = kIntegerLimit;
+    return true;
+}
+
+void tDistribution::CheckParameter(int i) const
+{
+    const ParameterDescriptor& d = Parameters[i - 1];
+    CheckBound(1297 + 4 * i, d.Value, d.LowerBound);
+    CheckBound(1303, d.Value, d.UpperBound);
+}
+
+bool tDistribution::InSupport(long double x) const { return SupportLower <= x && x <= SupportUpper; }
+
+long double tDistribution::Density(long double) const { return 0; }
+
+long double tDistribution::PointProbability(long double) const { return 0; }
+
+long double tDistribution::Cdf(long double x) const
+{
+    if (x < SupportLower) return 0;
+    if (x >= SupportUpper) return 1;
+    return IntervalProbability(SupportLower, x);
+}
+
+long double tDistribution::IntervalProbability(long double a, long double b) const
+{
+    if (a < SupportLower) a = SupportLower;
+    if (b > SupportUpper) b = SupportUpper;
+    long double r;
+    if (b >= kIntegerLimit)
+        r = 1 - Cdf(a) + PointProbability(a);
+    else if (a <= -kIntegerLimit)
+        r = Cdf(b);
+    else
+        r = Cdf(b) - Cdf(a) + PointProbability(a);
+    if (r < 0) r = 0;
+    if (r > 1) r = 1;
+    return r;
+}
+
+bool tDistribution::HasMean() const { return true; }
+
+bool tDistribution::HasVariance() const { return true; }
+
+long double tDistribution::StdDev() const
+{
+    RaiseArgumentErrorIf(!HasVariance(), 1363);
+    return detail::Sqrt(Variance());
+}
+
+long double tDistribution::RandomValue() { return Quantile(UniformRandom()); }
+
+long double tContinuous_distribution::Quantile(long double p) const
+{
+    CheckBound(1302, p, 0);
+    if (NearlyEqual(0, p)) return SupportLower;
+    CheckBound(1315, p, 1);
+    if (NearlyEqual(1, p)) return SupportUpper;
+
+    long double lo = SupportLower;
+    long double hi = SupportUpper;
+    const long double centre = HasMean() ? Mean() : (lo + hi) / 2;
+    const long double step = HasVariance() ? 2 * StdDev() : 8;
+    if (hi > centre + step) hi = centre + step;
+    if (lo < centre - step) lo = centre - step;
+
+    while (Cdf(hi) < p) {
+        lo = hi;
+        hi = centre + 8 * (hi - centre);
+        if (hi > SupportUpper) hi = SupportUpper;
+    }
+    if (NearlyEqual(hi - lo, 2 * step)) {
+        while (Cdf(lo) > p) {
+            hi = lo;
+            lo = centre + 8 * (lo - centre);
+            if (lo < SupportLower) lo = SupportLower;
+        }
+    }
+
+    long double x = (lo + hi) / 2;
+    long double xPrev;
+    do {
+        const long double f = Cdf(x) - p;
+        const long double d = Density(x);
+        xPrev = x;
+        if (f <= 0) lo = x;
+        if (f >= 0) hi = x;
+        if ((hi - lo) * d > std::fabs(2 * f))
+            x = x - f / d;
+        else
+            x = (lo + hi) / 2;
+    } while (!(std::fabs(x - xPrev) < kTolerance));
+    return x;
+}
+
+} // namespace distrib

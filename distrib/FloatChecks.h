@@ -1,0 +1,49 @@
+#pragma once
+// Elementary functions that raise EMathError where the processor would fault,
+// instead of returning NaN or infinity.
+#include <cmath>
+
+#include "distrib/ArgumentError.h"
+
+namespace distrib::detail {
+
+// ln x; x = 0 divides by zero, x < 0 (or NaN) is invalid.
+inline long double Ln(long double x)
+{
+    if (x > 0) return std::log(x);
+    RaiseMathError(x == 0 ? EMathError::kZeroDivide : EMathError::kInvalidOp);
+}
+
+// e^x; an infinite result is an overflow.
+inline long double Exp(long double x)
+{
+    if (std::isnan(x)) RaiseMathError(EMathError::kInvalidOp);
+    const long double r = std::exp(x);
+    if (std::isinf(r)) RaiseMathError(EMathError::kOverflow);
+    return r;
+}
+
+// sqrt x; x < 0 (or NaN) is invalid.
+inline long double Sqrt(long double x)
+{
+    if (x >= 0) return std::sqrt(x);
+    RaiseMathError(EMathError::kInvalidOp);
+}
+
+// a / b; b = 0 divides by zero (0 / 0 is invalid), an infinite quotient overflows.
+inline long double Divide(long double a, long double b)
+{
+    if (b == 0) RaiseMathError(a == 0 || std::isnan(a) ? EMathError::kInvalidOp : EMathError::kZeroDivide);
+    const long double r = a / b;
+    if (!std::isfinite(r)) RaiseMathError(std::isnan(r) ? EMathError::kInvalidOp : EMathError::kOverflow);
+    return r;
+}
+
+// Raises unless r is finite: the result of a chain of operations that may have faulted.
+inline long double Finite(long double r)
+{
+    if (!std::isfinite(r)) RaiseMathError(std::isnan(r) ? EMathError::kInvalidOp : EMathError::kOverflow);
+    return r;
+}
+
+} // namespace distrib::detail

@@ -1,0 +1,150 @@
+#include "distrib/GammaDistribution.h"
+
+#include <cmath>
+
+#include "distrib/Constants.h"
+#include "distrib/FloatChecks.h"
+#include "distrib/NumericHelpers.h"
+#include "distrib/UniformRandom.h"
+
+namespace distrib {
+
+using detail::kIntegerLimit;
+
+namespace {
+
+constexpr long double kWilsonHilfertyShape = 500;
+constexpr long double kOneThird = 1.0L / 3.0L;
+
+} // namespace
+
+tGamma_distribution::tGamma_distribution(long double shape, long double rate, DeferParameters)
+{
+    ParameterCount = 2;
+    Parameters[0] = {shape, 0, kIntegerLimit};
+    Parameters[1] = {rate, 0, kIntegerLimit};
+}
+
+tGamma_distribution::tGamma_distribution(long double shape, long double rate)
+    : tGamma_distribution(shape, rate, DeferParameters{})
+{
+    tGamma_distribution::SetParameters(shape, rate, 0);
+}
+
+bool tGamma_distribution::SetParameters(long double p1, long double p2, long double p3)
+{
+    const bool ok = tContinuous_distribution::SetParameters(p1, p2, p3);
+    Shape = p1;
+    Rate = p2;
+    logGammaShape_ = LogGamma(Shape);
+    LogNormConst = detail::Ln(Rate) * Shape - logGammaShape_;
+    SupportLower = 0;
+    SupportUpper = kIntegerLimit;
+    const long double alpha = Shape;
+    if (alpha > 1) {
+        const long double s = detail::Sqrt(2 * alpha - 1);
+        GenConstA = (1 - s) * detail::Sqrt(detail::Exp(
+            (alpha - 1) * (detail::Ln(alpha - s) - detail::Ln(alpha - 1)) + s - 1));
+        GenConstB = (s + 1) * detail::Sqrt(detail::Exp(
+            (alpha - 1) * (detail::Ln(alpha + s) - detail::Ln(alpha - 1)) - s - 1));
+    } else if (alpha < 1) {
+        const long double e = detail::Exp(1);
+        GenConstA = (e + alpha) / e;
+        GenConstB = 1 / alpha;
+    }
+    return ok;
+}
+
+bool tGamma_distribution::InSupport(long double x) const
+{
+    if (Shape < 1) return 0 < x && x <= kIntegerLimit;
+    return 0 <= x && x <= kIntegerLimit;
+}
+
+long double tGamma_distribution::Density(long double x) const
+{
+    if (InSupport(x) && x > 0)
+        return detail::Exp(detail::Ln(x) * (Shape - 1) + LogNormConst - Rate * x);
+    if (NearlyEqual(Shape, 1) && x == 0) return Rate;
+    return 0;
+}
+
+long double tGamma_distribution::Cdf(long double x) const
+{
+    if (!InSupport(x)) return x <= 0 ? 0 : 1;
+    if (Shape <= kWilsonHilfertyShape) return detail::IncompleteGammaP(x * Rate, Shape, logGammaShape_);
+    const long double c = PowerOf(Rate * x / Shape, kOneThird);
+    const long double t = c - 1 + 1 / (Shape * 9);
+    const long double p = IncompleteGammaP(t * t * 4.5L * Shape, 0.5L);
+    if (t >= 0) return (p + 1) / 2;
+    return (1 - p) / 2;
+}
+
+long double tGamma_distribution::Mean() const { return Shape / Rate; }
+
+long double tGamma_distribution::Variance() const { return Shape / (Rate * Rate); }
+
+long double tGamma_distribution::RandomValue()
+{
+    const long double alpha = Shape;
+    long double y;
+    if (alpha == 1) {
+        y = -std::log(UniformRandom());
+    } else if (alpha > 1) {
+        const long double am1 = alpha - 1;
+        for (;;) {
+            const long double u = UniformRandom();
+            const long double v = UniformRandom() * (GenConstB - GenConstA) + GenConstA;
+            const long double x = v / u;
+            const long double w = x + alpha - 1;
+            const long double x2 = x * x;
+            const long double q = u * u * (-2) + u * 8 - 6;
+            bool accept, reject;
+            if (x >= 0) {
+                accept = -x2 * (x + w) >= w * w * q;
+                reject = -u * x2 <= (u * u * 2 - 2) * w;
+            } else {
+                accept = -x2 >= q * w;
+                reject = -u * x2 <= (u * u * 2 - 2) * am1;
+            }
+            if (accept) {
+                y = w;
+                break;
+            }
+            if (reject) continue;
+            if (w <= 0) continue;
+            if (x + 2 * std::log(u) > am1 * std::log(x / am1 + 1)) continue;
+            y = w;
+            break;
+        }
+    } else {
+        const long double b = GenConstA;
+        for (;;) {
+            const long double p = b * UniformRandom();
+            const long double u2 = UniformRandom();
+            if (p <= 1) {
+                y = PowerOf(p, GenConstB);
+                if (std::log(u2) <= -y) break;
+            } else {
+                y = -detail::Ln((b - p) * GenConstB);
+                if (u2 <= PowerOf(y, alpha - 1)) break;
+            }
+        }
+    }
+    return y / Rate;
+}
+
+tChi_square_distribution::tChi_square_distribution(long double degreesOfFreedom)
+    : tGamma_distribution(degreesOfFreedom / 2, 0.5L, DeferParameters{})
+{
+    tChi_square_distribution::SetParameters(degreesOfFreedom / 2, 0.5L, 0);
+}
+
+bool tChi_square_distribution::SetParameters(long double p1, long double p2, long double p3)
+{
+    const bool ok = tGamma_distribution::SetParameters(p1, p2, p3);
+    DegreesOfFreedom = p1 * 2;
+    return ok;
+}
+
+} // namespace distrib

@@ -1,0 +1,177 @@
+#include "distrib/NumericHelpers.h"
+
+#include <cmath>
+
+#include "common/NumberFormat.h"
+#include "distrib/ArgumentError.h"
+#include "distrib/Constants.h"
+#include "distrib/FloatChecks.h"
+
+namespace distrib {
+
+using detail::kIntegerLimit;
+using detail::kTolerance;
+
+namespace {
+
+constexpr long double kLanczosScale = 2.5066282746310005L;
+constexpr long double kLanczos[6] = {
+    76.18009172947146L,  -86.50532032941677L,    24.01409824083091L,
+    -1.231739572450155L, 0.1208650973866179e-2L, -0.5395239384953e-5L,
+};
+constexpr int kSeriesMaxCount = 100;
+
+// exp(a ln x - x - ln Gamma(a)), the factor common to the series and the fraction.
+long double GammaPrefactor(long double x, long double a, long double logGammaA)
+{
+    return detail::Exp(a * detail::Ln(x) - x - logGammaA);
+}
+
+} // namespace
+
+bool NearlyEqual(long double a, long double b) { return std::fabs(a - b) < kTolerance; }
+
+std::string FormatBound(long double x)
+{
+    return tarnwick::FormatOptionalDecimals(x, detail::kBoundDecimals, tarnwick::DecimalSeparator());
+}
+
+bool RaiseArgumentErrorIf(bool condition, int messageNo)
+{
+    if (condition) throw EArgumentError(messageNo, MessageText(messageNo));
+    return true;
+}
+
+bool CheckBound(int messageNo, long double value, long double bound)
+{
+    bool passes = true;
+    switch (messageNo) {
+    case 1301: case 1305: case 1309: passes = value > bound; break;
+    case 1302: case 1306: case 1310: passes = value >= bound; break;
+    case 1303: case 1307: case 1311: passes = value < bound; break;
+    case 1315: passes = value <= bound; break;
+    default: break;
+    }
+    if (!passes) throw EArgumentError(messageNo, MessageText(messageNo) + FormatBound(bound));
+    return true;
+}
+
+long double PowerByInteger(long double x, std::int32_t n)
+{
+    long double result = 1;
+    if (n == 0) return 1;
+    std::uint32_t m = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+    long double y = x;
+    for (;;) {
+        if (m & 1u) result = result * y;
+        m >>= 1;
+        if (m == 0) break;
+        y = y * y;
+    }
+    if (n < 0) return detail::Divide(1, result);
+    return detail::Finite(result);
+}
+
+long double PowerOf(long double base, long double exponent)
+{
+    if (exponent == 0) return 1;
+    if (base == 0 && exponent > 0) return 0;
+    if (exponent == std::trunc(exponent) && std::fabs(exponent) <= kIntegerLimit)
+        return PowerByInteger(base, static_cast<std::int32_t>(exponent));
+    return detail::Exp(exponent * detail::Ln(base));
+}
+
+long double LogGamma(long double x)
+{
+    long double t = x - 1;
+    const long double s = t + 5.5L;
+    const long double head = (t + 0.5L) * detail::Ln(s) - s;
+    long double ser = 1;
+    for (long double c : kLanczos) {
+        t = t + 1;
+        ser = ser + detail::Divide(c, t);
+    }
+    return detail::Ln(kLanczosScale * ser) + head;
+}
+
+long double detail::GammaSeries(long double x, long double a, long double logGammaA, int* steps)
+{
+    if (NearlyEqual(0, x)) {
+        if (steps) *steps = 0;
+        return 0;
+    }
+    long double ap = a;
+    long double term = 1 / a;
+    long double sum = term;
+    int count = 1;
+    do {
+        ap = ap + 1;
+        term = term * x / ap;
+        sum = sum + term;
+        ++count;
+    } while (!(std::fabs(sum) * kTolerance > std::fabs(term)) && count <= kSeriesMaxCount);
+    if (steps) *steps = count - 1;
+    return sum * GammaPrefactor(x, a, logGammaA);
+}
+
+long double detail::GammaContinuedFraction(long double x, long double a, long double logGammaA,
+                                           int* steps)
+{
+    // The stop test |(g - gPrev) / g| < tolerance is decided by a product where the
+    // quotient is clearly on one side, and by the division itself near the boundary.
+    constexpr long double kBelow = kTolerance * (1 - 0x1p-40L);
+    constexpr long double kAbove = kTolerance * (1 + 0x1p-40L);
+    long double g = 0, gPrev = 1;
+    long double a0 = 1, a1 = x, b0 = 0, b1 = 1, fac = 1;
+    long double n = 1;
+    for (;;) {
+        const long double ana = n - a;
+        a0 = (a1 + a0 * ana) * fac;
+        b0 = (b1 + b0 * ana) * fac;
+        const long double anf = n * fac;
+        a1 = x * a0 + anf * a1;
+        b1 = x * b0 + anf * b1;
+        if (a1 != 0) {
+            gPrev = g;
+            fac = 1 / a1;
+            g = b1 * fac;
+        }
+        n = n + 1;
+        if (g == 0) RaiseMathError(gPrev == 0 ? EMathError::kInvalidOp : EMathError::kZeroDivide);
+        const long double change = std::fabs(g - gPrev);
+        const long double size = std::fabs(g);
+        if (change < kBelow * size) break;
+        if (change > kAbove * size) continue;
+        if (change / size < kTolerance) break;
+    }
+    if (steps) *steps = static_cast<int>(n) - 1;
+    return GammaPrefactor(x, a, logGammaA) * g;
+}
+
+long double detail::IncompleteGammaP(long double x, long double a, long double logGammaA)
+{
+    CheckBound(1302, x, 0);
+    RaiseArgumentErrorIf(x > kIntegerLimit, 1361);
+    CheckBound(1301, a, 0);
+    RaiseArgumentErrorIf(a > kIntegerLimit, 1361);
+    if (x < a + 1) return GammaSeries(x, a, logGammaA);
+    return 1 - GammaContinuedFraction(x, a, logGammaA);
+}
+
+long double GammaSeries(long double x, long double a) { return detail::GammaSeries(x, a, LogGamma(a)); }
+
+long double GammaContinuedFraction(long double x, long double a)
+{
+    return detail::GammaContinuedFraction(x, a, LogGamma(a));
+}
+
+long double IncompleteGammaP(long double x, long double a)
+{
+    CheckBound(1302, x, 0);
+    RaiseArgumentErrorIf(x > kIntegerLimit, 1361);
+    CheckBound(1301, a, 0);
+    RaiseArgumentErrorIf(a > kIntegerLimit, 1361);
+    return detail::IncompleteGammaP(x, a, LogGamma(a));
+}
+
+} // namespace distrib

@@ -1,0 +1,160 @@
+#include "estimation/BayesianAbnormality.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "distrib/ArgumentError.h"
+#include "distrib/GammaDistribution.h"
+#include "distrib/NormalDistribution.h"
+#include "estimation/SortDoubles.h"
+
+namespace estimation {
+
+namespace {
+
+// Draws handed to a probability worker at a time.
+constexpr std::int32_t kBlock = 2048;
+
+// Draws u for k = from..N-1 into u[]; returns the index of the first draw whose normal
+// probability would raise (N when none does).
+struct Sampler {
+    distrib::tChi_square_distribution& chi;
+    distrib::tNormal_distribution& normal;
+    std::int32_t n;
+    double m, s, x;
+
+    double Next()
+    {
+        const double c = static_cast<double>(chi.RandomValue());
+        const double v = static_cast<double>(static_cast<long double>(s) * s * (n - 1) / c);
+        const double z = static_cast<double>(normal.RandomValue());
+        const double mu = static_cast<double>(m + z * std::sqrt(static_cast<long double>(v) / n));
+        const double u = static_cast<double>((x - static_cast<long double>(mu)) / std::sqrt(static_cast<long double>(v)));
+        if (!std::isfinite(u)) distrib::RaiseMathError(std::isnan(u) ? distrib::EMathError::kInvalidOp : distrib::EMathError::kOverflow);
+        return u;
+    }
+};
+
+void Probabilities(const distrib::tNormal_distribution& normal, double* values, std::int32_t count)
+{
+    for (std::int32_t k = 0; k < count; ++k) values[k] = static_cast<double>(normal.Cdf(values[k]));
+}
+
+} // namespace
+
+void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double m, double s, double x,
+                         std::span<double> draws, unsigned threads, std::span<double> scores)
+{
+    distrib::tChi_square_distribution chi(n - 1);
+    distrib::tNormal_distribution normal(0, 1);
+    Sampler sampler{chi, normal, n, m, s, x};
+    double* const values = draws.data();
+    const bool keepScores = !scores.empty();
+
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min<unsigned>(threads, static_cast<unsigned>((N + kBlock - 1) / kBlock));
+
+    if (threads <= 1) {
+        long double sum = 0;
+        for (std::int32_t k = 0; k < N; ++k) {
+            const double u = sampler.Next();
+            if (keepScores) scores[k] = u;
+            const double p = static_cast<double>(normal.Cdf(u));
+            values[k] = p;
+            sum += p;
+        }
+        P = sum / N;
+    } else {
+        // The calling thread draws u in order (it owns the uniform stream) while the
+        // workers turn finished blocks into probabilities; then it joins them.
+        std::atomic<std::int32_t> produced{0};
+        std::atomic<std::int32_t> limit{N};
+        std::atomic<bool> finished{false};
+        std::atomic<std::int32_t> nextBlock{0};
+
+        std::atomic<bool> workerFailed{false};
+        std::exception_ptr workerFailure;
+        const auto work = [&]() noexcept {
+            try {
+            for (;;) {
+                const std::int32_t start = nextBlock.fetch_add(1, std::memory_order_relaxed) * kBlock;
+                std::int32_t end = std::min(start + kBlock, N);
+                for (;;) {
+                    const std::int32_t ready = produced.load(std::memory_order_acquire);
+                    if (ready >= end) break;
+                    if (finished.load(std::memory_order_acquire)) {
+                        end = std::min(end, limit.load(std::memory_order_relaxed));
+                        break;
+                    }
+                    std::this_thread::yield();
+                }
+                if (start >= end) return;
+                Probabilities(normal, values + start, end - start);
+            }
+            } catch (...) {
+                if (!workerFailed.exchange(true)) workerFailure = std::current_exception();
+            }
+        };
+
+        std::vector<std::jthread> workers;
+        workers.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+
+        std::exception_ptr failure;
+        std::int32_t failedAt = N;
+        try {
+            for (std::int32_t k = 0; k < N; ++k) {
+                const double u = sampler.Next();
+                values[k] = u;
+                if (keepScores) scores[k] = u;
+                if (!normal.CdfDefinedAt(u)) {
+                    failedAt = k;
+                    break;
+                }
+                if ((k + 1) % kBlock == 0) produced.store(k + 1, std::memory_order_release);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            failedAt = -1;
+        }
+        const std::int32_t available = failedAt < 0 ? 0 : failedAt;
+        limit.store(available, std::memory_order_relaxed);
+        produced.store(available, std::memory_order_release);
+        finished.store(true, std::memory_order_release);
+        work();
+        for (auto& w : workers) w.join();
+
+        if (failure) std::rethrow_exception(failure);
+        if (workerFailure) std::rethrow_exception(workerFailure);
+        if (failedAt < N) normal.Cdf(values[failedAt]); // raises the normal's own error
+
+        long double sum = 0;
+        for (std::int32_t k = 0; k < N; ++k) sum += values[k];
+        P = sum / N;
+    }
+
+    RadixSortDoubles(draws.first(static_cast<std::size_t>(N)));
+}
+
+double LimitAt(std::span<const double> sortedDraws, std::int32_t position)
+{
+    return sortedDraws[static_cast<std::size_t>(position - 1)] * 100;
+}
+
+AbnormalityEstimate EstimateAbnormality(std::int32_t n, double m, double s, double x, unsigned threads)
+{
+    std::vector<double> draws(kDrawCount);
+    AbnormalityEstimate e;
+    BayesianAbnormality(n, kDrawCount, e.P, m, s, x, draws, threads);
+    e.TwoSidedLower = LimitAt(draws, kTwoSidedLowerPosition);
+    e.TwoSidedUpper = LimitAt(draws, kTwoSidedUpperPosition);
+    e.OneSidedLower = LimitAt(draws, kOneSidedLowerPosition);
+    e.OneSidedUpper = LimitAt(draws, kOneSidedUpperPosition);
+    return e;
+}
+
+} // namespace estimation

@@ -1,0 +1,42 @@
+#pragma once
+// Bayesian Monte Carlo estimate of the proportion of a control population scoring
+// below a patient, from the posterior of the population's mean and variance.
+#include <cstdint>
+#include <span>
+
+namespace estimation {
+
+inline constexpr std::int32_t kDrawCount = 100000;
+
+// 1-based positions of the credible limits in the sorted draws (for kDrawCount draws).
+inline constexpr std::int32_t kTwoSidedLowerPosition = 2500;
+inline constexpr std::int32_t kTwoSidedUpperPosition = 97501;
+inline constexpr std::int32_t kOneSidedLowerPosition = 5000;
+inline constexpr std::int32_t kOneSidedUpperPosition = 95001;
+
+// Fills draws[0..N-1] with the proportions of N posterior draws, sets P to their mean
+// and leaves the draws sorted ascending. Draws come from the calling thread's uniform
+// stream in order (chi-square variate, then normal variate, each draw); the normal
+// probabilities run on `threads` threads (0: one per core) and the result is the same
+// to the last bit whatever the count. When `scores` is given it receives the
+// standardised score u of each draw, in draw order. Argument and floating-point errors
+// of the distributions pass through; the stream then stands after the failing draw.
+void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double m, double s, double x,
+                         std::span<double> draws, unsigned threads = 0, std::span<double> scores = {});
+
+// Results of one computation as the report prints them.
+struct AbnormalityEstimate {
+    long double P = 0;              // mean proportion
+    double TwoSidedLower = 0;       // percentages, from the sorted draws
+    double TwoSidedUpper = 0;
+    double OneSidedLower = 0;
+    double OneSidedUpper = 0;
+};
+
+// One computation of kDrawCount draws and the four limits read from the sorted draws.
+AbnormalityEstimate EstimateAbnormality(std::int32_t n, double m, double s, double x, unsigned threads = 0);
+
+// The limit at 1-based `position` of sorted proportions, as a percentage.
+double LimitAt(std::span<const double> sortedDraws, std::int32_t position);
+
+} // namespace estimation

@@ -1,0 +1,87 @@
+#include "estimation/SortDoubles.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace estimation {
+
+void SortDoubles(std::int32_t lo, std::int32_t hi, std::span<double> values)
+{
+    // Recurse into the smaller part and loop on the larger one; the order of the
+    // work is that of the plain recursion, so the result is the same.
+    double* const data = values.data();
+    const auto a = [data](std::int32_t position) -> double& { return data[position - 1]; };
+    while (hi > lo) {
+        const double pivot = a(hi);
+        std::int32_t i = lo - 1;
+        std::int32_t j = hi;
+        do {
+            do ++i; while (a(i) < pivot);
+            do --j; while (j >= lo && a(j) > pivot);
+            if (j > i) std::swap(a(i), a(j));
+        } while (j > i);
+        std::swap(a(i), a(hi));
+        if (i - lo < hi - i) {
+            SortDoubles(lo, i - 1, values);
+            lo = i + 1;
+        } else {
+            SortDoubles(i + 1, hi, values);
+            hi = i - 1;
+        }
+    }
+}
+
+namespace {
+
+// Order-preserving map of a double's bits to an unsigned key.
+inline std::uint64_t Key(double v)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    return (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+}
+
+inline double FromKey(std::uint64_t key)
+{
+    const std::uint64_t bits = (key & 0x8000000000000000ull) ? key & ~0x8000000000000000ull : ~key;
+    return std::bit_cast<double>(bits);
+}
+
+} // namespace
+
+void RadixSortDoubles(std::span<double> values)
+{
+    constexpr int kBits = 11;
+    constexpr int kBuckets = 1 << kBits;
+    constexpr int kPasses = (64 + kBits - 1) / kBits;
+    const std::size_t n = values.size();
+    if (n < 2) return;
+
+    std::vector<std::uint64_t> keys(n), scratch(n);
+    std::vector<std::array<std::uint32_t, kBuckets>> counts(kPasses);
+    for (auto& c : counts) c.fill(0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint64_t key = Key(values[k]);
+        keys[k] = key;
+        for (int p = 0; p < kPasses; ++p) ++counts[p][(key >> (p * kBits)) & (kBuckets - 1)];
+    }
+    std::uint64_t* from = keys.data();
+    std::uint64_t* to = scratch.data();
+    for (int p = 0; p < kPasses; ++p) {
+        auto& count = counts[p];
+        if (count[(from[0] >> (p * kBits)) & (kBuckets - 1)] == n) continue; // one digit throughout
+        std::uint32_t offset = 0;
+        for (auto& c : count) {
+            const std::uint32_t here = c;
+            c = offset;
+            offset += here;
+        }
+        for (std::size_t k = 0; k < n; ++k) to[count[(from[k] >> (p * kBits)) & (kBuckets - 1)]++] = from[k];
+        std::swap(from, to);
+    }
+    for (std::size_t k = 0; k < n; ++k) values[k] = FromKey(from[k]);
+}
+
+} // namespace estimation

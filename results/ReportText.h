@@ -1,0 +1,35 @@
+#pragma once
+// The lines of one results report.
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+// 83 underscores between two reports.
+inline constexpr const char* kReportRule =
+    "___________________________________________________________________________________";
+
+enum class LimitChoice { TwoSided = 0, OneSidedLower = 1, OneSidedUpper = 2 };
+
+struct ReportInputField {
+    bool Visible = true;
+    std::string Caption; // the label's caption
+    std::string Text;    // the field's text as typed
+};
+
+struct ReportContent {
+    std::string NotesCaption = "User's Notes:";
+    std::vector<std::string> NotesLines; // as the notes area holds them (wrapped pieces apart)
+    std::vector<ReportInputField> Inputs; // fields 1 to 8 in order
+    long double P = 0;                    // mean proportion
+    double TwoSidedLower = 0, TwoSidedUpper = 0, OneSidedLower = 0, OneSidedUpper = 0; // percentages
+    LimitChoice Limits = LimitChoice::TwoSided;
+};
+
+// One-tailed p: P when P <= 0.5, else 1 - P.
+long double OneTailedP(long double P);
+
+// The report's lines, starting with the rule line when `areaHasLines`.
+std::vector<std::string> ComposeReportLines(const ReportContent& content, bool areaHasLines);
+
+} // namespace tarnwick
