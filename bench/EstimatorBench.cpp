@@ -1,0 +1,45 @@
+// One whole computation: 100000 draws and the sort, n = 20, m = 100, s = 15, x = 70.
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "distrib/UniformRandom.h"
+#include "estimation/BayesianAbnormality.h"
+#include "estimation/SortDoubles.h"
+
+namespace {
+
+void BM_BayesianAbnormality(benchmark::State& state)
+{
+    std::vector<double> draws(estimation::kDrawCount);
+    for (auto _ : state) {
+        distrib::UniformStream stream;
+        distrib::ScopedUniformStream scope(stream);
+        long double P = 0;
+        estimation::BayesianAbnormality(20, estimation::kDrawCount, P, 100, 15, 70, draws,
+                                        static_cast<unsigned>(state.range(0)));
+        benchmark::DoNotOptimize(P);
+    }
+}
+BENCHMARK(BM_BayesianAbnormality)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BayesianAbnormality)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SortDraws(benchmark::State& state)
+{
+    std::vector<double> values(estimation::kDrawCount);
+    distrib::UniformStream stream;
+    for (double& v : values) v = static_cast<double>(distrib::UniformRandom(stream));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<double> copy = values;
+        state.ResumeTiming();
+        if (state.range(0) == 0) estimation::RadixSortDoubles(copy);
+        else estimation::SortDoubles(1, estimation::kDrawCount, copy);
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_SortDraws)->Arg(0)->Arg(1)->ArgName("quicksort")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
