@@ -36,7 +36,7 @@ private:
     long double logGammaShape_ = 0;
 };
 
-class tChi_square_distribution : public tGamma_distribution {
+class tChi_square_distribution final : public tGamma_distribution {
 public:
     // Shape nu / 2, rate 0.5; a nu of 0 or less fails the shape check (1301).
     explicit tChi_square_distribution(long double degreesOfFreedom);

@@ -4,7 +4,7 @@
 
 namespace distrib {
 
-class tNormal_distribution : public tContinuous_distribution {
+class tNormal_distribution final : public tContinuous_distribution {
 public:
     // Raises EArgumentError unless the variance is above 0 and both lie within +-2147483647.
     tNormal_distribution(long double mean, long double variance);

@@ -117,14 +117,10 @@ long double detail::GammaSeries(long double x, long double a, long double logGam
 long double detail::GammaContinuedFraction(long double x, long double a, long double logGammaA,
                                            int* steps)
 {
-    // The stop test |(g - gPrev) / g| < tolerance is decided by a product where the
-    // quotient is clearly on one side, and by the division itself near the boundary.
-    constexpr long double kBelow = kTolerance * (1 - 0x1p-40L);
-    constexpr long double kAbove = kTolerance * (1 + 0x1p-40L);
     long double g = 0, gPrev = 1;
     long double a0 = 1, a1 = x, b0 = 0, b1 = 1, fac = 1;
     long double n = 1;
-    for (;;) {
+    do {
         const long double ana = n - a;
         a0 = (a1 + a0 * ana) * fac;
         b0 = (b1 + b0 * ana) * fac;
@@ -138,22 +134,19 @@ long double detail::GammaContinuedFraction(long double x, long double a, long do
         }
         n = n + 1;
         if (g == 0) RaiseMathError(gPrev == 0 ? EMathError::kInvalidOp : EMathError::kZeroDivide);
-        const long double change = std::fabs(g - gPrev);
-        const long double size = std::fabs(g);
-        if (change < kBelow * size) break;
-        if (change > kAbove * size) continue;
-        if (change / size < kTolerance) break;
-    }
+    } while (!(std::fabs((g - gPrev) / g) < kTolerance));
     if (steps) *steps = static_cast<int>(n) - 1;
     return GammaPrefactor(x, a, logGammaA) * g;
 }
 
 long double detail::IncompleteGammaP(long double x, long double a, long double logGammaA)
 {
-    CheckBound(1302, x, 0);
-    RaiseArgumentErrorIf(x > kIntegerLimit, 1361);
-    CheckBound(1301, a, 0);
-    RaiseArgumentErrorIf(a > kIntegerLimit, 1361);
+    if (!(x >= 0 && x <= kIntegerLimit && a > 0 && a <= kIntegerLimit)) {
+        CheckBound(1302, x, 0);
+        RaiseArgumentErrorIf(x > kIntegerLimit, 1361);
+        CheckBound(1301, a, 0);
+        RaiseArgumentErrorIf(a > kIntegerLimit, 1361);
+    }
     if (x < a + 1) return GammaSeries(x, a, logGammaA);
     return 1 - GammaContinuedFraction(x, a, logGammaA);
 }

@@ -3,6 +3,8 @@
 // generator (no shuffle table), started from fixed seeds.
 #include <cstdint>
 
+#include "distrib/Constants.h"
+
 namespace distrib {
 
 // State of one generator stream.
@@ -13,21 +15,48 @@ struct UniformStream {
     std::int32_t Seed2 = kInitialSeed2;
 };
 
+namespace detail {
+extern UniformStream gProcessUniformStream;
+extern thread_local UniformStream* tThreadUniformStream;
+} // namespace detail
+
 // The process-wide stream, fixed seeds at start; it runs on across every computation.
-UniformStream& ProcessUniformStream();
+inline UniformStream& ProcessUniformStream() { return detail::gProcessUniformStream; }
 
-// Next value in (0, 1) from the calling thread's stream (the process stream unless a
-// ScopedUniformStream is active on the thread); advances both seeds by one step.
-long double UniformRandom();
+// Next value in (0, 1) from `stream`: both generators advance one step (moduli 2147483563
+// and 2147483399, multipliers 40014 and 40692, Schrage's split), their difference is
+// lifted into 1..2147483562 and scaled by 4.656613e-10.
+inline long double UniformRandom(UniformStream& stream)
+{
+    std::int32_t k = stream.Seed1 / 53668;
+    stream.Seed1 = 40014 * (stream.Seed1 - k * 53668) - k * 12211;
+    if (stream.Seed1 < 0) stream.Seed1 += 2147483563;
 
-// The same step on an explicit stream.
-long double UniformRandom(UniformStream& stream);
+    k = stream.Seed2 / 52774;
+    stream.Seed2 = 40692 * (stream.Seed2 - k * 52774) - k * 3791;
+    if (stream.Seed2 < 0) stream.Seed2 += 2147483399;
+
+    std::int32_t z = stream.Seed1 - stream.Seed2;
+    if (z < 1) z += 2147483562;
+    return z * detail::kUniformScale;
+}
+
+// Next value from the calling thread's stream: the process stream unless a
+// ScopedUniformStream is active on the thread.
+inline long double UniformRandom()
+{
+    UniformStream* stream = detail::tThreadUniformStream;
+    return UniformRandom(stream ? *stream : detail::gProcessUniformStream);
+}
 
 // Makes `stream` the calling thread's stream while it lives (one stream per worker).
 class ScopedUniformStream {
 public:
-    explicit ScopedUniformStream(UniformStream& stream);
-    ~ScopedUniformStream();
+    explicit ScopedUniformStream(UniformStream& stream) : previous_(detail::tThreadUniformStream)
+    {
+        detail::tThreadUniformStream = &stream;
+    }
+    ~ScopedUniformStream() { detail::tThreadUniformStream = previous_; }
     ScopedUniformStream(const ScopedUniformStream&) = delete;
     ScopedUniformStream& operator=(const ScopedUniformStream&) = delete;
 

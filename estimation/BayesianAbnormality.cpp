@@ -17,7 +17,7 @@ namespace estimation {
 namespace {
 
 // Draws handed to a probability worker at a time.
-constexpr std::int32_t kBlock = 2048;
+constexpr std::int32_t kBlock = 512;
 
 // Draws u for k = from..N-1 into u[]; returns the index of the first draw whose normal
 // probability would raise (N when none does).
@@ -135,6 +135,19 @@ void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double 
         long double sum = 0;
         for (std::int32_t k = 0; k < N; ++k) sum += values[k];
         P = sum / N;
+
+        // Sort the two halves side by side, then merge them.
+        const auto all = draws.first(static_cast<std::size_t>(N));
+        const std::size_t half = all.size() / 2;
+        std::vector<double> merged(all.size());
+        {
+            std::jthread other([&] { RadixSortDoubles(all.first(half)); });
+            RadixSortDoubles(all.subspan(half));
+        }
+        std::merge(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(half), all.begin() + static_cast<std::ptrdiff_t>(half),
+                   all.end(), merged.begin());
+        std::copy(merged.begin(), merged.end(), all.begin());
+        return;
     }
 
     RadixSortDoubles(draws.first(static_cast<std::size_t>(N)));
