@@ -28,6 +28,7 @@ bool tNormal_distribution::SetParameters(long double p1, long double p2, long do
     LogNormConst = -(detail::Ln(detail::kTwoPi) + detail::Ln(p2)) / 2;
     RatioBound = detail::Sqrt(2 / detail::Exp(1));
     logGammaHalf_ = LogGamma(0.5L);
+    standard_ = MeanValue == 0 && Sigma == 1;
     return ok;
 }
 
@@ -40,7 +41,7 @@ long double tNormal_distribution::Density(long double x) const
 
 long double tNormal_distribution::Cdf(long double x) const
 {
-    const long double z = (x - MeanValue) / Sigma;
+    const long double z = standard_ ? x : (x - MeanValue) / Sigma; // (x - 0) / 1 is x
     if (!InSupport(x)) return tDistribution::Cdf(x);
     const long double p = detail::IncompleteGammaP(z * z * 0.5L, 0.5L, logGammaHalf_);
     if (z >= 0) return p * 0.5L + 0.5L;

@@ -29,6 +29,7 @@ public:
 
 private:
     long double logGammaHalf_ = 0;
+    bool standard_ = false;
 };
 
 } // namespace distrib

@@ -19,24 +19,34 @@ namespace {
 // Draws handed to a probability worker at a time.
 constexpr std::int32_t kBlock = 512;
 
-// Draws u for k = from..N-1 into u[]; returns the index of the first draw whose normal
-// probability would raise (N when none does).
-struct Sampler {
-    distrib::tChi_square_distribution& chi;
-    distrib::tNormal_distribution& normal;
-    std::int32_t n;
-    double m, s, x;
+// One posterior draw after another from the calling thread's stream: the standardised
+// score u of the patient under the drawn mean and variance.
+class Sampler {
+public:
+    Sampler(distrib::tChi_square_distribution& chi, distrib::tNormal_distribution& normal, std::int32_t n,
+            double m, double s, double x)
+        : chi_(chi), normal_(normal), n_(n), m_(m), x_(x), sumOfSquares_(static_cast<long double>(s) * s * (n - 1))
+    {
+    }
 
     double Next()
     {
-        const double c = static_cast<double>(chi.RandomValue());
-        const double v = static_cast<double>(static_cast<long double>(s) * s * (n - 1) / c);
-        const double z = static_cast<double>(normal.RandomValue());
-        const double mu = static_cast<double>(m + z * std::sqrt(static_cast<long double>(v) / n));
-        const double u = static_cast<double>((x - static_cast<long double>(mu)) / std::sqrt(static_cast<long double>(v)));
-        if (!std::isfinite(u)) distrib::RaiseMathError(std::isnan(u) ? distrib::EMathError::kInvalidOp : distrib::EMathError::kOverflow);
+        const double c = static_cast<double>(chi_.RandomValue());
+        const double v = static_cast<double>(sumOfSquares_ / c);
+        const double z = static_cast<double>(normal_.RandomValue());
+        const double mu = static_cast<double>(m_ + z * std::sqrt(static_cast<long double>(v) / n_));
+        const double u = static_cast<double>((x_ - static_cast<long double>(mu)) / std::sqrt(static_cast<long double>(v)));
+        if (!std::isfinite(u))
+            distrib::RaiseMathError(std::isnan(u) ? distrib::EMathError::kInvalidOp : distrib::EMathError::kOverflow);
         return u;
     }
+
+private:
+    distrib::tChi_square_distribution& chi_;
+    distrib::tNormal_distribution& normal_;
+    std::int32_t n_;
+    double m_, x_;
+    long double sumOfSquares_; // s * s * (n - 1)
 };
 
 void Probabilities(const distrib::tNormal_distribution& normal, double* values, std::int32_t count)
@@ -51,7 +61,7 @@ void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double 
 {
     distrib::tChi_square_distribution chi(n - 1);
     distrib::tNormal_distribution normal(0, 1);
-    Sampler sampler{chi, normal, n, m, s, x};
+    Sampler sampler(chi, normal, n, m, s, x);
     double* const values = draws.data();
     const bool keepScores = !scores.empty();
 
