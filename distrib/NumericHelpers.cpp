@@ -100,6 +100,7 @@ long double detail::GammaSeries(long double x, long double a, long double logGam
         if (steps) *steps = 0;
         return 0;
     }
+    const long double prefactor = GammaPrefactor(x, a, logGammaA); // independent of the sum: overlaps it
     long double ap = a;
     long double term = 1 / a;
     long double sum = term;
@@ -111,12 +112,13 @@ long double detail::GammaSeries(long double x, long double a, long double logGam
         ++count;
     } while (!(std::fabs(sum) * kTolerance > std::fabs(term)) && count <= kSeriesMaxCount);
     if (steps) *steps = count - 1;
-    return sum * GammaPrefactor(x, a, logGammaA);
+    return sum * prefactor;
 }
 
 long double detail::GammaContinuedFraction(long double x, long double a, long double logGammaA,
                                            int* steps)
 {
+    const long double prefactor = GammaPrefactor(x, a, logGammaA); // independent of the fraction: overlaps it
     long double g = 0, gPrev = 1;
     long double a0 = 1, a1 = x, b0 = 0, b1 = 1, fac = 1;
     long double n = 1;
@@ -136,7 +138,7 @@ long double detail::GammaContinuedFraction(long double x, long double a, long do
         if (g == 0) RaiseMathError(gPrev == 0 ? EMathError::kInvalidOp : EMathError::kZeroDivide);
     } while (!(std::fabs((g - gPrev) / g) < kTolerance));
     if (steps) *steps = static_cast<int>(n) - 1;
-    return GammaPrefactor(x, a, logGammaA) * g;
+    return prefactor * g;
 }
 
 long double detail::IncompleteGammaP(long double x, long double a, long double logGammaA)
