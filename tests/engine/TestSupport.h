@@ -1,0 +1,103 @@
+#pragma once
+// Helpers shared by the engine's tests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "common/NumberFormat.h"
+#include "distrib/ArgumentError.h"
+#include "distrib/UniformRandom.h"
+
+namespace enginetest {
+
+// Success when `printed` (a reference figure's digits, without its trailing ellipsis)
+// is `value` cut or rounded to as many decimals as `printed` shows.
+inline ::testing::AssertionResult MatchesPrinted(const char* valueExpr, const char*, long double value,
+                                                 const std::string& printed)
+{
+    const auto point = printed.find('.');
+    const int decimals = point == std::string::npos ? 0 : static_cast<int>(printed.size() - point - 1);
+    const std::string rounded = tarnwick::FormatC("%.*Lf", decimals, value);
+    std::string cut = tarnwick::FormatC("%.*Lf", decimals + 6, value);
+    cut.erase(cut.size() - 6);
+    if (decimals == 0) cut.pop_back(); // the point
+    if (rounded == printed || cut == printed) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << valueExpr << " = " << tarnwick::FormatC("%.21Lg", value)
+                                         << ", printed as " << printed << " (rounded " << rounded << ", cut "
+                                         << cut << ")";
+}
+
+#define EXPECT_PRINTED(value, printed) EXPECT_PRED_FORMAT2(::enginetest::MatchesPrinted, value, printed)
+
+// Success when `action` throws EArgumentError with message number `messageNo` and,
+// unless `boundText` is null, a text that ends with it.
+inline ::testing::AssertionResult RaisesArgumentError(const std::function<void()>& action, int messageNo,
+                                                      const char* boundText = nullptr)
+{
+    try {
+        action();
+    } catch (const distrib::EArgumentError& e) {
+        if (e.MessageNo() != messageNo)
+            return ::testing::AssertionFailure() << "message " << e.MessageNo() << " (" << e.what()
+                                                 << "), expected " << messageNo;
+        const std::string text = e.what();
+        const std::string expected = boundText ? distrib::MessageText(messageNo) + boundText
+                                               : distrib::MessageText(messageNo);
+        if (text != expected)
+            return ::testing::AssertionFailure() << "text \"" << text << "\", expected \"" << expected << "\"";
+        return ::testing::AssertionSuccess();
+    } catch (const std::exception& e) {
+        return ::testing::AssertionFailure() << "other exception: " << e.what();
+    }
+    return ::testing::AssertionFailure() << "nothing raised";
+}
+
+// Success when `action` throws EMathError of `kind`.
+inline ::testing::AssertionResult RaisesMathError(const std::function<void()>& action,
+                                                  distrib::EMathError::Kind kind)
+{
+    try {
+        action();
+    } catch (const distrib::EMathError& e) {
+        if (e.FaultKind() == kind) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "fault " << e.FaultKind() << " (" << e.what() << "), expected "
+                                             << kind;
+    } catch (const std::exception& e) {
+        return ::testing::AssertionFailure() << "other exception: " << e.what();
+    }
+    return ::testing::AssertionFailure() << "nothing raised";
+}
+
+// Runs the test body on a generator freshly set to the fixed seeds.
+class FreshStreamTest : public ::testing::Test {
+protected:
+    distrib::UniformStream stream_;
+    distrib::ScopedUniformStream scope_{stream_};
+};
+
+// The stream after `count` calls from the fixed seeds.
+inline distrib::UniformStream StreamAfter(int count)
+{
+    distrib::UniformStream s;
+    for (int i = 0; i < count; ++i) distrib::UniformRandom(s);
+    return s;
+}
+
+// Sets the decimal separator for one scope and restores the previous one.
+class DecimalSeparatorScope {
+public:
+    explicit DecimalSeparatorScope(char separator) : previous_(tarnwick::DecimalSeparator())
+    {
+        tarnwick::SetDecimalSeparator(separator);
+    }
+    ~DecimalSeparatorScope() { tarnwick::SetDecimalSeparator(previous_); }
+    DecimalSeparatorScope(const DecimalSeparatorScope&) = delete;
+    DecimalSeparatorScope& operator=(const DecimalSeparatorScope&) = delete;
+
+private:
+    char previous_;
+};
+
+} // namespace enginetest
