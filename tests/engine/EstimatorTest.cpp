@@ -1,1 +1,386 @@
+// The Bayesian Monte Carlo estimator against a plain single-threaded reference of its
+// steps, the reference computation's figures, and the sorts.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "distrib/GammaDistribution.h"
+#include "distrib/NormalDistribution.h"
+#include "distrib/UniformRandom.h"
+#include "estimation/BayesianAbnormality.h"
+#include "estimation/SortDoubles.h"
+#include "tests/engine/TestSupport.h"
+
+namespace {
+
+using enginetest::RaisesArgumentError;
+using estimation::kDrawCount;
+
+struct Inputs {
+    std::int32_t n;
+    double m, s, x;
+};
+
+struct Draw {
+    double c, z, u, p;
+};
+
+struct Computation {
+    long double P = 0;
+    std::vector<double> draws;  // sorted
+    std::vector<double> scores; // u of each draw, in draw order
+    std::vector<Draw> trace;    // the first few draws
+};
+
+// One computation step by step, single-threaded, from the calling thread's stream:
+// chi-square variate, variance, normal variate, mean, standardised score, proportion.
+// `reached` follows the index of the draw under way.
+Computation Reference(const Inputs& in, std::int32_t N = kDrawCount, std::int32_t* reached = nullptr)
+{
+    Computation r;
+    r.draws.resize(static_cast<std::size_t>(N));
+    r.scores.resize(static_cast<std::size_t>(N));
+    distrib::tChi_square_distribution chi(in.n - 1);
+    distrib::tNormal_distribution normal(0, 1);
+    long double sum = 0;
+    for (std::int32_t k = 0; k < N; ++k) {
+        if (reached) *reached = k;
+        const double c = static_cast<double>(chi.RandomValue());
+        const double v = static_cast<double>(static_cast<long double>(in.s) * in.s * (in.n - 1) / c);
+        const double z = static_cast<double>(normal.RandomValue());
+        const double mu = static_cast<double>(in.m + z * std::sqrt(static_cast<long double>(v) / in.n));
+        const double u = static_cast<double>((in.x - static_cast<long double>(mu)) / std::sqrt(static_cast<long double>(v)));
+        const double p = static_cast<double>(normal.Cdf(u));
+        r.scores[static_cast<std::size_t>(k)] = u;
+        r.draws[static_cast<std::size_t>(k)] = p;
+        sum += p;
+        if (k < 3) r.trace.push_back({c, z, u, p});
+    }
+    r.P = sum / N;
+    estimation::SortDoubles(1, N, r.draws);
+    return r;
+}
+
+Computation Library(const Inputs& in, unsigned threads, std::int32_t N = kDrawCount)
+{
+    Computation r;
+    r.draws.assign(static_cast<std::size_t>(N), -1);
+    r.scores.assign(static_cast<std::size_t>(N), -1);
+    estimation::BayesianAbnormality(in.n, N, r.P, in.m, in.s, in.x, r.draws, threads, r.scores);
+    return r;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+void ExpectSameStream(const distrib::UniformStream& a, const distrib::UniformStream& b)
+{
+    EXPECT_EQ(a.Seed1, b.Seed1);
+    EXPECT_EQ(a.Seed2, b.Seed2);
+}
+
+const Inputs kReferenceCase{20, 100, 15, 70};
+
+// ---------------------------------------------------------------- reference computation
+
+using ReferenceComputationTest = enginetest::FreshStreamTest;
+
+TEST_F(ReferenceComputationTest, FirstThreeDraws)
+{
+    const Computation r = Reference(kReferenceCase, 3);
+    const char* c[] = {"12.2425376", "12.8978489", "15.8089710"};
+    const char* z[] = {"-1.1479177", "-1.5909945", "-1.2217238"};
+    const char* p[] = {"0.0887105", "0.0981663", "0.0604328"};
+    ASSERT_EQ(r.trace.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k + 1);
+        EXPECT_PRINTED(r.trace[k].c, c[k]);
+        EXPECT_PRINTED(r.trace[k].z, z[k]);
+        EXPECT_PRINTED(r.trace[k].p, p[k]);
+    }
+}
+
+TEST_F(ReferenceComputationTest, WholeComputationAsPrinted)
+{
+    const estimation::AbnormalityEstimate e = estimation::EstimateAbnormality(20, 100, 15, 70, 0);
+    const long double oneTailed = e.P <= 0.5L ? e.P : 1 - e.P;
+    EXPECT_EQ(tarnwick::FormatFixed(e.P, 7, '.'), "0.0328915");
+    EXPECT_EQ(tarnwick::FormatFixed(oneTailed * 2, 7, '.'), "0.0657830");
+    EXPECT_EQ(tarnwick::FormatFixed(e.P * 100, 4, '.'), "3.2891");
+    EXPECT_EQ(tarnwick::FormatFixed(e.TwoSidedLower, 4, '.'), "0.2912");
+    EXPECT_EQ(tarnwick::FormatFixed(e.TwoSidedUpper, 4, '.'), "11.0714");
+    EXPECT_EQ(tarnwick::FormatFixed(e.OneSidedLower, 4, '.'), "0.4303");
+    EXPECT_EQ(tarnwick::FormatFixed(e.OneSidedUpper, 4, '.'), "9.0525");
+    EXPECT_LE(e.TwoSidedLower, e.OneSidedLower);
+    EXPECT_LE(e.OneSidedLower, e.OneSidedUpper);
+    EXPECT_LE(e.OneSidedUpper, e.TwoSidedUpper);
+}
+
+TEST_F(ReferenceComputationTest, SortedProportionsAtTheLimitPositions)
+{
+    const Computation r = Reference(kReferenceCase);
+    EXPECT_PRINTED(r.P, "0.0328915");
+    EXPECT_PRINTED(r.draws[2500 - 1], "0.0029119");
+    EXPECT_PRINTED(r.draws[97501 - 1], "0.1107144");
+    EXPECT_PRINTED(r.draws[5000 - 1], "0.0043027");
+    EXPECT_PRINTED(r.draws[95001 - 1], "0.0905251");
+    EXPECT_EQ(estimation::LimitAt(r.draws, estimation::kTwoSidedLowerPosition), r.draws[2499] * 100);
+    EXPECT_EQ(estimation::LimitAt(r.draws, estimation::kTwoSidedUpperPosition), r.draws[97500] * 100);
+    EXPECT_EQ(estimation::LimitAt(r.draws, estimation::kOneSidedLowerPosition), r.draws[4999] * 100);
+    EXPECT_EQ(estimation::LimitAt(r.draws, estimation::kOneSidedUpperPosition), r.draws[95000] * 100);
+}
+
+TEST(StreamContinuationTest, SecondComputationContinuesTheStreamAndDiffers)
+{
+    distrib::UniformStream libraryStream, referenceStream;
+    std::optional<estimation::AbnormalityEstimate> first, second;
+    {
+        distrib::ScopedUniformStream scope(libraryStream);
+        first = estimation::EstimateAbnormality(20, 100, 15, 70, 0);
+        second = estimation::EstimateAbnormality(20, 100, 15, 70, 0);
+    }
+    Computation referenceFirst, referenceSecond;
+    {
+        distrib::ScopedUniformStream scope(referenceStream);
+        referenceFirst = Reference(kReferenceCase);
+        referenceSecond = Reference(kReferenceCase);
+    }
+    EXPECT_EQ(first->P, referenceFirst.P);
+    EXPECT_EQ(second->P, referenceSecond.P);
+    EXPECT_NE(second->P, first->P);
+    EXPECT_NE(tarnwick::FormatFixed(second->P, 7, '.'), "0.0328915");
+    ExpectSameStream(libraryStream, referenceStream);
+
+    distrib::UniformStream fresh; // a fresh start repeats the first computation
+    distrib::ScopedUniformStream scope(fresh);
+    EXPECT_EQ(estimation::EstimateAbnormality(20, 100, 15, 70, 1).P, first->P);
+}
+
+// ---------------------------------------------------------------- threads against the reference
+
+struct OracleCase {
+    const char* name;
+    Inputs inputs;
+};
+
+class ThreadOracleTest : public testing::TestWithParam<OracleCase> {};
+
+TEST_P(ThreadOracleTest, BitIdenticalToTheReferenceForEveryThreadCount)
+{
+    const Inputs in = GetParam().inputs;
+    distrib::UniformStream referenceStream;
+    Computation expected;
+    {
+        distrib::ScopedUniformStream scope(referenceStream);
+        expected = Reference(in);
+    }
+    ASSERT_TRUE(std::is_sorted(expected.draws.begin(), expected.draws.end()));
+    for (unsigned threads : {1u, 2u, 3u, 0u}) {
+        SCOPED_TRACE(testing::Message() << "threads " << threads);
+        distrib::UniformStream stream;
+        distrib::ScopedUniformStream scope(stream);
+        const Computation r = Library(in, threads);
+        EXPECT_EQ(r.P, expected.P);
+        EXPECT_TRUE(SameBits(r.draws, expected.draws));
+        EXPECT_TRUE(SameBits(r.scores, expected.scores));
+        ExpectSameStream(stream, referenceStream);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThreadOracleTest,
+                         testing::Values(OracleCase{"Reference", {20, 100, 15, 70}},
+                                         OracleCase{"SmallestSample", {3, 100, 15, 70}},
+                                         OracleCase{"ScoreAtTheMean", {20, 100, 15, 100}},
+                                         OracleCase{"FarAbove", {20, 0, 1, 100}},
+                                         OracleCase{"FarBelow", {20, 0, 1, -100}}),
+                         [](const testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.name); });
+
+TEST(EstimatorEdgeTest, FarScoresGiveExactlyZeroOrOne)
+{
+    for (const auto& [x, proportion] : {std::pair{100.0, 1.0}, std::pair{-100.0, 0.0}}) {
+        distrib::UniformStream stream;
+        distrib::ScopedUniformStream scope(stream);
+        const estimation::AbnormalityEstimate e = estimation::EstimateAbnormality(20, 0, 1, x, 0);
+        EXPECT_EQ(e.P, proportion);
+        for (double limit : {e.TwoSidedLower, e.TwoSidedUpper, e.OneSidedLower, e.OneSidedUpper})
+            EXPECT_EQ(limit, 100 * proportion);
+    }
+}
+
+TEST(EstimatorEdgeTest, SmallestSampleAndScoreAtTheMean)
+{
+    {
+        distrib::UniformStream stream;
+        distrib::ScopedUniformStream scope(stream);
+        const estimation::AbnormalityEstimate e = estimation::EstimateAbnormality(3, 100, 15, 70, 0);
+        EXPECT_TRUE(std::isfinite(static_cast<double>(e.P)));
+        EXPECT_GT(e.P, 0);
+        EXPECT_LT(e.P, 0.5L);
+    }
+    distrib::UniformStream stream;
+    distrib::ScopedUniformStream scope(stream);
+    const estimation::AbnormalityEstimate e = estimation::EstimateAbnormality(20, 100, 15, 100, 0);
+    EXPECT_NEAR(static_cast<double>(e.P), 0.5, 0.005);
+    EXPECT_NEAR(e.TwoSidedLower + e.TwoSidedUpper, 100, 1.0);
+    EXPECT_NEAR(e.OneSidedLower + e.OneSidedUpper, 100, 1.0);
+}
+
+// ---------------------------------------------------------------- errors
+
+// The stream after the reference computation fails, and the draw it failed at.
+struct Failure {
+    distrib::UniformStream stream;
+    int messageNo = 0;
+    std::int32_t draw = -1;
+};
+
+Failure ReferenceFailure(const Inputs& in)
+{
+    Failure f;
+    distrib::ScopedUniformStream scope(f.stream);
+    try {
+        Reference(in, kDrawCount, &f.draw);
+    } catch (const distrib::EArgumentError& e) {
+        f.messageNo = e.MessageNo();
+    }
+    return f;
+}
+
+TEST(EstimatorErrorTest, NormalCdfErrorLeavesTheStreamAfterTheFailingDraw)
+{
+    // Mean 0, sd 0.001: a score of 100 fails at the first draw, one of 40 at the
+    // first draw with a large chi-square variate.
+    const struct {
+        Inputs in;
+        bool firstDraw;
+    } cases[] = {{{20, 0, 0.001, 100}, true}, {{20, 0, 0.001, 40}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in.x);
+        const Failure expected = ReferenceFailure(c.in);
+        ASSERT_EQ(expected.messageNo, 1361);
+        if (c.firstDraw)
+            EXPECT_EQ(expected.draw, 0);
+        else
+            EXPECT_GT(expected.draw, 2 * 512); // beyond the first blocks of a threaded run
+        for (unsigned threads : {1u, 2u, 0u}) {
+            SCOPED_TRACE(testing::Message() << "threads " << threads);
+            distrib::UniformStream stream;
+            distrib::ScopedUniformStream scope(stream);
+            EXPECT_TRUE(RaisesArgumentError([&] { Library(c.in, threads); }, 1361));
+            ExpectSameStream(stream, expected.stream);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- sorts
+
+std::vector<double> RandomValues(std::size_t count, unsigned seed)
+{
+    std::mt19937_64 engine(seed);
+    std::uniform_real_distribution<double> value(-1000, 1000);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::vector<double> v(count);
+    for (double& d : v) {
+        switch (pick(engine)) {
+        case 0: d = 0; break;
+        case 1: d = 1; break;
+        case 2: d = std::round(value(engine) / 100); break; // many repeats
+        default: d = value(engine);
+        }
+    }
+    return v;
+}
+
+TEST(SortDoublesTest, AscendingWithRepeats)
+{
+    std::vector<double> v{3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5};
+    estimation::SortDoubles(1, static_cast<std::int32_t>(v.size()), v);
+    EXPECT_EQ(v, (std::vector<double>{1, 1, 2, 3, 3, 4, 5, 5, 5, 6, 9}));
+}
+
+TEST(SortDoublesTest, LastElementSmallestStaysInsideTheRange)
+{
+    // The down-scan runs to lo - 1 without reading it (the sanitizer build would see it).
+    std::vector<double> v{5, 4, 8, 7, 6, 3, 9, 2, 1, 0};
+    estimation::SortDoubles(1, 10, v);
+    EXPECT_EQ(v, (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    std::vector<double> two{2, 1};
+    estimation::SortDoubles(1, 2, two);
+    EXPECT_EQ(two, (std::vector<double>{1, 2}));
+}
+
+TEST(SortDoublesTest, SubrangeOnlyAndEmptyRangesUnchanged)
+{
+    std::vector<double> v{9, 8, 7, 6, 5, 4, 3};
+    estimation::SortDoubles(3, 6, v);
+    EXPECT_EQ(v, (std::vector<double>{9, 8, 4, 5, 6, 7, 3}));
+    const std::vector<double> before = v;
+    estimation::SortDoubles(4, 4, v);
+    estimation::SortDoubles(6, 2, v);
+    estimation::SortDoubles(1, 0, v);
+    EXPECT_EQ(v, before);
+}
+
+TEST(SortDoublesTest, AllEqualDraws)
+{
+    std::vector<double> v(kDrawCount, 1.0);
+    estimation::SortDoubles(1, kDrawCount, v);
+    EXPECT_EQ(std::count(v.begin(), v.end(), 1.0), kDrawCount);
+}
+
+TEST(SortDoublesTest, MatchesStdSort)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::vector<double> v = RandomValues(20000, seed);
+        std::vector<double> expected = v;
+        std::sort(expected.begin(), expected.end());
+        estimation::SortDoubles(1, static_cast<std::int32_t>(v.size()), v);
+        EXPECT_EQ(v, expected) << "seed " << seed;
+    }
+}
+
+TEST(RadixSortDoublesTest, MatchesStdSort)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double huge = std::numeric_limits<double>::max();
+    std::vector<double> v = RandomValues(30000, 7);
+    v.insert(v.end(), {-0.0, 0.0, -0.0, tiny, -tiny, huge, -huge, 1e-300, -1e300, 1.0, 0.0});
+    std::vector<double> expected = v;
+    std::sort(expected.begin(), expected.end());
+    estimation::RadixSortDoubles(v);
+    EXPECT_EQ(v, expected); // -0 and +0 compare equal; every other value bit for bit
+    EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+
+    std::vector<double> proportions(kDrawCount);
+    std::mt19937_64 engine(11);
+    std::uniform_int_distribution<int> pick(0, 2);
+    std::uniform_real_distribution<double> inside(0, 1);
+    for (double& p : proportions) p = pick(engine) == 0 ? 0.0 : pick(engine) == 0 ? 1.0 : inside(engine);
+    std::vector<double> sorted = proportions;
+    std::sort(sorted.begin(), sorted.end());
+    estimation::RadixSortDoubles(proportions);
+    EXPECT_TRUE(SameBits(proportions, sorted));
+}
+
+TEST(RadixSortDoublesTest, TrivialAndUniformArrays)
+{
+    std::vector<double> empty;
+    estimation::RadixSortDoubles(empty);
+    std::vector<double> one{4.5};
+    estimation::RadixSortDoubles(one);
+    EXPECT_EQ(one, (std::vector<double>{4.5}));
+    std::vector<double> same(1000, 0.25);
+    estimation::RadixSortDoubles(same);
+    EXPECT_EQ(same, std::vector<double>(1000, 0.25));
+}
+
+} // namespace
