@@ -1,1 +1,264 @@
+// The worksheet's input checks: key filter, length rule, conversion of a field's text,
+// range checks, the Compute order and the report's input lines.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checks/InputChecks.h"
+#include "tests/engine/TestSupport.h"
+
+namespace {
+
+using namespace tarnwick;
+
+const std::string kMeanLabel = kInputCaptions[0];
+const std::string kSDLabel = kInputCaptions[1];
+const std::string kSizeLabel = kInputCaptions[2];
+const std::string kScoreLabel = kInputCaptions[3];
+
+std::string BadText(const std::string& label, const std::string& text)
+{
+    return "INPUT ERROR\r(  " + label + "  " + text + "  )\r\rEnter numeric data only.";
+}
+
+std::string EmptyText(const std::string& label)
+{
+    return "INPUT ERROR\r\r(  " + label + "  )\r\rData have not been entered in this field.";
+}
+
+std::string SDText(const std::string& value)
+{
+    return "INPUT ERROR\r(  " + kSDLabel + "  " + value + "  )\rStandard deviations must have a positive value.";
+}
+
+std::string SizeText(const std::string& value)
+{
+    return "INPUT ERROR\r(  " + kSizeLabel + "  " + value +
+           "  )\rThe value for sample size must be an integer greater than 2.";
+}
+
+// Records the beeps and warnings of the checks, in order.
+class RecordingNotifier : public CheckNotifier {
+public:
+    void Warning(const std::string& text) override { events.push_back("warning:" + text); }
+    void Beep() override { events.emplace_back("beep"); }
+    std::vector<std::string> events;
+};
+
+class ChecksTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetCheckNotifier(&notifier_);
+        InputErrorFlag = false;
+    }
+    void TearDown() override { SetCheckNotifier(nullptr); }
+    std::vector<std::string> Events() { return std::exchange(notifier_.events, {}); }
+
+    RecordingNotifier notifier_;
+};
+
+TEST(MessageTextTest, FixedTexts)
+{
+    EXPECT_STREQ(kNumericKeyMessage, "INPUT ERROR\r\rEnter numeric data only.");
+    EXPECT_STREQ(kMaxLengthMessage, "Maximum length of input is 6 characters.");
+    EXPECT_STREQ(kInputCaptions[0], "Mean of the control or normative sample:");
+    EXPECT_STREQ(kInputCaptions[1], "Standard deviation for the control sample:");
+    EXPECT_STREQ(kInputCaptions[2], "Sample size of the control sample:");
+    EXPECT_STREQ(kInputCaptions[3], "Individual's test score:");
+}
+
+TEST_F(ChecksTest, AcceptedTexts)
+{
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"-5", -5},  {"5.", 5},     {".5", 0.5},  {"1 2", 12},   {"-", 0},       {".", 0},     {"10.0", 10},
+        {" 7 ", 7},  {"0.1", 0.1},  {"-.25", -0.25}, {"100", 100}, {"999999", 999999}, {"2.5", 2.5}, {"-1.5", -1.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        InputErrorFlag = true;
+        EXPECT_EQ(ParseInputField(c.text, kMeanLabel), c.value);
+        EXPECT_FALSE(InputErrorFlag);
+        const FieldConversion conversion = ConvertInputField(c.text, kMeanLabel);
+        EXPECT_FALSE(conversion.Error);
+        EXPECT_EQ(conversion.Value, c.value);
+    }
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(ChecksTest, RejectedTextsShowTheBadTextMessage)
+{
+    for (const char* text : {"5-", "--5", " -5", "1.2.3", "1e3", "+5", "1,5", "abc", "5 -"}) {
+        SCOPED_TRACE(text);
+        InputErrorFlag = false;
+        ParseInputField(text, kSDLabel);
+        EXPECT_TRUE(InputErrorFlag);
+        EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + BadText(kSDLabel, text)});
+        const FieldConversion conversion = ConvertInputField(text, kSDLabel);
+        EXPECT_TRUE(conversion.Error);
+        EXPECT_EQ(conversion.Message, BadText(kSDLabel, text));
+    }
+    EXPECT_TRUE(Events().empty()); // ConvertInputField alone shows nothing
+}
+
+TEST_F(ChecksTest, EmptyFieldShowsTheEmptyFieldMessage)
+{
+    ParseInputField("", kMeanLabel);
+    EXPECT_TRUE(InputErrorFlag);
+    EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + EmptyText(kMeanLabel)});
+    EXPECT_EQ(ConvertInputField("", kScoreLabel).Message, EmptyText(kScoreLabel));
+    // A later accepted text clears the flag.
+    EXPECT_EQ(ParseInputField("3", kMeanLabel), 3);
+    EXPECT_FALSE(InputErrorFlag);
+}
+
+TEST_F(ChecksTest, PositiveStandardDeviation)
+{
+    EXPECT_TRUE(CheckPositiveSD(kSDLabel, 1e-300));
+    EXPECT_TRUE(CheckPositiveSD(kSDLabel, 15));
+    EXPECT_TRUE(Events().empty());
+    InputErrorFlag = false;
+    EXPECT_FALSE(CheckPositiveSD(kSDLabel, 0));
+    EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SDText("0.000")});
+    EXPECT_FALSE(CheckPositiveSD(kSDLabel, -1.5));
+    EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SDText("-1.500")});
+    EXPECT_FALSE(InputErrorFlag); // the range checks leave the flag alone
+    EXPECT_EQ(PositiveSDProblem(kSDLabel, -1234.5), SDText("-1234.500"));
+    EXPECT_EQ(PositiveSDProblem(kSDLabel, 2), "");
+}
+
+TEST_F(ChecksTest, SampleSize)
+{
+    for (double ok : {3.0, 4.0, 10.0, 999999.0}) EXPECT_TRUE(CheckSampleSize(kSizeLabel, ok)) << ok;
+    EXPECT_TRUE(Events().empty());
+    const struct {
+        double value;
+        const char* shown;
+    } rejected[] = {{2, "2.000"}, {2.5, "2.500"}, {-3, "-3.000"}, {0, "0.000"}, {3.5, "3.500"}, {2.9999, "3.000"}};
+    for (const auto& r : rejected) {
+        SCOPED_TRACE(r.value);
+        EXPECT_FALSE(CheckSampleSize(kSizeLabel, r.value));
+        EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SizeText(r.shown)});
+    }
+}
+
+TEST_F(ChecksTest, RangeMessagesUseTheDecimalSeparator)
+{
+    enginetest::DecimalSeparatorScope comma(',');
+    EXPECT_EQ(PositiveSDProblem(kSDLabel, -1.5), SDText("-1,500"));
+    EXPECT_EQ(SampleSizeProblem(kSizeLabel, 2.5), SizeText("2,500"));
+    // The parser itself accepts only the point.
+    EXPECT_EQ(ParseInputField("2.5", kMeanLabel), 2.5);
+    ParseInputField("2,5", kMeanLabel);
+    EXPECT_TRUE(InputErrorFlag);
+}
+
+TEST_F(ChecksTest, KeyFilter)
+{
+    for (char32_t key : {char32_t{8}, char32_t{9}, char32_t{13}, U'-', U'.', U'0', U'5', U'9'}) {
+        EXPECT_EQ(FilterNumericKey(key), key) << static_cast<int>(key);
+        EXPECT_TRUE(IsNumericKey(key));
+    }
+    EXPECT_TRUE(Events().empty());
+    for (char32_t key : {U'a', U'E', U' ', U'+', U',', char32_t{22}, char32_t{3}, U'/', U':', U'\u00e9'}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        EXPECT_EQ(FilterNumericKey(key), char32_t{0});
+        EXPECT_FALSE(IsNumericKey(key));
+        EXPECT_EQ(Events(), (std::vector<std::string>{"beep", std::string("warning:") + kNumericKeyMessage}));
+    }
+}
+
+TEST_F(ChecksTest, LengthLimit)
+{
+    EXPECT_EQ(LimitInputLength("1234567"), "123456");
+    EXPECT_EQ(Events(), (std::vector<std::string>{"beep", std::string("warning:") + kMaxLengthMessage}));
+    EXPECT_EQ(LimitInputLength("0.12345"), "0.1234");
+    EXPECT_EQ(Events().size(), 2u);
+    EXPECT_EQ(LimitInputLength(""), "");
+    EXPECT_EQ(LimitInputLength("123456"), "123456");
+    EXPECT_EQ(LimitInputLength("-1.5"), "-1.5");
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST(IntegerPowerTest, PowersOfTen)
+{
+    EXPECT_EQ(IntegerPower(10, 0), 1);
+    EXPECT_EQ(IntegerPower(10, 1), 10);
+    EXPECT_EQ(IntegerPower(10, 6), 1000000);
+    EXPECT_EQ(IntegerPower(3, 4), 81);
+}
+
+TEST(ComputeInputsTest, FirstRejectionInFieldOrderWins)
+{
+    const struct {
+        std::array<std::string, 4> texts;
+        int field;
+        std::string message;
+    } cases[] = {
+        {{"", "0", "2", ""}, 1, EmptyText(kMeanLabel)},
+        {{"1e3", "0", "2", ""}, 1, BadText(kMeanLabel, "1e3")},
+        {{"100", "0", "2", ""}, 2, SDText("0.000")},
+        {{"100", "x", "2", ""}, 2, BadText(kSDLabel, "x")},
+        {{"100", "", "2", ""}, 2, EmptyText(kSDLabel)},
+        {{"100", "15", "2", ""}, 3, SizeText("2.000")},
+        {{"100", "15", "3.5", "x"}, 3, SizeText("3.500")},
+        {{"100", "15", "20", ""}, 4, EmptyText(kScoreLabel)},
+        {{"100", "15", "20", "7-0"}, 4, BadText(kScoreLabel, "7-0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "field " << c.field << ": " << c.message);
+        const InputVerdict v = CheckComputeInputs(c.texts);
+        EXPECT_FALSE(v.Ok);
+        EXPECT_EQ(v.Field, c.field);
+        EXPECT_EQ(v.Message, c.message);
+    }
+}
+
+TEST(ComputeInputsTest, AcceptedInputs)
+{
+    InputVerdict v = CheckComputeInputs({"100", "15", "20", "70"});
+    EXPECT_TRUE(v.Ok);
+    EXPECT_EQ(v.Field, 0);
+    EXPECT_EQ(v.Inputs.Mean, 100);
+    EXPECT_EQ(v.Inputs.SD, 15);
+    EXPECT_EQ(v.Inputs.N, 20);
+    EXPECT_EQ(v.Inputs.Score, 70);
+    v = CheckComputeInputs({"-.5", "0.001", "10.0", "5."});
+    EXPECT_TRUE(v.Ok);
+    EXPECT_EQ(v.Inputs.Mean, -0.5);
+    EXPECT_EQ(v.Inputs.SD, 0.001);
+    EXPECT_EQ(v.Inputs.N, 10);
+    EXPECT_EQ(v.Inputs.Score, 5);
+}
+
+TEST(FormatInputLineTest, Captions)
+{
+    const struct {
+        const char* caption;
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"Mean of the control or normative sample:", "100", " Mean of the control or normative sample= 100"},
+        {"Standard deviation for the control sample:", "15", " Standard deviation for the control sample= 15"},
+        {"Sample size of the control sample:", "20", " Sample size of the control sample= 20"},
+        {"Individual's test score:", "70", " Individual's test score= 70"},
+        {"Mean of the control or normative sample:", "50.", " Mean of the control or normative sample= 50."},
+        {"Input 6 :", "4", " Input 6 = 4"},
+        {"Ratio a:b:", "1", " Ratio a:b= 1"},
+        {"  \tScore: \r", "9", " Score= 9"},
+        {"Input 5", "3", " Unnamed input X = Input 53"},
+        {" Input 5 ", "3", " Unnamed input X =  Input 5 3"},
+        {"", "7", " Unnamed input = 7"},
+        {"   ", "7", " Unnamed input = 7"},
+        {"Score:", "", " Score= "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatInputLine(c.caption, c.text), c.line) << '"' << c.caption << '"';
+}
+
+} // namespace
