@@ -210,7 +210,11 @@ std::string FormatInputLine(const std::string& caption, const std::string& text)
     const std::string trimmed = caption.substr(first, last - first);
     if (trimmed.empty()) return " Unnamed input = " + text;
     const auto colon = trimmed.rfind(':');
-    if (colon != std::string::npos) return " " + trimmed.substr(0, colon) + "= " + text;
+    if (colon != std::string::npos) {
+        std::string line = " ";
+        line.append(trimmed, 0, colon);
+        return line + "= " + text;
+    }
     return " Unnamed input X = " + caption + text;
 }
 
