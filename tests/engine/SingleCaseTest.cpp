@@ -1,1 +1,293 @@
+// One case on the command line: the report, the limit choices, the notes, the exit codes
+// with their messages and the JSON object.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "checks/Metrics_Papers.h"
+#include "cli/SingleCase.h"
+#include "distrib/ArgumentError.h"
+#include "distrib/UniformRandom.h"
+#include "estimation/BayesianAbnormality.h"
+#include "tests/engine/TestSupport.h"
+
+namespace {
+
+using namespace tarnwick;
+using namespace tarnwick::cli;
+using Lines = std::vector<std::string>;
+
+const char* const kPointPrefix =
+    " Bayesian point estimate of percentage of control population falling below patient's score = ";
+
+// Lines of a text whose every line ends with a line feed ("(unterminated)" marks a last
+// line without one).
+Lines SplitLines(const std::string& text)
+{
+    Lines lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start) + "(unterminated)");
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+Lines ReferenceReport(const Lines& limitLines, const Lines& notes = {})
+{
+    Lines lines{
+        "",
+        "TARNWICK.EXE: Bayesian point and interval estimate of the abnormality of a patient's test score",
+        "",
+        " THIS PROGRAM WAS WRITTEN TO ACCOMPANY THE FOLLOWING PAPER:",
+        std::string(" ") + kPublicationReference.FirstLine,
+        std::string(" ") + kPublicationReference.SecondLine,
+        "",
+    };
+    lines.insert(lines.end(), notes.begin(), notes.end());
+    const Lines rest{
+        " INPUTS:",
+        " Mean of the control or normative sample= 100",
+        " Standard deviation for the control sample= 15",
+        " Sample size of the control sample= 20",
+        " Individual's test score= 70",
+        "",
+        "",
+        " OUTPUTS:",
+        " Bayesian p values (akin to frequentist significance test):",
+        " One-tailed probability = 0.0328915",
+        " Two-tailed probability = 0.0657830",
+        "",
+        std::string(kPointPrefix) + "3.2891%",
+    };
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    lines.insert(lines.end(), limitLines.begin(), limitLines.end());
+    lines.emplace_back();
+    return lines;
+}
+
+const Lines kTwoSidedLines{" 95% lower credible limit on the percentage = 0.2912%",
+                           " 95% upper credible limit on the percentage = 11.0714%"};
+
+struct Result {
+    int exitCode;
+    std::string out, err;
+};
+
+class SingleCaseTest : public testing::Test {
+protected:
+    void SetUp() override { AssignStartupStrings(); }
+
+    static Result Run(const SingleCaseOptions& options)
+    {
+        std::ostringstream out, err;
+        const int code = RunSingleCase(options, out, err);
+        return {code, out.str(), err.str()};
+    }
+
+    static SingleCaseOptions Reference()
+    {
+        SingleCaseOptions o;
+        o.Inputs = {"100", "15", "20", "70"};
+        return o;
+    }
+};
+
+TEST_F(SingleCaseTest, ReferenceReportLineForLine)
+{
+    const Result r = Run(Reference());
+    EXPECT_EQ(r.exitCode, kExitOk);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(SplitLines(r.out), ReferenceReport(kTwoSidedLines));
+}
+
+TEST_F(SingleCaseTest, EachLimitChoice)
+{
+    const struct {
+        LimitChoice choice;
+        Lines lines;
+    } cases[] = {
+        {LimitChoice::TwoSided, kTwoSidedLines},
+        {LimitChoice::OneSidedLower, {" 95% (one-sided) lower credible limit on the percentage = 0.4303%"}},
+        {LimitChoice::OneSidedUpper, {" 95% (one-sided) upper credible limit on the percentage = 9.0525%"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(LimitChoiceName(c.choice));
+        SingleCaseOptions o = Reference();
+        o.Limits = c.choice;
+        const Result r = Run(o);
+        EXPECT_EQ(r.exitCode, kExitOk);
+        EXPECT_EQ(SplitLines(r.out), ReferenceReport(c.lines));
+    }
+}
+
+TEST_F(SingleCaseTest, NotesSplitAtLineBreaks)
+{
+    const Lines notesBlock{" User's Notes: Patient A, session 2", std::string(15, ' ') + "retest", " "};
+    for (const char* notes : {"Patient A, session 2\\nretest", "Patient A, session 2\nretest\n"}) {
+        SCOPED_TRACE(notes);
+        SingleCaseOptions o = Reference();
+        o.Notes = notes;
+        EXPECT_EQ(SplitLines(Run(o).out), ReferenceReport(kTwoSidedLines, notesBlock));
+    }
+}
+
+TEST_F(SingleCaseTest, EveryRunStartsFromTheFixedSeeds)
+{
+    // Whatever the calling thread's stream has done before.
+    distrib::UniformStream used;
+    for (int i = 0; i < 1000; ++i) distrib::UniformRandom(used);
+    distrib::ScopedUniformStream scope(used);
+    const Result first = Run(Reference());
+    const Result second = Run(Reference());
+    EXPECT_EQ(SplitLines(first.out), ReferenceReport(kTwoSidedLines));
+    EXPECT_EQ(second.out, first.out);
+}
+
+TEST_F(SingleCaseTest, RejectedInputExitsTwoWithTheWorksheetMessage)
+{
+    const struct {
+        CaseTexts texts;
+        std::string message;
+    } cases[] = {
+        {{"", "0", "2", ""},
+         "INPUT ERROR\n\n(  Mean of the control or normative sample:  )\n\nData have not been entered in this field.\n"},
+        {{"100", "1e3", "2", ""},
+         "INPUT ERROR\n(  Standard deviation for the control sample:  1e3  )\n\nEnter numeric data only.\n"},
+        {{"100", "0", "2", ""},
+         "INPUT ERROR\n(  Standard deviation for the control sample:  0.000  )\nStandard deviations must have a positive value.\n"},
+        {{"100", "15", "2.5", "70"},
+         "INPUT ERROR\n(  Sample size of the control sample:  2.500  )\n"
+         "The value for sample size must be an integer greater than 2.\n"},
+        {{"100", "15", "20", "7 0-"}, "INPUT ERROR\n(  Individual's test score:  7 0-  )\n\nEnter numeric data only.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        SingleCaseOptions o;
+        o.Inputs = c.texts;
+        const Result r = Run(o);
+        EXPECT_EQ(r.exitCode, kExitBadInput);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(SingleCaseTest, EstimationErrorExitsThree)
+{
+    SingleCaseOptions o;
+    o.Inputs = {"0", "0.001", "20", "100"};
+    o.Json = true;
+    const Result r = Run(o);
+    EXPECT_EQ(r.exitCode, kExitEstimationError);
+    EXPECT_EQ(r.err, distrib::MessageText(1361) + "\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(SingleCaseTest, JsonWithPointDecimalsWhateverTheSeparator)
+{
+    estimation::AbnormalityEstimate e;
+    {
+        distrib::UniformStream fresh;
+        distrib::ScopedUniformStream scope(fresh);
+        e = estimation::EstimateAbnormality(20, 100, 15, 70, 1);
+    }
+    enginetest::DecimalSeparatorScope comma(',');
+    SingleCaseOptions o = Reference();
+    o.Inputs.N = "20.0";
+    o.Json = true;
+    const Result r = Run(o);
+    ASSERT_EQ(r.exitCode, kExitOk);
+    EXPECT_EQ(r.err, "");
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j.at("mean"), "100");
+    EXPECT_EQ(j.at("sd"), "15");
+    EXPECT_EQ(j.at("n"), "20.0");
+    EXPECT_EQ(j.at("score"), "70");
+    EXPECT_EQ(j.at("one_tailed_p"), "0.0328915");
+    EXPECT_EQ(j.at("two_tailed_p"), "0.0657830");
+    EXPECT_EQ(j.at("point_estimate_pct"), "3.2891");
+    EXPECT_EQ(j.at("two_sided_lower_pct"), "0.2912");
+    EXPECT_EQ(j.at("two_sided_upper_pct"), "11.0714");
+    EXPECT_EQ(j.at("one_sided_lower_pct"), "0.4303");
+    EXPECT_EQ(j.at("one_sided_upper_pct"), "9.0525");
+    const nlohmann::json& full = j.at("full_precision");
+    EXPECT_EQ(full.at("P").get<double>(), static_cast<double>(e.P));
+    EXPECT_EQ(full.at("two_sided_lower_pct").get<double>(), e.TwoSidedLower);
+    EXPECT_EQ(full.at("two_sided_upper_pct").get<double>(), e.TwoSidedUpper);
+    EXPECT_EQ(full.at("one_sided_lower_pct").get<double>(), e.OneSidedLower);
+    EXPECT_EQ(full.at("one_sided_upper_pct").get<double>(), e.OneSidedUpper);
+    EXPECT_EQ(r.out.find(','), r.out.find(",\n")); // commas only between members
+
+    o.Json = false; // the report itself follows the separator
+    const Lines report = SplitLines(Run(o).out);
+    EXPECT_NE(std::find(report.begin(), report.end(), " One-tailed probability = 0,0328915"), report.end());
+    EXPECT_NE(std::find(report.begin(), report.end(), " Sample size of the control sample= 20.0"), report.end());
+}
+
+// ---------------------------------------------------------------- the program itself
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs tarnwick-cli with `arguments` (shell words) under the C locale.
+Result RunProgram(const std::string& arguments)
+{
+    const std::string base =
+        testing::TempDir() + "tarnwick_cli_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string command = std::string("LC_ALL=C \"") + TARNWICK_CLI_PATH + "\" " + arguments + " >\"" +
+                                base + ".out\" 2>\"" + base + ".err\"";
+    const int status = std::system(command.c_str());
+    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(base + ".out"), ReadFile(base + ".err")};
+    std::remove((base + ".out").c_str());
+    std::remove((base + ".err").c_str());
+    return r;
+}
+
+TEST(CliProgramTest, UsageErrorsExitSixtyFour)
+{
+    for (const char* arguments : {"", "--mean 100 --sd 15 --n 20", "--mean 100 --sd 15 --n 20 --score 70 --bogus",
+                                  "--mean 100 --sd 15 --n 20 --score 70 --limits both"}) {
+        SCOPED_TRACE(arguments);
+        const Result r = RunProgram(arguments);
+        EXPECT_EQ(r.exitCode, kExitUsage);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("usage: tarnwick-cli --mean TEXT --sd TEXT --n TEXT --score TEXT"), std::string::npos)
+            << r.err;
+    }
+}
+
+TEST(CliProgramTest, ReportAndBadInputFromTheProgram)
+{
+    const Result ok = RunProgram("--mean 100 --sd 15 --n 20 --score 70 --limits one-sided-upper");
+    EXPECT_EQ(ok.exitCode, kExitOk);
+    EXPECT_EQ(ok.err, "");
+    EXPECT_EQ(SplitLines(ok.out),
+              ReferenceReport({" 95% (one-sided) upper credible limit on the percentage = 9.0525%"}));
+
+    const Result bad = RunProgram("--mean 100 --sd -1.5 --n 20 --score 70");
+    EXPECT_EQ(bad.exitCode, kExitBadInput);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err,
+              "INPUT ERROR\n(  Standard deviation for the control sample:  -1.500  )\nStandard deviations must have a positive value.\n");
+}
+
+} // namespace
