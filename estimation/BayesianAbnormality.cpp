@@ -146,18 +146,6 @@ void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double 
         for (std::int32_t k = 0; k < N; ++k) sum += values[k];
         P = sum / N;
 
-        // Sort the two halves side by side, then merge them.
-        const auto all = draws.first(static_cast<std::size_t>(N));
-        const std::size_t half = all.size() / 2;
-        std::vector<double> merged(all.size());
-        {
-            std::jthread other([&] { RadixSortDoubles(all.first(half)); });
-            RadixSortDoubles(all.subspan(half));
-        }
-        std::merge(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(half), all.begin() + static_cast<std::ptrdiff_t>(half),
-                   all.end(), merged.begin());
-        std::copy(merged.begin(), merged.end(), all.begin());
-        return;
     }
 
     RadixSortDoubles(draws.first(static_cast<std::size_t>(N)));

@@ -54,34 +54,51 @@ inline double FromKey(std::uint64_t key)
 void RadixSortDoubles(std::span<double> values)
 {
     constexpr int kBits = 11;
-    constexpr int kBuckets = 1 << kBits;
+    constexpr std::uint64_t kMask = (1u << kBits) - 1;
     constexpr int kPasses = (64 + kBits - 1) / kBits;
     const std::size_t n = values.size();
     if (n < 2) return;
 
-    std::vector<std::uint64_t> keys(n), scratch(n);
-    std::vector<std::array<std::uint32_t, kBuckets>> counts(kPasses);
-    for (auto& c : counts) c.fill(0);
+    // Keys go back and forth between a scratch buffer and the array itself (as bit patterns).
+    thread_local std::vector<std::uint64_t> scratch;
+    scratch.resize(n);
+    std::array<std::array<std::uint32_t, 1u << kBits>, kPasses> counts{};
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint64_t key = Key(values[k]);
-        keys[k] = key;
-        for (int p = 0; p < kPasses; ++p) ++counts[p][(key >> (p * kBits)) & (kBuckets - 1)];
+        for (int p = 0; p < kPasses; ++p) ++counts[p][(key >> (p * kBits)) & kMask];
     }
-    std::uint64_t* from = keys.data();
-    std::uint64_t* to = scratch.data();
+    bool inScratch = false; // where the keys of the last pass are
+    bool first = true;      // the array still holds doubles, not keys
     for (int p = 0; p < kPasses; ++p) {
         auto& count = counts[p];
-        if (count[(from[0] >> (p * kBits)) & (kBuckets - 1)] == n) continue; // one digit throughout
+        const std::uint64_t firstKey = inScratch ? scratch[0] : (first ? Key(values[0]) : std::bit_cast<std::uint64_t>(values[0]));
+        if (count[(firstKey >> (p * kBits)) & kMask] == n) continue; // one digit throughout
         std::uint32_t offset = 0;
         for (auto& c : count) {
             const std::uint32_t here = c;
             c = offset;
             offset += here;
         }
-        for (std::size_t k = 0; k < n; ++k) to[count[(from[k] >> (p * kBits)) & (kBuckets - 1)]++] = from[k];
-        std::swap(from, to);
+        const int shift = p * kBits;
+        if (inScratch) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::uint64_t key = scratch[k];
+                values[count[(key >> shift) & kMask]++] = std::bit_cast<double>(key);
+            }
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::uint64_t key = first ? Key(values[k]) : std::bit_cast<std::uint64_t>(values[k]);
+                scratch[count[(key >> shift) & kMask]++] = key;
+            }
+            first = false;
+        }
+        inScratch = !inScratch;
     }
-    for (std::size_t k = 0; k < n; ++k) values[k] = FromKey(from[k]);
+    if (first) return; // every key alike: nothing moved
+    if (inScratch)
+        for (std::size_t k = 0; k < n; ++k) values[k] = FromKey(scratch[k]);
+    else
+        for (double& v : values) v = FromKey(std::bit_cast<std::uint64_t>(v));
 }
 
 } // namespace estimation
