@@ -145,7 +145,6 @@ void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double 
         long double sum = 0;
         for (std::int32_t k = 0; k < N; ++k) sum += values[k];
         P = sum / N;
-
     }
 
     RadixSortDoubles(draws.first(static_cast<std::size_t>(N)));
