@@ -1,0 +1,49 @@
+// tarnwick: the desktop program.
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+
+#include "app/Display.h"
+#include "checks/Metrics_Papers.h"
+#include "common/NumberFormat.h"
+#include "platform/QtPlatform.h"
+#include "worksheet/TemplateForm.h"
+
+namespace {
+
+// Qt's fatal message when no window-system plugin starts, replaced by our one line.
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", tarnwick::kNoDisplayMessage);
+        std::_Exit(1);
+    }
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace tarnwick;
+    if (!DisplayAvailable([](const char* name) {
+            const char* value = std::getenv(name);
+            return std::string(value ? value : "");
+        })) {
+        std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+        return 1;
+    }
+    AssignStartupStrings();
+
+    const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
+    QApplication application(argc, argv);
+    qInstallMessageHandler(previous);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    SetDecimalSeparator(DecimalSeparatorFromEnvironment());
+
+    platform::QtPlatform platform;
+    Forms forms = CreateForms(platform);
+    forms.frmTemplate->show();
+    return QApplication::exec();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The desktop services the forms use: message boxes, the save dialog, the printer's
+// text output, the busy cursor, the beep, the program's own folder and its ending.
+#include <optional>
+#include <string>
+
+namespace tarnwick::platform {
+
+inline constexpr const char* kNoPrinterMessage = "There is no default printer currently selected";
+inline constexpr const char* kDefaultSaveName = "results.txt";
+inline constexpr const char* kSaveFilter = "*.txt";
+inline constexpr const char* kPrinterFontFamily = "Courier New";
+inline constexpr int kPrinterPointSize = 8;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Warning box with an OK button; each "\r" breaks the line.
+    virtual void Warning(const std::string& text) = 0;
+    // Confirmation box with Yes and No; true for Yes.
+    virtual bool Confirm(const std::string& text) = 0;
+    // Error box for a command that failed.
+    virtual void Error(const std::string& text) = 0;
+
+    // Path chosen in the save dialog (filter "*.txt", asks before overwriting), or nothing
+    // when cancelled. It offers the last chosen name, "results.txt" at first.
+    std::optional<std::string> SaveFileName();
+    // The name the next save dialog offers.
+    const std::string& LastSaveName() const { return lastSaveName_; }
+
+    // Prints `text` on the default printer in Courier New 8 pt without a dialog: LF new
+    // line, CR ignored, FF new page, TAB to the next multiple of 8 average character
+    // widths, over-long lines continued below, a new page when a line would not fit.
+    // Without a default printer: error box, nothing printed.
+    void PrintText(const std::string& text);
+
+    // Hourglass cursor on or off.
+    virtual void SetBusyCursor(bool busy) = 0;
+    // The system's default beep.
+    virtual void Beep() = 0;
+    // Folder of the running executable, no trailing separator.
+    virtual std::string ExecutableFolder() = 0;
+    // Ends the program's event loop.
+    virtual void Terminate() = 0;
+
+protected:
+    // The dialog proper: chosen path or nothing; `offeredName` is preselected.
+    virtual std::optional<std::string> RunSaveDialog(const std::string& offeredName) = 0;
+    virtual bool HasDefaultPrinter() = 0;
+    // Text output on the default printer, known to exist.
+    virtual void PrintOnDefaultPrinter(const std::string& text) = 0;
+
+private:
+    std::string lastSaveName_ = kDefaultSaveName;
+};
+
+} // namespace tarnwick::platform

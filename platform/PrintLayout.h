@@ -1,0 +1,36 @@
+#pragma once
+// Page layout of the printer's text output.
+#include <functional>
+#include <vector>
+
+#include <QString>
+
+namespace tarnwick::platform {
+
+// A piece of text at horizontal offset X on its line.
+struct PrintRun {
+    double X = 0;
+    QString Text;
+};
+using PrintLine = std::vector<PrintRun>;
+using PrintPage = std::vector<PrintLine>;
+
+// Measures of the printer's font and page, all in the same unit.
+struct PrintMetrics {
+    std::function<double(const QString&)> Width; // advance of a text
+    double AverageCharWidth = 1;
+    double PageWidth = 1;
+    double LineHeight = 1;
+    double PageHeight = 1;
+};
+
+// Pages of `text` written from the top left: LF new line, CR ignored, FF new page, TAB to
+// the next multiple of 8 average character widths, a line wider than the page continued
+// on the next line, a new page when the next line would not fit. Empty lines at the end
+// of a page are dropped, and so is a last page that only they began.
+std::vector<PrintPage> LayoutPrintText(const QString& text, const PrintMetrics& metrics);
+
+// A page as plain lines for a fixed-pitch font of one unit per character.
+std::vector<QString> FixedPitchLines(const PrintPage& page);
+
+} // namespace tarnwick::platform

@@ -1,0 +1,23 @@
+#pragma once
+// The desktop services on Qt Widgets.
+#include "platform/Platform.h"
+
+namespace tarnwick::platform {
+
+class QtPlatform : public Platform {
+public:
+    void Warning(const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    void Error(const std::string& text) override;
+    void SetBusyCursor(bool busy) override;
+    void Beep() override;
+    std::string ExecutableFolder() override;
+    void Terminate() override;
+
+protected:
+    std::optional<std::string> RunSaveDialog(const std::string& offeredName) override;
+    bool HasDefaultPrinter() override;
+    void PrintOnDefaultPrinter(const std::string& text) override;
+};
+
+} // namespace tarnwick::platform

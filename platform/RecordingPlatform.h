@@ -1,0 +1,62 @@
+#pragma once
+// The desktop services as a record, for driving the forms without a screen: boxes are
+// noted and answered from queues, printing is laid out on a fixed-pitch page.
+#include <deque>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace tarnwick::platform {
+
+class RecordingPlatform : public Platform {
+public:
+    explicit RecordingPlatform(std::string executableFolder) : folder_(std::move(executableFolder)) {}
+
+    enum class BoxKind { Warning, Confirm, Error };
+    struct Box {
+        BoxKind Kind;
+        std::string Text;
+    };
+    // One print job: font asked for and the pages as lines of text.
+    struct PrintJob {
+        std::string FontFamily;
+        int PointSize = 0;
+        std::vector<std::vector<std::string>> Pages;
+    };
+
+    void Warning(const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    void Error(const std::string& text) override;
+    void SetBusyCursor(bool busy) override;
+    void Beep() override { ++Beeps; }
+    std::string ExecutableFolder() override { return folder_; }
+    void Terminate() override { ++Terminations; }
+
+    // Texts of the boxes of one kind, in order.
+    std::vector<std::string> Texts(BoxKind kind) const;
+
+    std::vector<Box> Boxes;
+    std::deque<bool> ConfirmAnswers;                 // next Confirm answers; No when empty
+    std::deque<std::optional<std::string>> SavePaths; // next save dialogs; cancelled when empty
+    std::vector<std::string> SaveOffers;             // name each save dialog offered
+    bool PrinterPresent = true;
+    int PrinterColumns = 116; // Courier 8 pt on the printable width of an A4 page
+    int PrinterLines = 88;
+    std::vector<PrintJob> PrintJobs;
+    int Beeps = 0;
+    bool Busy = false;
+    std::vector<bool> BusyChanges;
+    bool BusyDuringLastBox = false;
+    int Terminations = 0;
+
+protected:
+    std::optional<std::string> RunSaveDialog(const std::string& offeredName) override;
+    bool HasDefaultPrinter() override { return PrinterPresent; }
+    void PrintOnDefaultPrinter(const std::string& text) override;
+
+private:
+    void Record(BoxKind kind, const std::string& text);
+    std::string folder_;
+};
+
+} // namespace tarnwick::platform

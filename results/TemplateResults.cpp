@@ -1,0 +1,236 @@
+#include "results/TemplateResults.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include "platform/Platform.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int kClientWidth = 792;
+constexpr int kClientHeight = 554;
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRect geometry)
+{
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(button->text());
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace
+
+std::vector<QString> TextAreaLines(const QString& text)
+{
+    std::vector<QString> lines;
+    if (text.isEmpty()) return lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line);
+    if (lines.back().isEmpty()) lines.pop_back();
+    return lines;
+}
+
+QByteArray CrLfText(const QString& text)
+{
+    QByteArray bytes;
+    for (const QString& line : TextAreaLines(text)) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+QString PlainSelection(const QString& selectedText)
+{
+    QString text = selectedText;
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), platform_(platform)
+{
+    setObjectName(QStringLiteral("frmTemplateResults"));
+    setWindowTitle(QStringLiteral("Output"));
+    QFont base = font();
+    base.setPixelSize(13);
+    setFont(base);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    mnuPrinterOptions = MainMenu1->addMenu(QStringLiteral("Printer options..."));
+    mnuPrint = mnuPrinterOptions->addAction(QStringLiteral("Print All"));
+    mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
+    mnuPrintSelection = mnuPrinterOptions->addAction(QStringLiteral("Print Selection"));
+    mnuPrintSelection->setObjectName(QStringLiteral("mnuPrintSelection"));
+    layout->setMenuBar(MainMenu1);
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    layout->addWidget(client);
+
+    Panel1 = new QFrame(client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setGeometry(12, 2, 765, 468);
+
+    memoResults = new QPlainTextEdit(Panel1);
+    memoResults->setObjectName(QStringLiteral("memoResults"));
+    memoResults->setAccessibleName(QStringLiteral("Results"));
+    memoResults->setGeometry(8, 8, 749, 452);
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setStyleHint(QFont::TypeWriter);
+    courier.setPixelSize(12);
+    memoResults->setFont(courier);
+    memoResults->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memoResults->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memoResults->setTabChangesFocus(true);
+    // The selection stays highlighted while the focus is elsewhere (a menu, a button).
+    QPalette palette = memoResults->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    memoResults->setPalette(palette);
+
+    Panel2 = new QFrame(client);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel2->setGeometry(12, 482, 765, 49);
+
+    cmdSaveOutput = MakeButton(client, "cmdSaveOutput", "Save Output", {28, 488, 161, 37});
+    cmdClearResults = MakeButton(client, "cmdClearResults", "Clear Results", {220, 488, 161, 37});
+    cmdReturn = MakeButton(client, "cmdReturn", "Return to Worksheet", {411, 488, 161, 37});
+    cmdExit = MakeButton(client, "cmdExit", "Exit", {603, 488, 161, 37});
+
+    setTabOrder(memoResults, cmdSaveOutput);
+    setTabOrder(cmdSaveOutput, cmdClearResults);
+    setTabOrder(cmdClearResults, cmdReturn);
+    setTabOrder(cmdReturn, cmdExit);
+
+    connect(cmdSaveOutput, &QPushButton::clicked, this, &TfrmTemplateResults::cmdSaveOutputClick);
+    connect(cmdClearResults, &QPushButton::clicked, this, &TfrmTemplateResults::cmdClearResultsClick);
+    connect(cmdReturn, &QPushButton::clicked, this, &TfrmTemplateResults::cmdReturnClick);
+    connect(cmdExit, &QPushButton::clicked, this, &TfrmTemplateResults::cmdExitClick);
+    connect(mnuPrint, &QAction::triggered, this, &TfrmTemplateResults::mnuPrintClick);
+    connect(mnuPrintSelection, &QAction::triggered, this, &TfrmTemplateResults::mnuPrintSelectionClick);
+
+    adjustSize();
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    cmdReturn->setFocus();
+    FormCreate();
+}
+
+std::vector<std::string> TfrmTemplateResults::ResultLines() const
+{
+    std::vector<std::string> lines;
+    for (const QString& line : TextAreaLines(memoResults->toPlainText())) lines.push_back(line.toStdString());
+    return lines;
+}
+
+void TfrmTemplateResults::AddResultLines(const std::vector<std::string>& lines)
+{
+    QString text;
+    const QString current = memoResults->toPlainText();
+    if (!current.isEmpty() && !current.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    for (const std::string& line : lines) {
+        text += QString::fromStdString(line);
+        text += QLatin1Char('\n');
+    }
+    QTextCursor cursor(memoResults->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    memoResults->setTextCursor(cursor);
+    memoResults->ensureCursorVisible();
+}
+
+void TfrmTemplateResults::FormCreate() { memoResults->clear(); }
+
+void TfrmTemplateResults::FormShow()
+{
+    raise();
+    activateWindow();
+}
+
+void TfrmTemplateResults::cmdSaveOutputClick()
+{
+    const std::optional<std::string> path = platform_.SaveFileName();
+    if (!path) return;
+    QSaveFile file(QString::fromStdString(*path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        platform_.Error(file.errorString().toStdString());
+        return;
+    }
+    const QByteArray bytes = CrLfText(memoResults->toPlainText());
+    // flush() first: a buffered write that fails only at commit() would still be renamed into place.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+        platform_.Error(file.errorString().toStdString());
+}
+
+void TfrmTemplateResults::cmdClearResultsClick() { memoResults->clear(); }
+
+void TfrmTemplateResults::cmdReturnClick()
+{
+    hide();
+    if (worksheet_) worksheet_->show();
+}
+
+void TfrmTemplateResults::cmdExitClick()
+{
+    if (platform_.Confirm(kExitQuestion)) platform_.Terminate();
+}
+
+void TfrmTemplateResults::mnuPrintClick()
+{
+    platform_.PrintText((memoResults->toPlainText() + QLatin1Char('\n')).toStdString());
+}
+
+void TfrmTemplateResults::mnuPrintSelectionClick()
+{
+    const QString selection = PlainSelection(memoResults->textCursor().selectedText());
+    if (selection.isEmpty()) {
+        platform_.Warning(kNoSelectionMessage);
+        return;
+    }
+    platform_.PrintText((selection + QLatin1Char('\n')).toStdString());
+}
+
+void TfrmTemplateResults::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TfrmTemplateResults::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TfrmTemplateResults::closeEvent(QCloseEvent* event)
+{
+    // Only Exit ends the program; the window system's close request is refused.
+    event->ignore();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,82 @@
+#pragma once
+// The results viewer: the reports of the Compute command, to save, print, clear or leave.
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tarnwick {
+
+namespace platform {
+class Platform;
+}
+
+inline constexpr const char* kExitQuestion = "Exit from program?";
+inline constexpr const char* kNoSelectionMessage = "You have not selected any text.";
+inline constexpr const char* kResultsCaptionPrefix = "Results viewer: ";
+
+// Lines of a text area's text, split at line ends; a last empty line does not count.
+std::vector<QString> TextAreaLines(const QString& text);
+
+// The text as a file holds it: every line followed by CR LF, in UTF-8.
+QByteArray CrLfText(const QString& text);
+
+// A text edit's selection with its paragraph separators as line feeds.
+QString PlainSelection(const QString& selectedText);
+
+class TfrmTemplateResults : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmTemplateResults(platform::Platform& platform, QWidget* parent = nullptr);
+
+    // The window that "Return to Worksheet" shows.
+    void SetWorksheet(QWidget* worksheet) { worksheet_ = worksheet; }
+
+    // The text area's lines (TextAreaLines).
+    std::vector<std::string> ResultLines() const;
+    // Adds lines at the end of the text area.
+    void AddResultLines(const std::vector<std::string>& lines);
+
+    QMenuBar* MainMenu1;
+    QMenu* mnuPrinterOptions;
+    QAction* mnuPrint;
+    QAction* mnuPrintSelection;
+    QFrame* Panel1;
+    QPlainTextEdit* memoResults;
+    QFrame* Panel2;
+    QPushButton* cmdSaveOutput;
+    QPushButton* cmdClearResults;
+    QPushButton* cmdReturn;
+    QPushButton* cmdExit;
+
+    void FormCreate();
+    void FormShow();
+    void FormActivate() {}
+    void cmdSaveOutputClick();
+    void cmdClearResultsClick();
+    void cmdReturnClick();
+    void cmdExitClick();
+    void mnuPrintClick();
+    void mnuPrintSelectionClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    platform::Platform& platform_;
+    QWidget* worksheet_ = nullptr;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,179 @@
+// Compute end to end after the first one: reports accumulate, the control data survive a
+// restart, a failed save or a failed estimation stops the command and the program goes on.
+#include <filesystem>
+#include <optional>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "GuiSession.h"
+#include "checks/Metrics_Papers.h"
+#include "distrib/UniformRandom.h"
+#include "results/ReportText.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+// Lines of `lines` that start with `prefix`.
+std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+}
+
+} // namespace
+
+class ComputeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void secondComputeAppendsRuleAndNewReport();
+    void restartLoadsControlDataAndFocusesScore();
+    void failedSaveStopsCompute_data();
+    void failedSaveStopsCompute();
+    void estimationErrorEndsCommandOnly();
+};
+
+void ComputeTest::secondComputeAppendsRuleAndNewReport()
+{
+    GuiSession session;
+    session.Start();
+    session.Fill("100", "15", "20", "70");
+    session.ClickCompute();
+    const std::vector<std::string> first = session.ViewerLines();
+    QCOMPARE(first.front(), std::string());
+
+    QTest::mouseClick(session.Viewer().cmdReturn, Qt::LeftButton);
+    QVERIFY(session.Worksheet().isVisible());
+    QVERIFY(!session.Viewer().isVisible());
+    QCOMPARE(session.Focused(), session.Worksheet().txtInput4);
+    session.ClickCompute();
+
+    const std::vector<std::string> all = session.ViewerLines();
+    QCOMPARE(all.size(), 2 * first.size() + 1);
+    QVERIFY(std::equal(first.begin(), first.end(), all.begin()));
+    QCOMPARE(all[first.size()], std::string(kReportRule));
+    QCOMPARE(all[first.size()].size(), std::size_t(83));
+    const std::vector<std::string> second(all.begin() + static_cast<long>(first.size()) + 1, all.end());
+    // Same inputs, the generator further on: the same report but for slightly different values.
+    for (std::size_t i = 0; i < first.size(); ++i)
+        if (second[i] != first[i])
+            QVERIFY2(first[i].find("probability = ") != std::string::npos ||
+                         first[i].find("percentage") != std::string::npos,
+                     first[i].c_str());
+    const auto p = Starting(all, " One-tailed probability = ");
+    QCOMPARE(p.size(), std::size_t(2));
+    QVERIFY(p[0] != p[1]);
+    const double p1 = std::stod(p[0].substr(p[0].rfind(' ') + 1));
+    const double p2 = std::stod(p[1].substr(p[1].rfind(' ') + 1));
+    QVERIFY(std::abs(p1 - p2) < 0.002);
+    QCOMPARE(session.DataFile(), std::string("100 15 20 70     "));
+}
+
+void ComputeTest::restartLoadsControlDataAndFocusesScore()
+{
+    GuiSession session;
+    session.WriteDataFile("100 15 20 70     ");
+    session.Start();
+    TfrmTemplate& w = session.Worksheet();
+    QCOMPARE(w.txtInput1->text(), QStringLiteral("100"));
+    QCOMPARE(w.txtInput2->text(), QStringLiteral("15"));
+    QCOMPARE(w.txtInput3->text(), QStringLiteral("20"));
+    QCOMPARE(w.txtInput4->text(), QString());
+    QCOMPARE(session.Focused(), w.txtInput4);
+
+    // Values as typed come back in the shortest form; Compute writes them as typed.
+    session.Fill("12.50", "007", "3.", "-.5");
+    session.ClickCompute();
+    QVERIFY(session.Platform().Boxes.empty());
+    QCOMPARE(session.DataFile(), std::string("12.50 007 3. -.5     "));
+    session.Restart();
+    TfrmTemplate& again = session.Worksheet();
+    QCOMPARE(again.txtInput1->text(), QStringLiteral("12.5"));
+    QCOMPARE(again.txtInput2->text(), QStringLiteral("7"));
+    QCOMPARE(again.txtInput3->text(), QStringLiteral("3"));
+    QCOMPARE(again.txtInput4->text(), QString());
+    QCOMPARE(session.Focused(), again.txtInput4);
+
+    // Clear Data: fields and notes empty, file gone, first field focused; a restart stays empty.
+    again.memoComments->setPlainText(QStringLiteral("note"));
+    QTest::mouseClick(again.btnclearData, Qt::LeftButton);
+    for (QLineEdit* field : again.Inputs) QCOMPARE(field->text(), QString());
+    QCOMPARE(again.memoComments->toPlainText(), QString());
+    QVERIFY(!std::filesystem::exists(session.DataPath()));
+    QCOMPARE(session.Focused(), again.txtInput1);
+    QCOMPARE(again.RadioGroup1ItemIndex(), 0);
+    session.Restart();
+    QCOMPARE(session.Worksheet().txtInput1->text(), QString());
+    QCOMPARE(session.Focused(), session.Worksheet().txtInput1);
+    QVERIFY(session.Platform().Boxes.empty());
+}
+
+void ComputeTest::failedSaveStopsCompute_data()
+{
+    QTest::addColumn<bool>("pathIsFolder");
+    QTest::newRow("data path is a folder") << true;
+    QTest::newRow("write fails, old file kept") << false;
+}
+
+void ComputeTest::failedSaveStopsCompute()
+{
+    QFETCH(bool, pathIsFolder);
+    GuiSession session;
+    if (pathIsFolder) std::filesystem::create_directory(session.DataPath());
+    else session.WriteDataFile("50 10 30      ");
+    session.Start();
+    session.Fill("100", "15", "20", "70");
+    const distrib::UniformStream before = distrib::ProcessUniformStream();
+    {
+        std::optional<NoFileGrowth> limit;
+        if (!pathIsFolder) limit.emplace();
+        session.ClickCompute();
+    }
+    const auto errors = session.Platform().Texts(BoxKind::Error);
+    QCOMPARE(errors.size(), std::size_t(1));
+    QVERIFY(!errors[0].empty());
+    QCOMPARE(session.Platform().Boxes.size(), std::size_t(1));
+    QVERIFY(session.Platform().BusyChanges.empty());
+    QVERIFY(session.Worksheet().isVisible());
+    QVERIFY(!session.Viewer().isVisible());
+    QVERIFY(session.ViewerLines().empty());
+    QCOMPARE(session.Worksheet().txtInput1->text(), QStringLiteral("100"));
+    QCOMPARE(session.Worksheet().txtInput4->text(), QStringLiteral("70"));
+    QCOMPARE(distrib::ProcessUniformStream().Seed1, before.Seed1);
+    QCOMPARE(distrib::ProcessUniformStream().Seed2, before.Seed2);
+    if (pathIsFolder) QVERIFY(std::filesystem::is_directory(session.DataPath()));
+    else QCOMPARE(session.DataFile(), std::string("50 10 30      "));
+}
+
+void ComputeTest::estimationErrorEndsCommandOnly()
+{
+    GuiSession session;
+    session.Start();
+    session.Fill("0", "0.0001", "3", "999999");
+    session.ClickCompute();
+    QCOMPARE(session.Platform().Texts(BoxKind::Error),
+             std::vector<std::string>{"Argument error: value is too large (above 2147483647)"});
+    QVERIFY(!session.Platform().BusyDuringLastBox);
+    QCOMPARE(session.Platform().BusyChanges, (std::vector<bool>{true, false}));
+    QVERIFY(session.ViewerLines().empty());
+    QVERIFY(!session.Viewer().isVisible());
+    QVERIFY(session.Worksheet().isVisible());
+    QCOMPARE(session.DataFile(), std::string("0 0.0001 3 999999     ")); // saved before the estimation
+
+    // The program carries on.
+    session.Fill("100", "15", "20", "100");
+    session.ClickCompute();
+    QCOMPARE(session.Platform().Boxes.size(), std::size_t(1));
+    QVERIFY(session.Viewer().isVisible());
+    QCOMPARE(session.ViewerLines().front(), std::string());
+}
+
+QTEST_MAIN(ComputeTest)
+#include "ComputeTest.moc"

@@ -1,0 +1,101 @@
+// The first Compute after start-up: the exact report for 100, 15, 20, 70 and each choice of
+// interval, equal line for line to the command line's. Each case needs a fresh process
+// (the generator runs on from one computation to the next): ctest runs one per process.
+#include <sstream>
+
+#include <QButtonGroup>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include "GuiSession.h"
+#include "checks/Metrics_Papers.h"
+#include "cli/SingleCase.h"
+#include "distrib/UniformRandom.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+class FirstReportTest : public QObject {
+    Q_OBJECT
+
+private:
+    void FirstCompute(int radioIndex, LimitChoice choice, const std::vector<std::string>& limitLines);
+
+private slots:
+    void twoSided()
+    {
+        FirstCompute(0, LimitChoice::TwoSided,
+                     {" 95% lower credible limit on the percentage = 0.2912%",
+                      " 95% upper credible limit on the percentage = 11.0714%"});
+    }
+    void oneSidedLower()
+    {
+        FirstCompute(1, LimitChoice::OneSidedLower, {" 95% (one-sided) lower credible limit on the percentage = 0.4303%"});
+    }
+    void oneSidedUpper()
+    {
+        FirstCompute(2, LimitChoice::OneSidedUpper, {" 95% (one-sided) upper credible limit on the percentage = 9.0525%"});
+    }
+};
+
+void FirstReportTest::FirstCompute(int radioIndex, LimitChoice choice, const std::vector<std::string>& limitLines)
+{
+    const distrib::UniformStream& stream = distrib::ProcessUniformStream();
+    if (stream.Seed1 != distrib::UniformStream::kInitialSeed1 || stream.Seed2 != distrib::UniformStream::kInitialSeed2)
+        QSKIP("needs a fresh process: run one case at a time");
+
+    GuiSession session;
+    session.Start();
+    TfrmTemplate& w = session.Worksheet();
+    QTest::mouseClick(w.RadioGroup1Items->button(radioIndex), Qt::LeftButton);
+    QCOMPARE(w.RadioGroup1ItemIndex(), radioIndex);
+    session.Fill("100", "15", "20", "70");
+    session.ClickCompute();
+
+    QVERIFY(session.Platform().Boxes.empty());
+    QCOMPARE(session.Platform().BusyChanges, (std::vector<bool>{true, false}));
+    QVERIFY(session.Viewer().isVisible());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(session.Viewer().windowTitle(), QString::fromStdString("Results viewer: " + ProgramTitle));
+    QCOMPARE(session.DataFile(), std::string("100 15 20 70     "));
+
+    std::vector<std::string> expected{
+        "",
+        "TARNWICK.EXE: Bayesian point and interval estimate of the abnormality of a patient's test score",
+        "",
+        " THIS PROGRAM WAS WRITTEN TO ACCOMPANY THE FOLLOWING PAPER:",
+        std::string(" ") + kPublicationReference.FirstLine,
+        std::string(" ") + kPublicationReference.SecondLine,
+        "",
+        " INPUTS:",
+        " Mean of the control or normative sample= 100",
+        " Standard deviation for the control sample= 15",
+        " Sample size of the control sample= 20",
+        " Individual's test score= 70",
+        "",
+        "",
+        " OUTPUTS:",
+        " Bayesian p values (akin to frequentist significance test):",
+        " One-tailed probability = 0.0328915",
+        " Two-tailed probability = 0.0657830",
+        "",
+        " Bayesian point estimate of percentage of control population falling below patient's score = 3.2891%",
+    };
+    expected.insert(expected.end(), limitLines.begin(), limitLines.end());
+    expected.emplace_back();
+    QCOMPARE(session.ViewerLines(), expected);
+
+    // The command line prints the same first report.
+    cli::SingleCaseOptions options;
+    options.Inputs = {"100", "15", "20", "70"};
+    options.Limits = choice;
+    std::ostringstream out, err;
+    QCOMPARE(cli::RunSingleCase(options, out, err), cli::kExitOk);
+    QCOMPARE(session.ViewerLines(), SplitLines(out.str()));
+    // Every line of the text area ends with a line end, the last one too.
+    QVERIFY(session.Viewer().memoResults->toPlainText().endsWith(QStringLiteral("\n")));
+}
+
+QTEST_MAIN(FirstReportTest)
+#include "FirstReportTest.moc"

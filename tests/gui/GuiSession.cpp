@@ -1,0 +1,98 @@
+#include "GuiSession.h"
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include "checks/Metrics_Papers.h"
+#include "common/NumberFormat.h"
+
+namespace tarnwick::test {
+
+GuiSession::GuiSession() : platform_(std::make_unique<RecordingPlatform>(dir_.path().toStdString()))
+{
+    AssignStartupStrings();
+    SetDecimalSeparator('.');
+}
+
+GuiSession::~GuiSession() = default;
+
+void GuiSession::Start()
+{
+    forms_ = CreateForms(*platform_);
+    Worksheet().show();
+    QApplication::setActiveWindow(&Worksheet());
+    if (!QTest::qWaitForWindowActive(&Worksheet())) qWarning("the worksheet did not become active");
+}
+
+void GuiSession::Restart()
+{
+    forms_ = Forms();
+    Start();
+}
+
+std::string GuiSession::Folder() const { return dir_.path().toStdString(); }
+
+std::string GuiSession::DataPath() const { return Folder() + "/tarnwick.txt"; }
+
+std::string GuiSession::DataFile() const
+{
+    std::ifstream in(DataPath(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void GuiSession::WriteDataFile(const std::string& bytes) const
+{
+    std::ofstream(DataPath(), std::ios::binary) << bytes;
+}
+
+void GuiSession::Type(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+void GuiSession::Fill(const QString& mean, const QString& sd, const QString& n, const QString& score)
+{
+    Type(Worksheet().txtInput1, mean);
+    Type(Worksheet().txtInput2, sd);
+    Type(Worksheet().txtInput3, n);
+    Type(Worksheet().txtInput4, score);
+}
+
+void GuiSession::ClickCompute() { QTest::mouseClick(Worksheet().cmdCompute, Qt::LeftButton); }
+
+QWidget* GuiSession::Focused()
+{
+    if (QWidget* w = QApplication::focusWidget()) return w;
+    for (QWidget* window : {static_cast<QWidget*>(&Worksheet()), static_cast<QWidget*>(&Viewer())})
+        if (window->isVisible()) return window->focusWidget();
+    return nullptr;
+}
+
+NoFileGrowth::NoFileGrowth()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+} // namespace tarnwick::test

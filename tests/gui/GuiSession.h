@@ -1,0 +1,68 @@
+#pragma once
+// A run of the desktop program on the recording platform, in a folder of its own.
+#include <memory>
+#include <sys/resource.h>
+#include <string>
+#include <vector>
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "platform/RecordingPlatform.h"
+#include "results/TemplateResults.h"
+#include "worksheet/TemplateForm.h"
+
+namespace tarnwick::test {
+
+using platform::RecordingPlatform;
+using BoxKind = RecordingPlatform::BoxKind;
+
+class GuiSession {
+public:
+    // Start-up strings, '.' as separator, an empty program folder; no forms yet.
+    GuiSession();
+    ~GuiSession();
+
+    // Creates the two windows as the program does and shows the worksheet.
+    void Start();
+    // Closes the windows and starts again on the same folder and platform record.
+    void Restart();
+
+    TfrmTemplate& Worksheet() { return *forms_.frmTemplate; }
+    TfrmTemplateResults& Viewer() { return *forms_.frmTemplateResults; }
+    RecordingPlatform& Platform() { return *platform_; }
+
+    std::string Folder() const;
+    std::string DataPath() const;
+    // The control-data file's bytes; empty when there is none.
+    std::string DataFile() const;
+    void WriteDataFile(const std::string& bytes) const;
+
+    // Replaces a field's text by typing `text` into it key by key.
+    void Type(QLineEdit* field, const QString& text);
+    void Fill(const QString& mean, const QString& sd, const QString& n, const QString& score);
+    void ClickCompute();
+    std::vector<std::string> ViewerLines() { return Viewer().ResultLines(); }
+    // The application's focus widget, or the active window's remembered focus.
+    QWidget* Focused();
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<RecordingPlatform> platform_;
+    Forms forms_;
+};
+
+// Writes fail with "File too large" while it lives (root ignores read-only folders).
+class NoFileGrowth {
+public:
+    NoFileGrowth();
+    ~NoFileGrowth() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+// Lines of a text, split at '\n', a last empty piece dropped.
+std::vector<std::string> SplitLines(const std::string& text);
+
+} // namespace tarnwick::test

@@ -1,0 +1,212 @@
+// The results viewer: the window, Save Output, Clear Results, printing through the
+// recording printer and its page rules, Exit.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "GuiSession.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+using Pages = std::vector<std::vector<std::string>>;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+} // namespace
+
+class ViewerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { session_.reset(); }
+    void windowHasNoTitleBarButtons();
+    void saveOutputWritesCrLfLines();
+    void saveOutputFailureShowsError();
+    void clearResults();
+    void printAllAndSelection();
+    void printWithoutSelectionOrPrinter();
+    void printerPageRules();
+    void exitAsksFirst();
+
+private:
+    std::unique_ptr<GuiSession> session_;
+    TfrmTemplateResults* viewer_ = nullptr;
+    RecordingPlatform* platform_ = nullptr;
+};
+
+void ViewerTest::init()
+{
+    session_ = std::make_unique<GuiSession>();
+    session_->Start();
+    viewer_ = &session_->Viewer();
+    platform_ = &session_->Platform();
+    viewer_->show();
+    session_->Worksheet().hide();
+}
+
+void ViewerTest::windowHasNoTitleBarButtons()
+{
+    const Qt::WindowFlags flags = viewer_->windowFlags();
+    QVERIFY(flags & Qt::CustomizeWindowHint);
+    for (const Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+                                        Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint})
+        QVERIFY(!(flags & button));
+    QCOMPARE(viewer_->minimumSize(), viewer_->maximumSize());
+    QVERIFY(!viewer_->close()); // only Exit ends the program
+    QVERIFY(viewer_->isVisible());
+    QCOMPARE(viewer_->cmdSaveOutput->text(), QStringLiteral("Save Output"));
+    QCOMPARE(viewer_->cmdClearResults->text(), QStringLiteral("Clear Results"));
+    QCOMPARE(viewer_->cmdReturn->text(), QStringLiteral("Return to Worksheet"));
+    QCOMPARE(viewer_->cmdExit->text(), QStringLiteral("Exit"));
+    QCOMPARE(viewer_->mnuPrinterOptions->title(), QStringLiteral("Printer options..."));
+    QCOMPARE(viewer_->mnuPrint->text(), QStringLiteral("Print All"));
+    QCOMPARE(viewer_->mnuPrintSelection->text(), QStringLiteral("Print Selection"));
+    QCOMPARE(viewer_->focusWidget(), viewer_->cmdReturn);
+    // The selection keeps its highlight while the text area is not focused.
+    const QPalette palette = viewer_->memoResults->palette();
+    QCOMPARE(palette.color(QPalette::Inactive, QPalette::Highlight), palette.color(QPalette::Active, QPalette::Highlight));
+}
+
+void ViewerTest::saveOutputWritesCrLfLines()
+{
+    viewer_->AddResultLines({"", "Report", "  two blanks", ""});
+    QTextCursor end = viewer_->memoResults->textCursor();
+    end.movePosition(QTextCursor::End);
+    viewer_->memoResults->setTextCursor(end);
+    QTest::keyClicks(viewer_->memoResults, "typed here");
+    const std::string path = session_->Folder() + "/results.txt";
+    const std::string other = session_->Folder() + "/second";
+
+    QTest::mouseClick(viewer_->cmdSaveOutput, Qt::LeftButton); // cancelled
+    QVERIFY(!std::filesystem::exists(path));
+    platform_->SavePaths = {path, other, path};
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(viewer_->cmdSaveOutput, Qt::LeftButton);
+    QCOMPARE(platform_->SaveOffers, (std::vector<std::string>{"results.txt", "results.txt", path, other}));
+    QVERIFY(platform_->Boxes.empty());
+    const std::string bytes = "\r\nReport\r\n  two blanks\r\n\r\ntyped here\r\n";
+    QCOMPARE(ReadFile(path), bytes);
+    QCOMPARE(ReadFile(other), bytes); // no extension added
+
+    QTest::mouseClick(viewer_->cmdClearResults, Qt::LeftButton);
+    platform_->SavePaths = {path};
+    QTest::mouseClick(viewer_->cmdSaveOutput, Qt::LeftButton);
+    QCOMPARE(ReadFile(path), std::string());
+}
+
+void ViewerTest::saveOutputFailureShowsError()
+{
+    viewer_->AddResultLines({"kept"});
+    platform_->SavePaths = {session_->Folder()}; // a folder cannot be replaced by a file
+    QTest::mouseClick(viewer_->cmdSaveOutput, Qt::LeftButton);
+    QCOMPARE(platform_->Texts(BoxKind::Error).size(), std::size_t(1));
+    QVERIFY(!platform_->Texts(BoxKind::Error)[0].empty());
+    QCOMPARE(viewer_->ResultLines(), std::vector<std::string>{"kept"});
+    platform_->SavePaths = {session_->Folder() + "/no such folder/results.txt"};
+    QTest::mouseClick(viewer_->cmdSaveOutput, Qt::LeftButton);
+    QCOMPARE(platform_->Texts(BoxKind::Error).size(), std::size_t(2));
+
+    // A write that fails (disk full) leaves the file that was there.
+    const std::string path = session_->Folder() + "/old.txt";
+    std::ofstream(path, std::ios::binary) << "old";
+    platform_->SavePaths = {path};
+    {
+        NoFileGrowth limit;
+        QTest::mouseClick(viewer_->cmdSaveOutput, Qt::LeftButton);
+    }
+    QCOMPARE(platform_->Texts(BoxKind::Error).size(), std::size_t(3));
+    QCOMPARE(ReadFile(path), std::string("old"));
+}
+
+void ViewerTest::clearResults()
+{
+    viewer_->AddResultLines({"", "one"});
+    QTest::mouseClick(viewer_->cmdClearResults, Qt::LeftButton);
+    QVERIFY(viewer_->ResultLines().empty());
+    QVERIFY(platform_->Boxes.empty());
+    // The next report starts without a rule line again.
+    viewer_->memoResults->setPlainText(QStringLiteral("text without a line end"));
+    viewer_->AddResultLines({"next"});
+    QCOMPARE(viewer_->ResultLines(), (std::vector<std::string>{"text without a line end", "next"}));
+}
+
+void ViewerTest::printAllAndSelection()
+{
+    viewer_->AddResultLines({"", "A\tB", "line one", "  B"});
+    viewer_->mnuPrint->trigger();
+    QCOMPARE(platform_->PrintJobs.size(), std::size_t(1));
+    QCOMPARE(platform_->PrintJobs[0].FontFamily, std::string("Courier New"));
+    QCOMPARE(platform_->PrintJobs[0].PointSize, 8);
+    QCOMPARE(platform_->PrintJobs[0].Pages, (Pages{{"", "A       B", "line one", "  B"}}));
+
+    // Select from inside "line one" to the end of "  B"; the focus then goes elsewhere.
+    const QString text = viewer_->memoResults->toPlainText();
+    QTextCursor cursor = viewer_->memoResults->textCursor();
+    cursor.setPosition(static_cast<int>(text.indexOf("ne one")));
+    cursor.setPosition(static_cast<int>(text.indexOf("  B") + 3), QTextCursor::KeepAnchor);
+    viewer_->memoResults->setTextCursor(cursor);
+    viewer_->cmdExit->setFocus();
+    viewer_->mnuPrintSelection->trigger();
+    QCOMPARE(platform_->PrintJobs.size(), std::size_t(2));
+    QCOMPARE(platform_->PrintJobs[1].Pages, (Pages{{"ne one", "  B"}}));
+    QVERIFY(platform_->Boxes.empty());
+}
+
+void ViewerTest::printWithoutSelectionOrPrinter()
+{
+    viewer_->AddResultLines({"report"});
+    viewer_->mnuPrintSelection->trigger();
+    QCOMPARE(platform_->Texts(BoxKind::Warning), std::vector<std::string>{"You have not selected any text."});
+    QVERIFY(platform_->PrintJobs.empty());
+
+    platform_->PrinterPresent = false;
+    viewer_->mnuPrint->trigger();
+    viewer_->memoResults->selectAll();
+    viewer_->mnuPrintSelection->trigger();
+    QCOMPARE(platform_->Texts(BoxKind::Error),
+             (std::vector<std::string>{"There is no default printer currently selected",
+                                       "There is no default printer currently selected"}));
+    QVERIFY(platform_->PrintJobs.empty());
+}
+
+void ViewerTest::printerPageRules()
+{
+    // Ten columns, three lines a page.
+    platform_->PrinterColumns = 10;
+    platform_->PrinterLines = 3;
+    platform_->PrintText("ab\r\ncd\fef\tg\n0123456789ABC\nL1\nL2\nL3\n\n");
+    QCOMPARE(platform_->PrintJobs.back().Pages, (Pages{{"ab", "cd"}, {"ef      g", "0123456789", "ABC"}, {"L1", "L2", "L3"}}));
+    platform_->PrinterColumns = 20;
+    platform_->PrintText("12345678\tX\t\tY\n\n\nZ");
+    QCOMPARE(platform_->PrintJobs.back().Pages, (Pages{{"12345678        X", "        Y"}, {"", "Z"}}));
+    platform_->PrintText("a\f\f");
+    QCOMPARE(platform_->PrintJobs.back().Pages, (Pages{{"a"}, {}, {}})); // form feeds begin pages even when nothing follows
+}
+
+void ViewerTest::exitAsksFirst()
+{
+    viewer_->AddResultLines({"report"});
+    QTest::mouseClick(viewer_->cmdExit, Qt::LeftButton);
+    QCOMPARE(platform_->Texts(BoxKind::Confirm), std::vector<std::string>{"Exit from program?"});
+    QCOMPARE(platform_->Terminations, 0);
+    QCOMPARE(viewer_->ResultLines(), std::vector<std::string>{"report"});
+    platform_->ConfirmAnswers.push_back(true);
+    QTest::mouseClick(viewer_->cmdExit, Qt::LeftButton);
+    QCOMPARE(platform_->Terminations, 1);
+}
+
+QTEST_MAIN(ViewerTest)
+#include "ViewerTest.moc"

@@ -1,0 +1,429 @@
+// The worksheet: start-up, controls, key checks, the Compute command's input messages,
+// the notes field, the control-data file as loaded, Clear Data and Exit.
+#include <filesystem>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTestEventList>
+
+#include "GuiSession.h"
+#include "checks/Metrics_Papers.h"
+#include "common/NumberFormat.h"
+#include "worksheet/ControlData.h"
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace {
+
+// A key as the keyboard sends it: pressed in the focused control, released in the one
+// that has the focus afterwards.
+void Stroke(GuiSession& session, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyPress(session.Focused(), key, modifiers);
+    QTest::keyRelease(session.Focused(), key, modifiers);
+}
+
+} // namespace
+
+class WorksheetTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsEmptyWithControlsAsConfigured();
+    void tabOrderAndNotesHeight();
+    void keyFilter_data();
+    void keyFilter();
+    void sixCharacterCut();
+    void computeRejectsInputs_data();
+    void computeRejectsInputs();
+    void notesBlockInReport();
+    void loadsControlData_data();
+    void loadsControlData();
+    void controlTokens();
+    void exitAsksFirst();
+};
+
+void WorksheetTest::startsEmptyWithControlsAsConfigured()
+{
+    GuiSession session;
+    session.Start();
+    TfrmTemplate& w = session.Worksheet();
+    QVERIFY(session.Platform().Boxes.empty());
+    QCOMPARE(w.windowTitle(), QString::fromStdString(ProgramTitle));
+    QCOMPARE(session.Viewer().windowTitle(), QStringLiteral("Output"));
+    QVERIFY(!session.Viewer().isVisible());
+    for (QLineEdit* field : w.Inputs) QCOMPARE(field->text(), QString());
+    QCOMPARE(session.Focused(), w.txtInput1);
+    QCOMPARE(w.RadioGroup1ItemIndex(), 0);
+    QCOMPARE(InputCount, 4);
+    QCOMPARE(SavedInputCount, 3);
+
+    const char* labels[] = {"Mean of the control or normative sample:", "Standard deviation for the control sample:",
+                            "Sample size of the control sample:", "Individual's test score:"};
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(w.Labels[k]->text(), QString::fromLatin1(labels[k]));
+        QVERIFY(w.Inputs[k]->isVisible());
+        QCOMPARE(w.Inputs[k]->accessibleName(), w.Labels[k]->text());
+    }
+    QCOMPARE(w.findChild<QPushButton*>("cmdCompute")->text(), QStringLiteral("Compute"));
+    QCOMPARE(w.findChild<QPushButton*>("btnclearData")->text(), QStringLiteral("Clear Data "));
+    QCOMPARE(w.findChild<QPushButton*>("ExitBtn")->text(), QStringLiteral("Exit"));
+    QCOMPARE(w.findChild<QLabel*>("lblComments")->text(), QStringLiteral("User's Notes:"));
+    QCOMPARE(w.findChild<QGroupBox*>("RadioGroup1")->title(), QStringLiteral("Reqired 95% limits..."));
+    QStringList items;
+    for (QAbstractButton* b : w.RadioGroup1Items->buttons()) items << b->text();
+    QCOMPARE(items, (QStringList{"two-sided", "one-sided lower", "one-sided upper"}));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+
+    // The switched-off parts of the template exist but never show.
+    const char* hidden[] = {"txtInput5", "txtInput6", "txtInput7", "txtinput8", "Label5", "Label6",
+                            "Label7", "Label8", "grdData", "lblGridColumnsTitle", "lblCol1", "lblCol6",
+                            "lblItems", "Label_N", "lbl_r", "cmdHelp", "pnlHelp", "cmdReturn"};
+    for (const char* name : hidden) {
+        QWidget* control = w.findChild<QWidget*>(name);
+        QVERIFY2(control, name);
+        QVERIFY2(!control->isVisible(), name);
+    }
+    QCOMPARE(w.Labels[4]->text(), QStringLiteral("Input 5"));
+    QCOMPARE(w.Labels[7]->text(), QStringLiteral("Input 8 :"));
+
+    // Every control the user can reach has a name for assistive technology.
+    for (QWidget* control : w.findChildren<QWidget*>())
+        if (control->isVisible() && control->focusPolicy() != Qt::NoFocus &&
+            !control->inherits("QScrollBar"))
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+
+    const QString description = w.DescripFld->toPlainText();
+    QVERIFY(description.startsWith("This program is one of three programs that accompany the paper by " +
+                                   QString::fromStdString(PublicationReferenceText()) +
+                                   "  The program is used to draw inferences"));
+    QVERIFY(description.contains("patient;"
+                                 " it also provides an interval estimate of this quantity."
+                                 "  The control sample data are saved to file. These data are read back"));
+    QVERIFY(description.endsWith("additional patients).  If you want to enter new control data then click on "
+                                 "\"Clear Data\". The methods are computationally intensive, so there will "
+                                 "typically be a few seconds delay before the results are displayed. The "
+                                 "results can be viewed on screen, printed or saved to file."));
+    QVERIFY(description.size() > kDescriptionScrollLength);
+    QCOMPARE(w.DescripFld->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(w.DescripFld->isReadOnly());
+    QCOMPARE(w.DescripFld->focusPolicy(), Qt::NoFocus);
+}
+
+void WorksheetTest::tabOrderAndNotesHeight()
+{
+    GuiSession session;
+    session.Start();
+    TfrmTemplate& w = session.Worksheet();
+    QWidget* radio = w.RadioGroup1Items->button(0);
+    const std::vector<QWidget*> order{w.txtInput1, w.txtInput2, w.txtInput3, w.txtInput4, radio,
+                                      w.memoComments, w.cmdCompute, w.btnclearData, w.ExitBtn, w.txtInput1};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        Stroke(session, Qt::Key_Tab);
+        QCOMPARE(session.Focused(), order[i]);
+    }
+    for (std::size_t i = order.size() - 1; i > 0; --i) {
+        Stroke(session, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(session.Focused(), order[i - 1]);
+    }
+
+    // Notes: 25 pixels high, 70 at Enter or with more than one line while focused.
+    w.memoComments->setFocus(Qt::TabFocusReason);
+    QCOMPARE(w.memoComments->height(), kNotesHeight);
+    QTest::keyClicks(w.memoComments, "first");
+    QCOMPARE(w.memoComments->height(), kNotesHeight);
+    Stroke(session, Qt::Key_Return);
+    QCOMPARE(w.memoComments->height(), kNotesOpenHeight);
+    QTest::keyClicks(w.memoComments, "second");
+    Stroke(session, Qt::Key_Tab);
+    QCOMPARE(session.Focused(), w.cmdCompute);
+    QCOMPARE(w.memoComments->height(), kNotesHeight);
+    QCOMPARE(w.memoComments->toPlainText(), QStringLiteral("first\nsecond"));
+    Stroke(session, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(session.Focused(), w.memoComments);
+    QCOMPARE(w.memoComments->height(), kNotesOpenHeight);
+
+    // At most 250 characters.
+    w.memoComments->clear();
+    QTest::keyClicks(w.memoComments, QString(kNotesMaxLength + 5, QLatin1Char('n')));
+    QCOMPARE(w.memoComments->toPlainText().size(), kNotesMaxLength);
+}
+
+void WorksheetTest::keyFilter_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("warnings");
+
+    QTestEventList numeric;
+    numeric.addKeyClicks("-12.5");
+    QTest::newRow("minus, digits, point") << "" << numeric << "-12.5" << 0;
+    for (const char c : {'a', 'Z', ' ', '+', ',', 'e', '/'}) {
+        QTestEventList one;
+        one.addKeyClick(c);
+        QTest::addRow("'%c' refused", c) << "12" << one << "12" << 1;
+    }
+    const std::pair<const char*, Qt::Key> controls[] = {{"Ctrl+V", Qt::Key_V}, {"Ctrl+C", Qt::Key_C},
+                                                        {"Ctrl+A", Qt::Key_A}, {"Ctrl+Z", Qt::Key_Z}};
+    for (const auto& [name, key] : controls) {
+        QTestEventList one;
+        one.addKeyClick(key, Qt::ControlModifier);
+        QTest::addRow("%s refused", name) << "12" << one << "12" << 1;
+    }
+    QTestEventList escape;
+    escape.addKeyClick(Qt::Key_Escape);
+    QTest::newRow("Escape refused") << "12" << escape << "12" << 1;
+    QTestEventList backspace;
+    backspace.addKeyClick(Qt::Key_End);
+    backspace.addKeyClick(Qt::Key_Backspace);
+    backspace.addKeyClick(Qt::Key_Return);
+    QTest::newRow("backspace and Enter pass") << "123" << backspace << "12" << 0;
+    QTestEventList editing;
+    editing.addKeyClick(Qt::Key_Home);
+    editing.addKeyClick(Qt::Key_Delete);
+    editing.addKeyClick(Qt::Key_Right);
+    editing.addKeyClick(Qt::Key_Delete);
+    editing.addKeyClick(Qt::Key_End);
+    editing.addKeyClick(Qt::Key_Left);
+    editing.addKeyClick(Qt::Key_Shift);
+    editing.addKeyClick(Qt::Key_F2);
+    editing.addKeyClick('7');
+    QTest::newRow("arrows, Delete, Home, End pass unfiltered") << "12345" << editing << "2475" << 0;
+}
+
+void WorksheetTest::keyFilter()
+{
+    QFETCH(QString, before);
+    QFETCH(QTestEventList, keys);
+    QFETCH(QString, after);
+    QFETCH(int, warnings);
+    GuiSession session;
+    session.Start();
+    QApplication::clipboard()->setText(QStringLiteral("99"));
+    QLineEdit* field = session.Worksheet().txtInput2;
+    field->setText(before);
+    field->setFocus();
+    field->deselect();
+    field->end(false);
+    keys.simulate(field);
+    QCOMPARE(field->text(), after);
+    const std::vector<std::string> expected(static_cast<std::size_t>(warnings), kNumericKeyMessage);
+    QCOMPARE(session.Platform().Texts(BoxKind::Warning), expected);
+    QCOMPARE(session.Platform().Beeps, warnings);
+}
+
+void WorksheetTest::sixCharacterCut()
+{
+    GuiSession session;
+    session.Start();
+    TfrmTemplate& w = session.Worksheet();
+    QTest::keyClicks(w.txtInput1, "123456");
+    QVERIFY(session.Platform().Boxes.empty());
+    QTest::keyClick(w.txtInput1, '7');
+    QCOMPARE(w.txtInput1->text(), QStringLiteral("123456"));
+    QCOMPARE(w.txtInput1->selectedText(), QStringLiteral("123456"));
+    QCOMPARE(session.Platform().Texts(BoxKind::Warning), std::vector<std::string>{kMaxLengthMessage});
+    QCOMPARE(session.Platform().Beeps, 1);
+
+    // A loaded value shown with seven characters is cut at the first key release in its field.
+    session.WriteDataFile(".12345 1 4");
+    session.Restart();
+    TfrmTemplate& again = session.Worksheet();
+    QCOMPARE(again.txtInput1->text(), QStringLiteral("0.12345"));
+    QTest::keyClick(again.txtInput1, Qt::Key_Right);
+    QCOMPARE(again.txtInput1->text(), QStringLiteral("0.1234"));
+    QCOMPARE(session.Platform().Texts(BoxKind::Warning).size(), std::size_t(2));
+}
+
+void WorksheetTest::computeRejectsInputs_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("field");
+
+    QTest::newRow("empty mean, others filled")
+        << QStringList{"", "15", "20", "70"}
+        << "INPUT ERROR\r\r(  Mean of the control or normative sample:  )\r\rData have not been entered in this field."
+        << 1;
+    QTest::newRow("minus after the first position")
+        << QStringList{"5-", "15", "20", "70"}
+        << "INPUT ERROR\r(  Mean of the control or normative sample:  5-  )\r\rEnter numeric data only." << 1;
+    QTest::newRow("first rejection wins") << QStringList{"1.2.3", "", "2", ""}
+                                          << "INPUT ERROR\r(  Mean of the control or normative sample:  1.2.3  )"
+                                             "\r\rEnter numeric data only."
+                                          << 1;
+    QTest::newRow("sd 0") << QStringList{"100", "0", "20", "70"}
+                          << "INPUT ERROR\r(  Standard deviation for the control sample:  0.000  )\r"
+                             "Standard deviations must have a positive value."
+                          << 2;
+    QTest::newRow("sd negative") << QStringList{"100", "-1.5", "20", "70"}
+                                 << "INPUT ERROR\r(  Standard deviation for the control sample:  -1.500  )\r"
+                                    "Standard deviations must have a positive value."
+                                 << 2;
+    QTest::newRow("sd empty") << QStringList{"100", "", "20", "70"}
+                              << "INPUT ERROR\r\r(  Standard deviation for the control sample:  )\r\r"
+                                 "Data have not been entered in this field."
+                              << 2;
+    QTest::newRow("sample size 2") << QStringList{"100", "15", "2", "70"}
+                                   << "INPUT ERROR\r(  Sample size of the control sample:  2.000  )\r"
+                                      "The value for sample size must be an integer greater than 2."
+                                   << 3;
+    QTest::newRow("sample size 3.5") << QStringList{"100", "15", "3.5", "70"}
+                                     << "INPUT ERROR\r(  Sample size of the control sample:  3.500  )\r"
+                                        "The value for sample size must be an integer greater than 2."
+                                     << 3;
+    QTest::newRow("sample size --3") << QStringList{"100", "15", "--3", "70"}
+                                     << "INPUT ERROR\r(  Sample size of the control sample:  --3  )\r\r"
+                                        "Enter numeric data only."
+                                     << 3;
+    QTest::newRow("empty score") << QStringList{"100", "15", "20", ""}
+                                 << "INPUT ERROR\r\r(  Individual's test score:  )\r\r"
+                                    "Data have not been entered in this field."
+                                 << 4;
+}
+
+void WorksheetTest::computeRejectsInputs()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, message);
+    QFETCH(int, field);
+    GuiSession session;
+    session.Start();
+    TfrmTemplate& w = session.Worksheet();
+    for (int k = 0; k < 4; ++k) session.Type(w.Inputs[k], texts[k]);
+    QVERIFY(session.Platform().Boxes.empty()); // every key typed here passes the filter
+    session.ClickCompute();
+    QCOMPARE(session.Platform().Texts(BoxKind::Warning), std::vector<std::string>{message.toStdString()});
+    QCOMPARE(session.Platform().Boxes.size(), std::size_t(1));
+    QCOMPARE(session.Focused(), w.Inputs[field - 1]);
+    QVERIFY(w.isVisible());
+    QVERIFY(!session.Viewer().isVisible());
+    QVERIFY(session.ViewerLines().empty());
+    QVERIFY(session.Platform().BusyChanges.empty());
+    QVERIFY(!std::filesystem::exists(session.DataPath()));
+    for (int k = 0; k < 4; ++k) QCOMPARE(w.Inputs[k]->text(), texts[k]);
+}
+
+void WorksheetTest::notesBlockInReport()
+{
+    GuiSession session;
+    session.Start();
+    TfrmTemplate& w = session.Worksheet();
+    // Two typed lines and a third long enough to wrap in the notes area, then a line end.
+    QString words;
+    for (int i = 0; i < 24; ++i) words += QStringLiteral("word%1 ").arg(i, 2, 10, QLatin1Char('0'));
+    words = words.trimmed();
+    w.memoComments->setPlainText("Patient A\nretest\n" + words + "\n");
+    const std::vector<std::string> notes = w.NotesLines();
+    QVERIFY(notes.size() >= 4);
+    QCOMPARE(notes[0], std::string("Patient A"));
+    QCOMPARE(notes[1], std::string("retest"));
+    std::string joined;
+    for (std::size_t i = 2; i < notes.size(); ++i) joined += notes[i];
+    QCOMPARE(joined, words.toStdString());
+
+    session.Fill("100", "15", "20", "100");
+    QTest::mouseClick(w.RadioGroup1Items->button(2), Qt::LeftButton);
+    session.ClickCompute();
+    const std::vector<std::string> report = session.ViewerLines();
+    const auto inputs = std::find(report.begin(), report.end(), " INPUTS:");
+    QVERIFY(inputs != report.end());
+    const std::size_t first = 7; // empty, title, empty, heading, two reference lines, empty
+    QCOMPARE(report[first - 1], std::string());
+    QCOMPARE(report[first], " User's Notes: " + notes[0]);
+    for (std::size_t i = 1; i < notes.size(); ++i) QCOMPARE(report[first + i], std::string(15, ' ') + notes[i]);
+    QCOMPARE(report[first + notes.size()], std::string(" "));
+    QCOMPARE(static_cast<std::size_t>(inputs - report.begin()), first + notes.size() + 1);
+    QVERIFY(std::count_if(report.begin(), report.end(),
+                          [](const std::string& l) { return l.find("credible limit") != std::string::npos; }) == 1);
+    QVERIFY(report[report.size() - 2].starts_with(" 95% (one-sided) upper credible limit on the percentage = "));
+}
+
+void WorksheetTest::loadsControlData_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<bool>("invalid");
+
+    QTest::newRow("as written") << QByteArray("100 15 20 70     ") << '.' << QStringList{"100", "15", "20"} << false;
+    QTest::newRow("comma locale keeps points") << QByteArray("12.5 3.25 20") << ',' << QStringList{"12.5", "3.25", "20"}
+                                               << false;
+    QTest::newRow("one value") << QByteArray("12.5") << '.' << QStringList{"12.5", "0", "0"} << false;
+    QTest::newRow("empty file") << QByteArray("") << '.' << QStringList{"0", "0", "0"} << false;
+    QTest::newRow("lines and tabs") << QByteArray("\t100\r\n\n 15\x01\t20\n") << '.' << QStringList{"100", "15", "20"}
+                                    << false;
+    QTest::newRow("what the input check accepts") << QByteArray("- . -.5 ") << '.' << QStringList{"0", "0", "-0.5"}
+                                                  << false;
+    QTest::newRow("usual notation") << QByteArray("1e3 +2.50 007") << '.' << QStringList{"1000", "2.5", "7"} << false;
+    QTest::newRow("beyond six characters")
+        << QByteArray("1234567 0.0000012 .12345") << '.' << QStringList{"1.23457e+06", "1.2e-06", "0.12345"} << false;
+    QTest::newRow("64-character tokens") << QByteArray(65, '1') << '.' << QStringList{"1.11111e+63", "1", "0"}
+                                         << false;
+    QTest::newRow("not a number first") << QByteArray("abc 15 20") << '.' << QStringList{"", "", ""} << true;
+    QTest::newRow("not a number second") << QByteArray("100 1,5 20") << '.' << QStringList{"100", "", ""} << true;
+    QTest::newRow("lone plus") << QByteArray("+ 15 20") << '.' << QStringList{"", "", ""} << true;
+    QTest::newRow("overflow") << QByteArray("1e999") << '.' << QStringList{"", "", ""} << true;
+}
+
+void WorksheetTest::loadsControlData()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(char, separator);
+    QFETCH(QStringList, fields);
+    QFETCH(bool, invalid);
+    GuiSession session;
+    SetDecimalSeparator(separator);
+    session.WriteDataFile(file.toStdString());
+    session.Start();
+    SetDecimalSeparator('.');
+    TfrmTemplate& w = session.Worksheet();
+    QCOMPARE(session.Platform().Texts(BoxKind::Error),
+             invalid ? std::vector<std::string>{kInvalidNumericInput} : std::vector<std::string>{});
+    for (int k = 0; k < 3; ++k) QCOMPARE(w.Inputs[k]->text(), fields[k]);
+    QCOMPARE(w.txtInput4->text(), QString());
+    QVERIFY(w.isVisible());
+    for (int k = 0; k < 4; ++k) QVERIFY(w.Inputs[k]->isVisible());
+    QVERIFY(!w.Inputs[4]->isVisible());
+}
+
+void WorksheetTest::controlTokens()
+{
+    // Tokens that a program-written file cannot hold, read as the usual notation has them.
+    QCOMPARE(ParseControlToken("5."), std::optional<double>(5));
+    QCOMPARE(ParseControlToken("-.5e1"), std::optional<double>(-5));
+    QCOMPARE(ParseControlToken("2E-2"), std::optional<double>(0.02));
+    QCOMPARE(ParseControlToken("+."), std::optional<double>(0));
+    for (const char* bad : {"+", "e5", "1e", "1e+", ".e1", "1.2.3", "--1", "0x10", "1,5", "inf", "nan"})
+        QVERIFY2(!ParseControlToken(bad), bad);
+    QCOMPARE(ControlDataText({"100", "15", "20", "70", "", "", "", ""}), std::string("100 15 20 70     "));
+}
+
+void WorksheetTest::exitAsksFirst()
+{
+    GuiSession session;
+    session.Start();
+    TfrmTemplate& w = session.Worksheet();
+    session.Type(w.txtInput1, "42");
+    QTest::mouseClick(w.ExitBtn, Qt::LeftButton);
+    QCOMPARE(session.Platform().Texts(BoxKind::Confirm), std::vector<std::string>{"Exit from program?"});
+    QCOMPARE(session.Platform().Terminations, 0);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.txtInput1->text(), QStringLiteral("42"));
+    session.Platform().ConfirmAnswers.push_back(true);
+    QTest::mouseClick(w.ExitBtn, Qt::LeftButton);
+    QCOMPARE(session.Platform().Terminations, 1);
+}
+
+QTEST_MAIN(WorksheetTest)
+#include "WorksheetTest.moc"

@@ -1,0 +1,38 @@
+#pragma once
+// The control-data file: the input fields' texts, each followed by one blank, written
+// after an accepted Compute and read back at start-up.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checks/InputChecks.h"
+
+namespace tarnwick {
+
+inline constexpr const char* kInvalidNumericInput = "Invalid numeric input";
+inline constexpr std::size_t kMaxTokenLength = 64;
+
+// The file's text: each field's text followed by one blank, no line end.
+std::string ControlDataText(const std::array<std::string, kInputFieldCount>& fields);
+
+// A token as a number: optional sign, digits, optional point and digits, optional exponent
+// (E or e, optional sign, digits); a lone point and a lone minus (with or without a point)
+// are 0. Nothing when the token is not a number or overflows a double.
+std::optional<double> ParseControlToken(std::string_view token);
+
+// The first `count` numbers of a file's text: tokens separated by characters 0 to 32, at
+// most 64 characters each (a longer run reads as several tokens), 0 for each token missing
+// at the end. Invalid when a token is not a number; Values then holds those read before it.
+struct ControlDataValues {
+    std::vector<double> Values;
+    bool Invalid = false;
+};
+ControlDataValues ReadControlValues(std::string_view content, int count);
+
+// A loaded value as its field shows it: "%1.6g" with '.' whatever the locale, since the
+// fields accept no other separator.
+std::string LoadedFieldText(double value);
+
+} // namespace tarnwick

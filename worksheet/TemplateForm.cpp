@@ -1,0 +1,561 @@
+#include "worksheet/TemplateForm.h"
+
+#include <cmath>
+#include <exception>
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include "checks/ExeFolder.h"
+#include "checks/Metrics_Papers.h"
+#include "estimation/BayesianAbnormality.h"
+#include "platform/Platform.h"
+#include "results/ReportText.h"
+#include "results/TemplateResults.h"
+#include "worksheet/ControlData.h"
+#include "worksheet/KeyInput.h"
+
+namespace tarnwick {
+
+int InputCount = 0;
+int SavedInputCount = 0;
+bool MatrixInput = false;
+bool ItemGrid = false;
+int GridColumnCount = 0;
+int GridRowCount = 0;
+
+namespace {
+
+constexpr int kClientWidth = 792;
+constexpr int kClientHeight = 573;
+
+using KeyPressHandler = char32_t (TfrmTemplate::*)(char32_t);
+using KeyUpHandler = void (TfrmTemplate::*)();
+constexpr std::array<KeyPressHandler, kInputFieldCount> kKeyPress{
+    &TfrmTemplate::txtInput1KeyPress, &TfrmTemplate::txtInput2KeyPress, &TfrmTemplate::txtInput3KeyPress,
+    &TfrmTemplate::txtInput4KeyPress, &TfrmTemplate::txtInput5KeyPress, &TfrmTemplate::txtInput6KeyPress,
+    &TfrmTemplate::txtInput7KeyPress, &TfrmTemplate::txtinput8KeyPress};
+constexpr std::array<KeyUpHandler, kInputFieldCount> kKeyUp{
+    &TfrmTemplate::txtInput1KeyUp, &TfrmTemplate::txtInput2KeyUp, &TfrmTemplate::txtInput3KeyUp,
+    &TfrmTemplate::txtInput4KeyUp, &TfrmTemplate::txtInput5KeyUp, &TfrmTemplate::txtInput6KeyUp,
+    &TfrmTemplate::txtInput7KeyUp, &TfrmTemplate::txtinput8KeyUp};
+
+std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
+std::string Text(const QLabel* label) { return label->text().toStdString(); }
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+QLineEdit* MakeInput(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    QFont font = field->font();
+    font.setBold(true);
+    field->setFont(font);
+    field->setGeometry(geometry);
+    return field;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRect geometry)
+{
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(button->text());
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    button->setGeometry(geometry);
+    return button;
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name, QRect geometry, QFrame::Shadow shadow)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameStyle(QFrame::Panel | shadow);
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+} // namespace
+
+std::string DescriptionText()
+{
+    return "This program is one of three programs that accompany the paper by " + PublicationReferenceText() +
+           "  The program is used to draw inferences concerning the difference between the scores of a patient "
+           "and a control sample."
+           "  It provides a point estimate of the percentage of the control population that would exhibit a lower "
+           "score than the patient;"
+           " it also provides an interval estimate of this quantity."
+           "  The control sample data are saved to file."
+           " These data are read back in to the program when it is re-run (so it can be used with additional "
+           "patients)."
+           "  If you want to enter new control data then click on \"Clear Data\"."
+           " The methods are computationally intensive, so there will typically be a few seconds delay before the "
+           "results are displayed."
+           " The results can be viewed on screen, printed or saved to file.";
+}
+
+// The checks' warnings and beeps on the platform.
+class TfrmTemplate::Notifier : public CheckNotifier {
+public:
+    explicit Notifier(platform::Platform& platform) : platform_(platform) {}
+    void Warning(const std::string& text) override { platform_.Warning(text); }
+    void Beep() override { platform_.Beep(); }
+
+private:
+    platform::Platform& platform_;
+};
+
+TfrmTemplate::TfrmTemplate(platform::Platform& platform, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      platform_(platform), notifier_(std::make_unique<Notifier>(platform))
+{
+    setObjectName(QStringLiteral("frmTemplate"));
+    SetCheckNotifier(notifier_.get());
+    CreateControls();
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+TfrmTemplate::~TfrmTemplate() { SetCheckNotifier(nullptr); }
+
+void TfrmTemplate::CreateControls()
+{
+    QFont base = font();
+    base.setPixelSize(13);
+    setFont(base);
+    setFixedSize(kClientWidth, kClientHeight);
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setStyleHint(QFont::TypeWriter);
+    courier.setPixelSize(12);
+
+    DescripFld = new QPlainTextEdit(this);
+    DescripFld->setObjectName(QStringLiteral("DescripFld"));
+    DescripFld->setAccessibleName(QStringLiteral("Description"));
+    DescripFld->setGeometry(12, 7, 768, 94);
+    DescripFld->setReadOnly(true);
+    DescripFld->setFocusPolicy(Qt::NoFocus);
+    DescripFld->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DescripFld->setBackgroundRole(QPalette::Button);
+    QPalette face = DescripFld->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    DescripFld->setPalette(face);
+    connect(DescripFld, &QPlainTextEdit::textChanged, this, &TfrmTemplate::DescripFldChange);
+
+    Panel3 = MakePanel(this, "Panel3", {12, 106, 768, 33}, QFrame::Raised);
+    lblComments = MakeLabel(Panel3, "lblComments", {6, 8, 95, 16});
+    lblComments->setText(QStringLiteral("User's Notes:"));
+    QFont bold = lblComments->font();
+    bold.setBold(true);
+    lblComments->setFont(bold);
+
+    Panel1 = MakePanel(this, "Panel1", {12, 143, 768, 346}, QFrame::Raised);
+
+    memoComments = new QPlainTextEdit(this);
+    memoComments->setObjectName(QStringLiteral("memoComments"));
+    memoComments->setAccessibleName(lblComments->text());
+    memoComments->setGeometry(112, 110, 666, kNotesHeight);
+    memoComments->setFont(courier);
+    memoComments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoComments->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memoComments->setTabChangesFocus(true);
+    memoComments->installEventFilter(this);
+    connect(memoComments->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { LimitNotesLength(position, added); });
+
+    RadioGroup1 = new QGroupBox(QStringLiteral("Reqired 95% limits..."), Panel1);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setAccessibleName(RadioGroup1->title());
+    RadioGroup1->setGeometry(16, 24, 185, 105);
+    RadioGroup1Items = new QButtonGroup(this);
+    const char* items[] = {"two-sided", "one-sided lower", "one-sided upper"};
+    for (int i = 0; i < 3; ++i) {
+        auto* item = new QRadioButton(QString::fromLatin1(items[i]), RadioGroup1);
+        item->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(i));
+        item->setAccessibleName(item->text());
+        item->setGeometry(10, 24 + 24 * i, 165, 20);
+        RadioGroup1Items->addButton(item, i);
+    }
+    RadioGroup1Items->button(0)->setChecked(true);
+
+    const char* labelNames[] = {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8"};
+    const char* inputNames[] = {"txtInput1", "txtInput2", "txtInput3", "txtInput4",
+                                "txtInput5", "txtInput6", "txtInput7", "txtinput8"};
+    const QRect labelRects[] = {{280, 28, 409, 16},  {280, 68, 409, 16},  {280, 108, 409, 16}, {280, 148, 409, 16},
+                                {194, 188, 495, 16}, {194, 228, 495, 16}, {106, 268, 495, 16}, {106, 308, 495, 16}};
+    const QRect inputRects[] = {{696, 24, 56, 24},  {696, 64, 56, 24},  {696, 104, 56, 24}, {696, 144, 56, 24},
+                                {696, 184, 56, 24}, {696, 224, 56, 24}, {608, 264, 56, 24}, {608, 304, 56, 24}};
+    for (int k = 0; k < kInputFieldCount; ++k) {
+        Labels[k] = MakeLabel(Panel1, labelNames[k], labelRects[k]);
+        Labels[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        Inputs[k] = MakeInput(Panel1, inputNames[k], inputRects[k]);
+        Labels[k]->setBuddy(Inputs[k]);
+        Inputs[k]->installEventFilter(this);
+    }
+    Label1 = Labels[0], Label2 = Labels[1], Label3 = Labels[2], Label4 = Labels[3];
+    Label5 = Labels[4], Label6 = Labels[5], Label7 = Labels[6], Label8 = Labels[7];
+    txtInput1 = Inputs[0], txtInput2 = Inputs[1], txtInput3 = Inputs[2], txtInput4 = Inputs[3];
+    txtInput5 = Inputs[4], txtInput6 = Inputs[5], txtInput7 = Inputs[6], txtinput8 = Inputs[7];
+
+    // The item grid and the correlation-matrix help, switched off in this program.
+    grdData = new QTableWidget(GridRowCount, GridColumnCount + 1, Panel1);
+    grdData->setObjectName(QStringLiteral("grdData"));
+    grdData->setAccessibleName(QStringLiteral("Items"));
+    grdData->setGeometry(280, 180, 409, 150);
+    lblGridColumnsTitle = MakeLabel(Panel1, "lblGridColumnsTitle", {280, 150, 200, 16});
+    QLabel** columnLabels[] = {&lblCol1, &lblCol2, &lblCol3, &lblCol4, &lblCol5, &lblCol6};
+    for (int c = 0; c < 6; ++c)
+        *columnLabels[c] = MakeLabel(Panel1, QStringLiteral("lblCol%1").arg(c + 1).toLatin1().constData(),
+                                     {330 + 60 * c, 166, 56, 14});
+    lblItems = MakeLabel(Panel1, "lblItems", {230, 180, 48, 16});
+    Label_N = MakeLabel(Panel1, "Label_N", {680, 8, 12, 16});
+    Label_N->setText(QStringLiteral("N"));
+    lbl_r = MakeLabel(Panel1, "lbl_r", {660, 8, 12, 16});
+    lbl_r->setText(QStringLiteral("r"));
+    for (QLabel* letter : {Label_N, lbl_r}) {
+        QFont f = letter->font();
+        f.setBold(true);
+        f.setItalic(true);
+        letter->setFont(f);
+    }
+    cmdHelp = MakeButton(Panel1, "cmdHelp", "Help with matrix...", {16, 296, 185, 37});
+    pnlHelp = MakePanel(this, "pnlHelp", {12, 143, 768, 346}, QFrame::Raised);
+    cmdReturn = MakeButton(pnlHelp, "cmdReturn", "Close Help", {300, 300, 161, 37});
+
+    pan1 = MakePanel(this, "pan1", {12, 500, 768, 49}, QFrame::Sunken);
+    cmdCompute = MakeButton(this, "cmdCompute", "Compute", {28, 506, 165, 37});
+    btnclearData = MakeButton(this, "btnclearData", "Clear Data ", {220, 506, 161, 37});
+    ExitBtn = MakeButton(this, "ExitBtn", "Exit", {603, 506, 161, 37});
+    connect(cmdCompute, &QPushButton::clicked, this, &TfrmTemplate::cmdComputeClick);
+    connect(btnclearData, &QPushButton::clicked, this, &TfrmTemplate::btnclearDataClick);
+    connect(ExitBtn, &QPushButton::clicked, this, &TfrmTemplate::ExitBtnClick);
+
+    memoComments->raise(); // over Panel1 when it grows
+
+    QWidget* order[] = {txtInput1, txtInput2, txtInput3, txtInput4, txtInput5, txtInput6, txtInput7, txtinput8,
+                        RadioGroup1Items->button(0), RadioGroup1Items->button(1), RadioGroup1Items->button(2),
+                        memoComments, cmdCompute, btnclearData, ExitBtn};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void TfrmTemplate::FormCreate()
+{
+    pnlHelp->hide();
+    cmdReturn->hide();
+    memoComments->clear();
+    for (QLineEdit* field : Inputs) field->clear();
+    for (QLabel* label : {lblGridColumnsTitle, lblCol1, lblCol2, lblCol3, lblCol4, lblCol5, lblCol6, lblItems})
+        label->hide();
+    setWindowTitle(QString::fromStdString(ProgramTitle));
+    DescripFld->setPlainText(QString::fromStdString(DescriptionText()));
+    for (int k = 0; k < kInputFieldCount; ++k) {
+        Labels[k]->setText(QString::fromLatin1(kInputCaptions[k]));
+        Inputs[k]->setAccessibleName(Labels[k]->text());
+    }
+    Label_N->hide();
+    lbl_r->hide();
+    InputCount = 4;
+    SavedInputCount = 3;
+    MatrixInput = false;
+    ItemGrid = false;
+    GridColumnCount = 4;
+    GridRowCount = 7;
+    lblGridColumnsTitle->setText(QStringLiteral("Column names"));
+    cmdHelp->setVisible(MatrixInput);
+    grdData->setVisible(ItemGrid);
+    LoadPreviousData();
+}
+
+void TfrmTemplate::FormShow()
+{
+    if (txtInput1->text().isEmpty()) {
+        txtInput1->setFocus();
+        return;
+    }
+    raise();
+    activateWindow();
+    const int s = SavedInputCount;
+    if (s >= 1 && s <= 7) (Inputs[s]->isVisibleTo(this) ? Inputs[s] : Inputs[s - 1])->setFocus();
+}
+
+void TfrmTemplate::ExitBtnClick()
+{
+    if (platform_.Confirm(kExitQuestion)) platform_.Terminate();
+}
+
+void TfrmTemplate::DescripFldChange()
+{
+    DescripFld->setVerticalScrollBarPolicy(DescripFld->toPlainText().size() > kDescriptionScrollLength
+                                               ? Qt::ScrollBarAlwaysOn
+                                               : Qt::ScrollBarAlwaysOff);
+}
+
+int TfrmTemplate::RadioGroup1ItemIndex() const { return RadioGroup1Items->checkedId(); }
+
+std::vector<std::string> TfrmTemplate::NotesLines() const
+{
+    std::vector<std::string> lines;
+    const QTextDocument* document = memoComments->document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        layout->blockBoundingRect(block); // lays the block out at the area's width
+        const QString text = block.text();
+        const QTextLayout* lineLayout = block.layout();
+        const int count = lineLayout ? lineLayout->lineCount() : 0;
+        if (count == 0) lines.push_back(text.toStdString());
+        for (int i = 0; i < count; ++i) {
+            const QTextLine line = lineLayout->lineAt(i);
+            lines.push_back(text.mid(line.textStart(), line.textLength()).toStdString());
+        }
+    }
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+void TfrmTemplate::memoCommentsEnter()
+{
+    if (NotesLines().size() > 1) memoComments->resize(memoComments->width(), kNotesOpenHeight);
+}
+
+void TfrmTemplate::memoCommentsExit() { memoComments->resize(memoComments->width(), kNotesHeight); }
+
+void TfrmTemplate::memoCommentsKeyUp(int key)
+{
+    if (NotesLines().size() > 1 || key == Qt::Key_Return || key == Qt::Key_Enter)
+        memoComments->resize(memoComments->width(), kNotesOpenHeight);
+}
+
+void TfrmTemplate::LimitNotesLength(int position, int added)
+{
+    const int excess = memoComments->document()->characterCount() - 1 - kNotesMaxLength;
+    if (excess <= 0 || added <= 0) return;
+    // Drop the part of the insertion that does not fit, as a length-limited edit does.
+    const int cut = std::min(excess, added);
+    QTextCursor cursor(memoComments->document());
+    cursor.setPosition(position + added - cut);
+    cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+char32_t TfrmTemplate::InputKeyPress(char32_t key) { return FilterNumericKey(key); }
+
+void TfrmTemplate::InputKeyUp(QLineEdit* field)
+{
+    if (field->text().size() <= kMaxInputLength) return;
+    field->setText(QString::fromStdString(LimitInputLength(Text(field))));
+    field->selectAll();
+}
+
+bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == memoComments) {
+        if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                if (type == QEvent::FocusIn) memoCommentsEnter();
+                else memoCommentsExit();
+            }
+        } else if (type == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat()) memoCommentsKeyUp(key->key());
+        }
+        return false;
+    }
+    for (int k = 0; k < kInputFieldCount; ++k) {
+        if (watched != Inputs[k]) continue;
+        if (type == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
+            if (typed && (this->*kKeyPress[k])(*typed) == 0) return true;
+        } else if (type == QEvent::KeyRelease) {
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) (this->*kKeyUp[k])();
+        } else if (type == QEvent::FocusIn) {
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) Inputs[k]->selectAll();
+        }
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmTemplate::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TfrmTemplate::closeEvent(QCloseEvent* event)
+{
+    // The main window: closing it ends the program without a question.
+    event->accept();
+    platform_.Terminate();
+}
+
+std::string TfrmTemplate::DataPath() const { return DataFilePath(platform_.ExecutableFolder()); }
+
+void TfrmTemplate::LoadPreviousData()
+{
+    const QString path = QString::fromStdString(DataPath());
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            platform_.Error(file.errorString().toStdString());
+        } else {
+            const QByteArray content = file.readAll();
+            file.close();
+            const ControlDataValues read =
+                ReadControlValues(std::string_view(content.constData(), static_cast<std::size_t>(content.size())),
+                                  std::min(SavedInputCount, kInputFieldCount));
+            for (std::size_t k = 0; k < read.Values.size(); ++k)
+                Inputs[k]->setText(QString::fromStdString(LoadedFieldText(read.Values[k])));
+            if (read.Invalid) platform_.Error(kInvalidNumericInput);
+        }
+    }
+    for (int k = 0; k < kInputFieldCount; ++k) {
+        const bool shown = k + 1 <= InputCount;
+        Inputs[k]->setVisible(shown);
+        Labels[k]->setVisible(shown);
+    }
+}
+
+bool TfrmTemplate::SaveCurrentData()
+{
+    // Written beside the old file and renamed into place, so a failure leaves the old one.
+    QSaveFile file(QString::fromStdString(DataPath()));
+    if (!file.open(QIODevice::WriteOnly)) {
+        platform_.Error(file.errorString().toStdString());
+        return false;
+    }
+    std::array<std::string, kInputFieldCount> texts;
+    for (int k = 0; k < kInputFieldCount; ++k) texts[k] = Text(Inputs[k]);
+    const std::string data = ControlDataText(texts);
+    // flush() first: a buffered write that fails only at commit() would still be renamed into place.
+    if (file.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()) ||
+        !file.flush() || !file.commit()) {
+        platform_.Error(file.errorString().toStdString());
+        return false;
+    }
+    return true;
+}
+
+void TfrmTemplate::btnclearDataClick()
+{
+    for (QLineEdit* field : Inputs) field->clear();
+    memoComments->clear();
+    const QString path = QString::fromStdString(DataPath());
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir()) QFile::remove(path);
+    txtInput1->setFocus();
+}
+
+void TfrmTemplate::cmdComputeClick()
+{
+    const double m = ParseInputField(Text(txtInput1), Text(Label1));
+    if (InputErrorFlag) {
+        txtInput1->setFocus();
+        return;
+    }
+    const double s = ParseInputField(Text(txtInput2), Text(Label2));
+    if (InputErrorFlag || !CheckPositiveSD(Text(Label2), s)) {
+        txtInput2->setFocus();
+        return;
+    }
+    const double v = ParseInputField(Text(txtInput3), Text(Label3));
+    if (InputErrorFlag || !CheckSampleSize(Text(Label3), v)) {
+        txtInput3->setFocus();
+        return;
+    }
+    const auto n = static_cast<std::int32_t>(std::trunc(v));
+    const double x = ParseInputField(Text(txtInput4), Text(Label4));
+    if (InputErrorFlag) {
+        txtInput4->setFocus();
+        return;
+    }
+
+    if (!SaveCurrentData()) return;
+
+    platform_.SetBusyCursor(true);
+    std::vector<double> draws(estimation::kDrawCount);
+    long double P = 0;
+    try {
+        // The process stream: each computation continues where the last one stopped.
+        estimation::BayesianAbnormality(n, estimation::kDrawCount, P, m, s, x, draws);
+    } catch (const std::exception& error) {
+        platform_.SetBusyCursor(false);
+        platform_.Error(error.what());
+        return;
+    }
+    const double twoSidedLower = estimation::LimitAt(draws, estimation::kTwoSidedLowerPosition);
+    const double twoSidedUpper = estimation::LimitAt(draws, estimation::kTwoSidedUpperPosition);
+    const double oneSidedLower = estimation::LimitAt(draws, estimation::kOneSidedLowerPosition);
+    const double oneSidedUpper = estimation::LimitAt(draws, estimation::kOneSidedUpperPosition);
+    platform_.SetBusyCursor(false);
+
+    if (frmTemplateResults_) {
+        frmTemplateResults_->show();
+        hide();
+        frmTemplateResults_->setWindowTitle(QString::fromLatin1(kResultsCaptionPrefix) +
+                                            QString::fromStdString(ProgramTitle));
+    }
+    ComposeReport(P, twoSidedLower, twoSidedUpper, oneSidedLower, oneSidedUpper);
+}
+
+void TfrmTemplate::ComposeReport(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
+                                 double oneSidedUpper)
+{
+    if (!frmTemplateResults_) return;
+    ReportContent content;
+    content.NotesCaption = Text(lblComments);
+    content.NotesLines = NotesLines();
+    for (int k = 0; k < kInputFieldCount; ++k)
+        content.Inputs.push_back({Inputs[k]->isVisibleTo(this), Text(Labels[k]), Text(Inputs[k])});
+    content.P = P;
+    content.TwoSidedLower = twoSidedLower;
+    content.TwoSidedUpper = twoSidedUpper;
+    content.OneSidedLower = oneSidedLower;
+    content.OneSidedUpper = oneSidedUpper;
+    content.Limits = static_cast<LimitChoice>(RadioGroup1ItemIndex());
+    frmTemplateResults_->AddResultLines(ComposeReportLines(content, !frmTemplateResults_->ResultLines().empty()));
+}
+
+Forms::Forms() = default;
+Forms::Forms(Forms&&) noexcept = default;
+Forms& Forms::operator=(Forms&&) noexcept = default;
+Forms::~Forms() = default;
+
+Forms CreateForms(platform::Platform& platform)
+{
+    Forms forms;
+    forms.frmTemplate = std::make_unique<TfrmTemplate>(platform);
+    forms.frmTemplateResults = std::make_unique<TfrmTemplateResults>(platform);
+    forms.frmTemplate->SetResultsForm(forms.frmTemplateResults.get());
+    forms.frmTemplateResults->SetWorksheet(forms.frmTemplate.get());
+    return forms;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,150 @@
+#pragma once
+// The worksheet: the control sample's statistics and the patient's score, the notes, the
+// choice of interval, and the Compute, Clear Data and Exit commands.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "checks/InputChecks.h"
+
+class QButtonGroup;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace tarnwick {
+
+namespace platform {
+class Platform;
+}
+class TfrmTemplateResults;
+
+// Worksheet settings, assigned by FormCreate and fixed for the run.
+extern int InputCount;      // input fields in use
+extern int SavedInputCount; // leading inputs read back from the control-data file
+extern bool MatrixInput;    // correlation-matrix entry
+extern bool ItemGrid;       // item grid
+extern int GridColumnCount;
+extern int GridRowCount;
+
+inline constexpr int kNotesMaxLength = 250;
+inline constexpr int kNotesHeight = 25;
+inline constexpr int kNotesOpenHeight = 70;
+inline constexpr int kDescriptionScrollLength = 550;
+
+// The worksheet's description: the program, its publication and its use.
+std::string DescriptionText();
+
+class TfrmTemplate : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmTemplate(platform::Platform& platform, QWidget* parent = nullptr);
+    ~TfrmTemplate() override;
+
+    // The viewer that Compute shows and writes its report into.
+    void SetResultsForm(TfrmTemplateResults* results) { frmTemplateResults_ = results; }
+
+    QPlainTextEdit* DescripFld;
+    QFrame* Panel3;
+    QLabel* lblComments;
+    QPlainTextEdit* memoComments;
+    QFrame* Panel1;
+    QGroupBox* RadioGroup1;
+    QButtonGroup* RadioGroup1Items; // ids 0 two-sided, 1 one-sided lower, 2 one-sided upper
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8;
+    QLineEdit *txtInput1, *txtInput2, *txtInput3, *txtInput4, *txtInput5, *txtInput6, *txtInput7, *txtinput8;
+    QFrame* pan1;
+    QPushButton* cmdCompute;
+    QPushButton* btnclearData;
+    QPushButton* ExitBtn;
+    QTableWidget* grdData;
+    QLabel *lblGridColumnsTitle, *lblCol1, *lblCol2, *lblCol3, *lblCol4, *lblCol5, *lblCol6, *lblItems;
+    QLabel *Label_N, *lbl_r;
+    QPushButton* cmdHelp;
+    QFrame* pnlHelp;
+    QPushButton* cmdReturn;
+
+    std::array<QLineEdit*, kInputFieldCount> Inputs; // txtInput1 ... txtinput8
+    std::array<QLabel*, kInputFieldCount> Labels;    // Label1 ... Label8
+
+    // Selected index of RadioGroup1.
+    int RadioGroup1ItemIndex() const;
+
+    // The notes as the notes area holds them: one line per displayed line (a wrapped line
+    // gives one per piece), a last empty line not counted.
+    std::vector<std::string> NotesLines() const;
+
+    void FormCreate();
+    void FormShow();
+    void ExitBtnClick();
+    void btnclearDataClick();
+    void cmdComputeClick();
+    void DescripFldChange();
+    void memoCommentsEnter();
+    void memoCommentsExit();
+    void memoCommentsKeyUp(int key);
+
+    // Key press: the character to type, 0 to discard the key.
+    char32_t txtInput1KeyPress(char32_t key) { return InputKeyPress(key); }
+    char32_t txtInput2KeyPress(char32_t key) { return InputKeyPress(key); }
+    char32_t txtInput3KeyPress(char32_t key) { return InputKeyPress(key); }
+    char32_t txtInput4KeyPress(char32_t key) { return InputKeyPress(key); }
+    char32_t txtInput5KeyPress(char32_t key) { return InputKeyPress(key); }
+    char32_t txtInput6KeyPress(char32_t key) { return InputKeyPress(key); }
+    char32_t txtInput7KeyPress(char32_t key) { return InputKeyPress(key); }
+    char32_t txtinput8KeyPress(char32_t key) { return InputKeyPress(key); }
+    void txtInput1KeyUp() { InputKeyUp(txtInput1); }
+    void txtInput2KeyUp() { InputKeyUp(txtInput2); }
+    void txtInput3KeyUp() { InputKeyUp(txtInput3); }
+    void txtInput4KeyUp() { InputKeyUp(txtInput4); }
+    void txtInput5KeyUp() { InputKeyUp(txtInput5); }
+    void txtInput6KeyUp() { InputKeyUp(txtInput6); }
+    void txtInput7KeyUp() { InputKeyUp(txtInput7); }
+    void txtinput8KeyUp() { InputKeyUp(txtinput8); }
+
+    void LoadPreviousData();
+    // False when the file could not be written (the error box has been shown).
+    bool SaveCurrentData();
+    // Appends the report of one computation to the viewer's text.
+    void ComposeReport(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
+                       double oneSidedUpper);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class Notifier;
+
+    void CreateControls();
+    char32_t InputKeyPress(char32_t key);
+    void InputKeyUp(QLineEdit* field);
+    void LimitNotesLength(int position, int added);
+    std::string DataPath() const;
+
+    platform::Platform& platform_;
+    std::unique_ptr<Notifier> notifier_;
+    TfrmTemplateResults* frmTemplateResults_ = nullptr;
+};
+
+// The program's two windows, created in start-up order and linked to each other.
+struct Forms {
+    std::unique_ptr<TfrmTemplate> frmTemplate;
+    std::unique_ptr<TfrmTemplateResults> frmTemplateResults;
+    Forms();
+    Forms(Forms&&) noexcept;
+    Forms& operator=(Forms&&) noexcept;
+    ~Forms();
+};
+Forms CreateForms(platform::Platform& platform);
+
+} // namespace tarnwick
