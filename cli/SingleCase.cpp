@@ -1,11 +1,10 @@
 #include "cli/SingleCase.h"
 
+#include <array>
 #include <ostream>
 
 #include "checks/InputChecks.h"
 #include "common/NumberFormat.h"
-#include "distrib/ArgumentError.h"
-#include "distrib/UniformRandom.h"
 
 namespace tarnwick::cli {
 
@@ -62,28 +61,50 @@ std::vector<std::string> CaseReportLines(const CaseTexts& texts, const estimatio
     return ComposeReportLines(content, false);
 }
 
-nlohmann::ordered_json CaseJson(const CaseTexts& texts, const estimation::AbnormalityEstimate& e)
+namespace {
+
+// The input fields and the Bayesian fields common to both forms of the JSON object.
+nlohmann::ordered_json InputAndBayesianJson(const CaseTexts& texts, const estimation::AbnormalityEstimate& e)
 {
-    const long double oneTailed = OneTailedP(e.P);
     nlohmann::ordered_json j;
     j["mean"] = texts.Mean;
     j["sd"] = texts.SD;
     j["n"] = texts.N;
     j["score"] = texts.Score;
-    j["one_tailed_p"] = FormatFixed(oneTailed, 7, '.');
-    j["two_tailed_p"] = FormatFixed(oneTailed * 2, 7, '.');
-    j["point_estimate_pct"] = FormatFixed(e.P * 100, 4, '.');
-    j["two_sided_lower_pct"] = FormatFixed(e.TwoSidedLower, 4, '.');
-    j["two_sided_upper_pct"] = FormatFixed(e.TwoSidedUpper, 4, '.');
-    j["one_sided_lower_pct"] = FormatFixed(e.OneSidedLower, 4, '.');
-    j["one_sided_upper_pct"] = FormatFixed(e.OneSidedUpper, 4, '.');
-    j["full_precision"] = {
+    const std::array<std::string, 7> bayes = BayesianTexts(e);
+    for (std::size_t i = 0; i < bayes.size(); ++i) j[kResultColumns[i]] = bayes[i];
+    return j;
+}
+
+nlohmann::ordered_json FullPrecisionJson(const estimation::AbnormalityEstimate& e)
+{
+    return {
         {"P", static_cast<double>(e.P)},
         {"two_sided_lower_pct", e.TwoSidedLower},
         {"two_sided_upper_pct", e.TwoSidedUpper},
         {"one_sided_lower_pct", e.OneSidedLower},
         {"one_sided_upper_pct", e.OneSidedUpper},
     };
+}
+
+} // namespace
+
+nlohmann::ordered_json CaseJson(const CaseTexts& texts, const estimation::AbnormalityEstimate& e)
+{
+    nlohmann::ordered_json j = InputAndBayesianJson(texts, e);
+    j["full_precision"] = FullPrecisionJson(e);
+    return j;
+}
+
+nlohmann::ordered_json CaseJson(const CaseTexts& texts, const CaseFigures& figures)
+{
+    nlohmann::ordered_json j = InputAndBayesianJson(texts, figures.Bayes.value_or(estimation::AbnormalityEstimate{}));
+    const auto results = ResultTexts(figures, FailureText(figures));
+    for (std::size_t i = 0; i < kResultColumns.size(); ++i) {
+        if (results[i]) j[kResultColumns[i]] = *results[i];
+        else j[kResultColumns[i]] = nullptr;
+    }
+    if (figures.Bayes) j["full_precision"] = FullPrecisionJson(*figures.Bayes);
     return j;
 }
 
@@ -95,23 +116,25 @@ int RunSingleCase(const SingleCaseOptions& options, std::ostream& out, std::ostr
         err << MessageForTerminal(verdict.Message) << '\n';
         return kExitBadInput;
     }
-    const ComputeInputs& in = verdict.Inputs;
-    estimation::AbnormalityEstimate e;
-    try {
-        distrib::UniformStream stream; // fixed seeds: the desktop program's first computation
-        distrib::ScopedUniformStream scope(stream);
-        e = estimation::EstimateAbnormality(in.N, in.Mean, in.SD, in.Score);
-    } catch (const std::exception& error) {
-        err << error.what() << '\n';
+    CaseBuffers buffers;
+    const CaseFigures figures = ComputeCaseFigures(verdict.Inputs, 0, buffers);
+    if (!figures.BayesFailure.empty()) {
+        err << figures.BayesFailure << '\n';
         return kExitEstimationError;
     }
+    int exitCode = kExitOk;
     if (options.Json) {
-        out << CaseJson(t, e).dump(2) << '\n';
+        out << CaseJson(t, figures).dump(2) << '\n';
+        if (!figures.ClassicalFailure.empty()) {
+            err << figures.ClassicalFailure << '\n';
+            exitCode = kExitRowsFailed;
+        }
     } else {
-        for (const std::string& line : CaseReportLines(t, e, options.Limits, options.Notes)) out << line << '\n';
+        for (const std::string& line : CaseReportLines(t, *figures.Bayes, options.Limits, options.Notes))
+            out << line << '\n';
     }
     out.flush();
-    return kExitOk;
+    return exitCode;
 }
 
 } // namespace tarnwick::cli

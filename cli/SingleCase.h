@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/CaseFigures.h"
 #include "estimation/BayesianAbnormality.h"
 #include "results/ReportText.h"
 
@@ -36,7 +37,12 @@ std::vector<std::string> CaseReportLines(const CaseTexts& texts, const estimatio
 // The printed and full-precision results of a case as JSON fields (always '.' decimals).
 nlohmann::ordered_json CaseJson(const CaseTexts& texts, const estimation::AbnormalityEstimate& e);
 
-// Runs one case; writes the result to `out` and messages to `err`; returns the exit code.
+// The same with every column of a batch row after the Bayesian ones (null for a figure not
+// computed, and for "error" when there is none); full precision only when the estimator ran.
+nlohmann::ordered_json CaseJson(const CaseTexts& texts, const CaseFigures& figures);
+
+// Runs one case; writes the result to `out` and messages to `err`; returns the exit code
+// (kExitRowsFailed when a classical figure of the JSON object could not be computed).
 int RunSingleCase(const SingleCaseOptions& options, std::ostream& out, std::ostream& err);
 
 // A message box's text for a terminal: each "\r" as a line break.

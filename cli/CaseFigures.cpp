@@ -1,0 +1,120 @@
+#include "cli/CaseFigures.h"
+
+#include <cmath>
+#include <exception>
+
+#include "common/NumberFormat.h"
+#include "distrib/UniformRandom.h"
+#include "estimation/SortDoubles.h"
+#include "results/ReportText.h"
+
+namespace tarnwick::cli {
+
+namespace {
+
+double ScoreAt(const std::vector<double>& sortedScores, std::int32_t position)
+{
+    return sortedScores[static_cast<std::size_t>(position - 1)];
+}
+
+void AddFailure(std::string& text, const std::string& what)
+{
+    if (!text.empty()) text += "; ";
+    text += what;
+}
+
+} // namespace
+
+CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers)
+{
+    using namespace estimation;
+    CaseFigures f;
+    const double zcc = (in.Score - in.Mean) / in.SD;
+    if (std::isfinite(zcc)) f.Zcc = zcc;
+
+    try {
+        distrib::UniformStream stream;
+        distrib::ScopedUniformStream scope(stream);
+        AbnormalityEstimate e;
+        BayesianAbnormality(in.N, kDrawCount, e.P, in.Mean, in.SD, in.Score, buffers.Draws, threads, buffers.Scores);
+        e.TwoSidedLower = LimitAt(buffers.Draws, kTwoSidedLowerPosition);
+        e.TwoSidedUpper = LimitAt(buffers.Draws, kTwoSidedUpperPosition);
+        e.OneSidedLower = LimitAt(buffers.Draws, kOneSidedLowerPosition);
+        e.OneSidedUpper = LimitAt(buffers.Draws, kOneSidedUpperPosition);
+        RadixSortDoubles(buffers.Scores);
+        f.EffectLimits = EffectSizeLimits{ScoreAt(buffers.Scores, kTwoSidedLowerPosition),
+                                          ScoreAt(buffers.Scores, kTwoSidedUpperPosition),
+                                          ScoreAt(buffers.Scores, kOneSidedLowerPosition),
+                                          ScoreAt(buffers.Scores, kOneSidedUpperPosition)};
+        f.Bayes = e;
+    } catch (const std::exception& error) {
+        f.BayesFailure = error.what();
+    }
+
+    try {
+        f.TTest = SingleCaseTTest(in.N, in.Mean, in.SD, in.Score);
+    } catch (const std::exception& error) {
+        AddFailure(f.ClassicalFailure, std::string("t-test: ") + error.what());
+    }
+    try {
+        if (!f.Zcc) throw ClassicalError("z_cc is not finite");
+        f.Interval = NoncentralTInterval(in.N, *f.Zcc);
+    } catch (const std::exception& error) {
+        AddFailure(f.ClassicalFailure, std::string("t interval: ") + error.what());
+    }
+    return f;
+}
+
+std::string FailureText(const CaseFigures& figures)
+{
+    std::string text;
+    if (!figures.BayesFailure.empty()) AddFailure(text, "estimation: " + figures.BayesFailure);
+    if (!figures.ClassicalFailure.empty()) AddFailure(text, figures.ClassicalFailure);
+    return text;
+}
+
+std::array<std::string, 7> BayesianTexts(const estimation::AbnormalityEstimate& e)
+{
+    const long double oneTailed = OneTailedP(e.P);
+    return {FormatFixed(oneTailed, 7, '.'),           FormatFixed(oneTailed * 2, 7, '.'),
+            FormatFixed(e.P * 100, 4, '.'),           FormatFixed(e.TwoSidedLower, 4, '.'),
+            FormatFixed(e.TwoSidedUpper, 4, '.'),     FormatFixed(e.OneSidedLower, 4, '.'),
+            FormatFixed(e.OneSidedUpper, 4, '.')};
+}
+
+std::vector<std::optional<std::string>> ResultTexts(const CaseFigures& f, const std::string& error)
+{
+    std::vector<std::optional<std::string>> texts;
+    texts.reserve(kResultColumns.size());
+    const auto add = [&](bool present, auto&& make) {
+        if (present) texts.emplace_back(make());
+        else texts.emplace_back(std::nullopt);
+    };
+    const auto fixed = [](double value, int decimals) { return FormatFixed(value, decimals, '.'); };
+
+    if (f.Bayes) {
+        for (std::string& text : BayesianTexts(*f.Bayes)) texts.emplace_back(std::move(text));
+    } else {
+        texts.resize(7);
+    }
+    add(f.Zcc.has_value(), [&] { return fixed(*f.Zcc, 4); });
+    const EffectSizeLimits* z = f.EffectLimits ? &*f.EffectLimits : nullptr;
+    add(z, [&] { return fixed(z->TwoSidedLower, 4); });
+    add(z, [&] { return fixed(z->TwoSidedUpper, 4); });
+    add(z, [&] { return fixed(z->OneSidedLower, 4); });
+    add(z, [&] { return fixed(z->OneSidedUpper, 4); });
+    const TTestResult* t = f.TTest ? &*f.TTest : nullptr;
+    add(t, [&] { return fixed(t->T, 4); });
+    add(t, [&] { return std::to_string(t->Df); });
+    add(t, [&] { return fixed(t->OneTailedP, 7); });
+    add(t, [&] { return fixed(t->TwoTailedP, 7); });
+    const NoncentralInterval* ci = f.Interval ? &*f.Interval : nullptr;
+    add(ci, [&] { return fixed(ci->PctLower, 4); });
+    add(ci, [&] { return fixed(ci->PctUpper, 4); });
+    add(ci, [&] { return fixed(ci->EffectLower, 4); });
+    add(ci, [&] { return fixed(ci->EffectUpper, 4); });
+    add(!error.empty(), [&] { return error; });
+    return texts;
+}
+
+} // namespace tarnwick::cli

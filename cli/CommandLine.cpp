@@ -1,0 +1,68 @@
+#include "cli/CommandLine.h"
+
+#include <istream>
+#include <map>
+#include <ostream>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/Batch.h"
+#include "cli/SingleCase.h"
+
+namespace tarnwick::cli {
+
+int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
+                   bool progress)
+{
+    CLI::App app{"Bayesian point and interval estimate of the abnormality of a patient's test score", "tarnwick-cli"};
+    SingleCaseOptions options;
+    BatchOptions batch;
+    std::map<std::string, LimitChoice> limitNames{{"two-sided", LimitChoice::TwoSided},
+                                                  {"one-sided-lower", LimitChoice::OneSidedLower},
+                                                  {"one-sided-upper", LimitChoice::OneSidedUpper}};
+    CLI::Option* mean = app.add_option("--mean", options.Inputs.Mean, "Mean of the control sample");
+    CLI::Option* sd = app.add_option("--sd", options.Inputs.SD, "Standard deviation of the control sample");
+    CLI::Option* n = app.add_option("--n", options.Inputs.N, "Size of the control sample");
+    CLI::Option* score = app.add_option("--score", options.Inputs.Score, "The patient's test score");
+    CLI::Option* limits = app.add_option("--limits", options.Limits, "Credible limits to report")
+                              ->transform(CLI::CheckedTransformer(limitNames, CLI::ignore_case))
+                              ->default_str("two-sided");
+    CLI::Option* notes = app.add_option("--notes", options.Notes, "Notes for the report (lines split at \\n)");
+    app.add_flag("--json", options.Json, "Print JSON instead of the report (with --batch: a JSON array)");
+    CLI::Option* batchFile =
+        app.add_option("--batch", batch.Input, "CSV file of cases with columns mean, sd, n, score (\"-\": standard input)");
+    app.add_option("--output", batch.Output, "File for the batch's table (\"-\": standard output, the default)")
+        ->needs(batchFile);
+    app.add_option("--jobs", batch.Jobs, "Worker threads of the batch (default: one per core)")
+        ->check(CLI::Range(1u, kMaxJobs))
+        ->needs(batchFile);
+    for (CLI::Option* single : {mean, sd, n, score, limits, notes}) batchFile->excludes(single);
+
+    const auto usage = [&](const std::string& problem) {
+        err << "tarnwick-cli: " << problem << "\n"
+            << "usage: tarnwick-cli --mean TEXT --sd TEXT --n TEXT --score TEXT"
+               " [--limits two-sided|one-sided-lower|one-sided-upper] [--notes TEXT] [--json]\n"
+            << "       tarnwick-cli --batch FILE [--output FILE] [--json] [--jobs N]\n"
+            << "Run tarnwick-cli --help for more.\n";
+        return kExitUsage;
+    };
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return kExitOk;
+    } catch (const CLI::ParseError& error) {
+        return usage(error.what());
+    }
+
+    if (*batchFile) {
+        batch.Json = options.Json;
+        batch.Progress = progress;
+        return RunBatch(batch, in, out, err);
+    }
+    for (CLI::Option* required : {mean, sd, n, score})
+        if (!*required) return usage(required->get_name() + " is required");
+    return RunSingleCase(options, out, err);
+}
+
+} // namespace tarnwick::cli
