@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QStringList>
 
 #include "app/Display.h"
 #include "checks/Metrics_Papers.h"
@@ -12,14 +13,17 @@
 
 namespace {
 
-// Qt's fatal message when no window-system plugin starts, replaced by our one line.
+// Qt's messages while it connects to the window system: held back, so that a failure to
+// connect (a fatal message) leaves our one line instead of Qt's explanations and abort.
+QStringList gStartupMessages;
+
 void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtFatalMsg) {
         std::fprintf(stderr, "%s\n", tarnwick::kNoDisplayMessage);
         std::_Exit(1);
     }
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    gStartupMessages << message;
 }
 
 } // namespace
@@ -39,6 +43,7 @@ int main(int argc, char** argv)
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
     QApplication application(argc, argv);
     qInstallMessageHandler(previous);
+    for (const QString& message : gStartupMessages) std::fprintf(stderr, "%s\n", qPrintable(message));
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     SetDecimalSeparator(DecimalSeparatorFromEnvironment());
 

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -167,11 +168,16 @@ void TfrmTemplate::CreateControls()
     connect(DescripFld, &QPlainTextEdit::textChanged, this, &TfrmTemplate::DescripFldChange);
 
     Panel3 = MakePanel(this, "Panel3", {12, 106, 768, 33}, QFrame::Raised);
-    lblComments = MakeLabel(Panel3, "lblComments", {6, 8, 95, 16});
+    lblComments = MakeLabel(Panel3, "lblComments", {6, 8, 94, 16});
     lblComments->setText(QStringLiteral("User's Notes:"));
     QFont bold = lblComments->font();
     bold.setBold(true);
     lblComments->setFont(bold);
+    // The notes field starts 100 pixels into the panel: the caption must fit before it.
+    for (int size = 13; size > 9 && QFontMetrics(bold).horizontalAdvance(lblComments->text()) > 92; --size) {
+        bold.setPixelSize(size - 1);
+        lblComments->setFont(bold);
+    }
 
     Panel1 = MakePanel(this, "Panel1", {12, 143, 768, 346}, QFrame::Raised);
 
@@ -222,7 +228,7 @@ void TfrmTemplate::CreateControls()
     txtInput5 = Inputs[4], txtInput6 = Inputs[5], txtInput7 = Inputs[6], txtinput8 = Inputs[7];
 
     // The item grid and the correlation-matrix help, switched off in this program.
-    grdData = new QTableWidget(GridRowCount, GridColumnCount + 1, Panel1);
+    grdData = new QTableWidget(Panel1);
     grdData->setObjectName(QStringLiteral("grdData"));
     grdData->setAccessibleName(QStringLiteral("Items"));
     grdData->setGeometry(280, 180, 409, 150);
@@ -286,6 +292,8 @@ void TfrmTemplate::FormCreate()
     GridRowCount = 7;
     lblGridColumnsTitle->setText(QStringLiteral("Column names"));
     cmdHelp->setVisible(MatrixInput);
+    grdData->setRowCount(GridRowCount);
+    grdData->setColumnCount(GridColumnCount + 1); // a numbered first column, then the values
     grdData->setVisible(ItemGrid);
     LoadPreviousData();
 }

@@ -14,6 +14,7 @@ class DisplayTest : public QObject {
 private slots:
     void decidesFromEnvironment_data();
     void decidesFromEnvironment();
+    void programWithoutDisplay_data();
     void programWithoutDisplay();
 };
 
@@ -44,10 +45,19 @@ void DisplayTest::decidesFromEnvironment()
     QCOMPARE(DisplayAvailable([&](const char* name) { return env.at(name); }), available);
 }
 
+void DisplayTest::programWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::newRow("no window system named") << QString();
+    QTest::newRow("X server that does not answer") << QStringLiteral(":9999");
+}
+
 void DisplayTest::programWithoutDisplay()
 {
+    QFETCH(QString, display);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TARNWICK_PROGRAM), {});
