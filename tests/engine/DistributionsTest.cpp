@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "distrib/Distribution.h"
@@ -371,6 +372,8 @@ struct VariateCase {
     long double degreesOfFreedom;
     const char* printed[3];
 };
+
+void PrintTo(const VariateCase& c, std::ostream* os) { *os << "nu = " << static_cast<double>(c.degreesOfFreedom); }
 
 class ChiSquareVariateTest : public FreshStreamTest, public testing::WithParamInterface<VariateCase> {};
 

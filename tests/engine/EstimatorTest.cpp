@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -171,6 +172,8 @@ struct OracleCase {
     const char* name;
     Inputs inputs;
 };
+
+void PrintTo(const OracleCase& c, std::ostream* os) { *os << c.name; }
 
 class ThreadOracleTest : public testing::TestWithParam<OracleCase> {};
 
