@@ -34,7 +34,8 @@ std::string EmptyTextMessage(const std::string& label)
 
 std::string RangeMessage(const std::string& label, double value, const char* sentence)
 {
-    return "INPUT ERROR\r(  " + label + "  " + FormatFixed(value, 3, 3) + "  )\r" + sentence;
+    // + 0.0 shows a zero typed with a minus sign ("-") as 0.000, not -0.000.
+    return "INPUT ERROR\r(  " + label + "  " + FormatFixed(value + 0.0, 3, 3) + "  )\r" + sentence;
 }
 
 // 10^j as a divisor for the j-th fraction place.

@@ -17,7 +17,8 @@ struct UniformStream {
 
 namespace detail {
 extern UniformStream gProcessUniformStream;
-extern thread_local UniformStream* tThreadUniformStream;
+// Local-exec: the library is linked statically into each program.
+extern thread_local UniformStream* tThreadUniformStream __attribute__((tls_model("local-exec")));
 } // namespace detail
 
 // The process-wide stream, fixed seeds at start; it runs on across every computation.

@@ -204,6 +204,7 @@ TEST(ComputeInputsTest, FirstRejectionInFieldOrderWins)
         {{"", "0", "2", ""}, 1, EmptyText(kMeanLabel)},
         {{"1e3", "0", "2", ""}, 1, BadText(kMeanLabel, "1e3")},
         {{"100", "0", "2", ""}, 2, SDText("0.000")},
+        {{"100", "-", "2", ""}, 2, SDText("0.000")}, // a lone minus is zero, shown unsigned
         {{"100", "x", "2", ""}, 2, BadText(kSDLabel, "x")},
         {{"100", "", "2", ""}, 2, EmptyText(kSDLabel)},
         {{"100", "15", "2", ""}, 3, SizeText("2.000")},
