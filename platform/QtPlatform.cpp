@@ -82,11 +82,13 @@ void QtPlatform::PrintOnDefaultPrinter(const std::string& text)
 {
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
     printer.setDocName(QApplication::applicationName());
+    if (!PrintTextOn(printer, text)) Error(kNoPrinterMessage);
+}
+
+bool PrintTextOn(QPrinter& printer, const std::string& text)
+{
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        Error(kNoPrinterMessage);
-        return;
-    }
+    if (!painter.begin(&printer)) return false;
     QFont font(QString::fromLatin1(kPrinterFontFamily));
     font.setStyleHint(QFont::TypeWriter);
     font.setPointSizeF(kPrinterPointSize);
@@ -106,7 +108,7 @@ void QtPlatform::PrintOnDefaultPrinter(const std::string& text)
             for (const PrintRun& run : pages[p][l])
                 painter.drawText(QPointF(run.X, l * metrics.LineHeight + fm.ascent()), run.Text);
     }
-    painter.end();
+    return painter.end();
 }
 
 } // namespace tarnwick::platform

@@ -2,7 +2,13 @@
 // The desktop services on Qt Widgets.
 #include "platform/Platform.h"
 
+class QPrinter;
+
 namespace tarnwick::platform {
+
+// Writes `text` on `printer` in Courier New 8 pt by the page rules of LayoutPrintText;
+// false when the printer cannot be opened.
+bool PrintTextOn(QPrinter& printer, const std::string& text);
 
 class QtPlatform : public Platform {
 public:

@@ -25,7 +25,7 @@ void GuiSession::Start()
 {
     forms_ = CreateForms(*platform_);
     Worksheet().show();
-    QApplication::setActiveWindow(&Worksheet());
+    Worksheet().activateWindow();
     if (!QTest::qWaitForWindowActive(&Worksheet())) qWarning("the worksheet did not become active");
 }
 

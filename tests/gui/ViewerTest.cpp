@@ -5,11 +5,13 @@
 #include <sstream>
 
 #include <QMenuBar>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "GuiSession.h"
+#include "platform/QtPlatform.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -41,6 +43,7 @@ private slots:
     void printWithoutSelectionOrPrinter();
     void printerPageRules();
     void exitAsksFirst();
+    void qtPrinterPages();
 
 private:
     std::unique_ptr<GuiSession> session_;
@@ -206,6 +209,28 @@ void ViewerTest::exitAsksFirst()
     platform_->ConfirmAnswers.push_back(true);
     QTest::mouseClick(viewer_->cmdExit, Qt::LeftButton);
     QCOMPARE(platform_->Terminations, 1);
+}
+
+void ViewerTest::qtPrinterPages()
+{
+    // The program's own printer output, sent to a PDF file: one page per form feed, and
+    // more lines than a page holds continue on the next page.
+    const auto pagesOf = [this](const std::string& text) {
+        const std::string path = session_->Folder() + "/print.pdf";
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(path));
+        if (!platform::PrintTextOn(printer, text)) return -1;
+        const std::string pdf = ReadFile(path);
+        int pages = 0;
+        for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+            if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+        return pages;
+    };
+    QCOMPARE(pagesOf("one\ftwo\fthree\n"), 3);
+    std::string long_text;
+    for (int i = 0; i < 150; ++i) long_text += "line\r\n";
+    QCOMPARE(pagesOf(long_text), 2);
 }
 
 QTEST_MAIN(ViewerTest)
