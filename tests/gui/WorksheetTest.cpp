@@ -423,6 +423,11 @@ void WorksheetTest::exitAsksFirst()
     session.Platform().ConfirmAnswers.push_back(true);
     QTest::mouseClick(w.ExitBtn, Qt::LeftButton);
     QCOMPARE(session.Platform().Terminations, 1);
+
+    // The window's own close box ends the program without a question.
+    QVERIFY(w.close());
+    QCOMPARE(session.Platform().Terminations, 2);
+    QCOMPARE(session.Platform().Texts(BoxKind::Confirm).size(), std::size_t(2));
 }
 
 QTEST_MAIN(WorksheetTest)
