@@ -16,7 +16,6 @@ namespace tarnwick::cli {
 
 namespace {
 
-
 constexpr double kInvSqrt2 = 0.707106781186547524400844362105;
 
 // Wilson-Hilferty approximation to the zq-quantile of sqrt(W / df), W chi-square on df.
@@ -27,11 +26,13 @@ double RootChiSquareQuantile(double df, double zq)
     return cube * std::sqrt(cube);
 }
 
+// Deepest halving of one piece.
 constexpr int kMaxDepth = 24;
 
 // Integral of f over [a, b] by 31-point Gauss-Kronrod, halved until the Kronrod-Gauss
 // difference is within the absolute tolerance or at the rounding level of the piece's L1
-// norm; adds the differences to `error`.
+// norm; adds the differences to `error`. (Boost 1.74's own halving measures a piece's error
+// on [-1, 1] unscaled, so it never settles on short pieces.)
 template <class F>
 double AdaptiveIntegral(const F& f, double a, double b, double tolerance, int depth, double& error)
 {
