@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "platform/FormControls.h"
 #include "platform/Platform.h"
 
 namespace tarnwick {
@@ -20,18 +21,6 @@ namespace {
 
 constexpr int kClientWidth = 792;
 constexpr int kClientHeight = 554;
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRect geometry)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAccessibleName(button->text());
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-    button->setGeometry(geometry);
-    return button;
-}
 
 } // namespace
 

@@ -26,6 +26,7 @@
 #include "checks/ExeFolder.h"
 #include "checks/Metrics_Papers.h"
 #include "estimation/BayesianAbnormality.h"
+#include "platform/FormControls.h"
 #include "platform/Platform.h"
 #include "results/ReportText.h"
 #include "results/TemplateResults.h"
@@ -77,18 +78,6 @@ QLineEdit* MakeInput(QWidget* parent, const char* name, QRect geometry)
     field->setFont(font);
     field->setGeometry(geometry);
     return field;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRect geometry)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAccessibleName(button->text());
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-    button->setGeometry(geometry);
-    return button;
 }
 
 QFrame* MakePanel(QWidget* parent, const char* name, QRect geometry, QFrame::Shadow shadow)
