@@ -35,12 +35,9 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBu
     try {
         distrib::UniformStream stream;
         distrib::ScopedUniformStream scope(stream);
-        AbnormalityEstimate e;
-        BayesianAbnormality(in.N, kDrawCount, e.P, in.Mean, in.SD, in.Score, buffers.Draws, threads, buffers.Scores);
-        e.TwoSidedLower = LimitAt(buffers.Draws, kTwoSidedLowerPosition);
-        e.TwoSidedUpper = LimitAt(buffers.Draws, kTwoSidedUpperPosition);
-        e.OneSidedLower = LimitAt(buffers.Draws, kOneSidedLowerPosition);
-        e.OneSidedUpper = LimitAt(buffers.Draws, kOneSidedUpperPosition);
+        long double P = 0;
+        BayesianAbnormality(in.N, kDrawCount, P, in.Mean, in.SD, in.Score, buffers.Draws, threads, buffers.Scores);
+        const AbnormalityEstimate e = ReadEstimate(P, buffers.Draws);
         RadixSortDoubles(buffers.Scores);
         f.EffectLimits = EffectSizeLimits{ScoreAt(buffers.Scores, kTwoSidedLowerPosition),
                                           ScoreAt(buffers.Scores, kTwoSidedUpperPosition),

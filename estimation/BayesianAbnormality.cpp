@@ -155,16 +155,23 @@ double LimitAt(std::span<const double> sortedDraws, std::int32_t position)
     return sortedDraws[static_cast<std::size_t>(position - 1)] * 100;
 }
 
+AbnormalityEstimate ReadEstimate(long double P, std::span<const double> sortedDraws)
+{
+    AbnormalityEstimate e;
+    e.P = P;
+    e.TwoSidedLower = LimitAt(sortedDraws, kTwoSidedLowerPosition);
+    e.TwoSidedUpper = LimitAt(sortedDraws, kTwoSidedUpperPosition);
+    e.OneSidedLower = LimitAt(sortedDraws, kOneSidedLowerPosition);
+    e.OneSidedUpper = LimitAt(sortedDraws, kOneSidedUpperPosition);
+    return e;
+}
+
 AbnormalityEstimate EstimateAbnormality(std::int32_t n, double m, double s, double x, unsigned threads)
 {
     std::vector<double> draws(kDrawCount);
-    AbnormalityEstimate e;
-    BayesianAbnormality(n, kDrawCount, e.P, m, s, x, draws, threads);
-    e.TwoSidedLower = LimitAt(draws, kTwoSidedLowerPosition);
-    e.TwoSidedUpper = LimitAt(draws, kTwoSidedUpperPosition);
-    e.OneSidedLower = LimitAt(draws, kOneSidedLowerPosition);
-    e.OneSidedUpper = LimitAt(draws, kOneSidedUpperPosition);
-    return e;
+    long double P = 0;
+    BayesianAbnormality(n, kDrawCount, P, m, s, x, draws, threads);
+    return ReadEstimate(P, draws);
 }
 
 } // namespace estimation

@@ -33,6 +33,9 @@ struct AbnormalityEstimate {
     double OneSidedUpper = 0;
 };
 
+// P and the four limits read from kDrawCount sorted draws.
+AbnormalityEstimate ReadEstimate(long double P, std::span<const double> sortedDraws);
+
 // One computation of kDrawCount draws and the four limits read from the sorted draws.
 AbnormalityEstimate EstimateAbnormality(std::int32_t n, double m, double s, double x, unsigned threads = 0);
 

@@ -507,10 +507,7 @@ void TfrmTemplate::cmdComputeClick()
         platform_.Error(error.what());
         return;
     }
-    const double twoSidedLower = estimation::LimitAt(draws, estimation::kTwoSidedLowerPosition);
-    const double twoSidedUpper = estimation::LimitAt(draws, estimation::kTwoSidedUpperPosition);
-    const double oneSidedLower = estimation::LimitAt(draws, estimation::kOneSidedLowerPosition);
-    const double oneSidedUpper = estimation::LimitAt(draws, estimation::kOneSidedUpperPosition);
+    const estimation::AbnormalityEstimate e = estimation::ReadEstimate(P, draws);
     platform_.SetBusyCursor(false);
 
     if (frmTemplateResults_) {
@@ -519,7 +516,7 @@ void TfrmTemplate::cmdComputeClick()
         frmTemplateResults_->setWindowTitle(QString::fromLatin1(kResultsCaptionPrefix) +
                                             QString::fromStdString(ProgramTitle));
     }
-    ComposeReport(P, twoSidedLower, twoSidedUpper, oneSidedLower, oneSidedUpper);
+    ComposeReport(e.P, e.TwoSidedLower, e.TwoSidedUpper, e.OneSidedLower, e.OneSidedUpper);
 }
 
 void TfrmTemplate::ComposeReport(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
