@@ -81,30 +81,27 @@ void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double 
     } else {
         // The calling thread draws u in order (it owns the uniform stream) while the
         // workers turn finished blocks into probabilities; then it joins them.
-        std::atomic<std::int32_t> produced{0};
-        std::atomic<std::int32_t> limit{N};
+        std::atomic<std::int32_t> produced{0}; // draws whose u is written; final once `finished`
         std::atomic<bool> finished{false};
         std::atomic<std::int32_t> nextBlock{0};
-
         std::atomic<bool> workerFailed{false};
         std::exception_ptr workerFailure;
+
         const auto work = [&]() noexcept {
             try {
-            for (;;) {
-                const std::int32_t start = nextBlock.fetch_add(1, std::memory_order_relaxed) * kBlock;
-                std::int32_t end = std::min(start + kBlock, N);
                 for (;;) {
-                    const std::int32_t ready = produced.load(std::memory_order_acquire);
-                    if (ready >= end) break;
-                    if (finished.load(std::memory_order_acquire)) {
-                        end = std::min(end, limit.load(std::memory_order_relaxed));
-                        break;
+                    const std::int32_t start = nextBlock.fetch_add(1, std::memory_order_relaxed) * kBlock;
+                    std::int32_t end = std::min(start + kBlock, N);
+                    while (produced.load(std::memory_order_acquire) < end) {
+                        if (finished.load(std::memory_order_acquire)) {
+                            end = std::min(end, produced.load(std::memory_order_acquire));
+                            break;
+                        }
+                        std::this_thread::yield();
                     }
-                    std::this_thread::yield();
+                    if (start >= end) return;
+                    Probabilities(normal, values + start, end - start);
                 }
-                if (start >= end) return;
-                Probabilities(normal, values + start, end - start);
-            }
             } catch (...) {
                 if (!workerFailed.exchange(true)) workerFailure = std::current_exception();
             }
@@ -131,9 +128,7 @@ void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double 
             failure = std::current_exception();
             failedAt = -1;
         }
-        const std::int32_t available = failedAt < 0 ? 0 : failedAt;
-        limit.store(available, std::memory_order_relaxed);
-        produced.store(available, std::memory_order_release);
+        produced.store(failedAt < 0 ? 0 : failedAt, std::memory_order_release);
         finished.store(true, std::memory_order_release);
         work();
         for (auto& w : workers) w.join();
