@@ -1,74 +1,9 @@
 #include "cli/CaseFigures.h"
 
-#include <cmath>
-#include <exception>
-
 #include "common/NumberFormat.h"
-#include "distrib/UniformRandom.h"
-#include "estimation/SortDoubles.h"
 #include "results/ReportText.h"
 
 namespace tarnwick::cli {
-
-namespace {
-
-double ScoreAt(const std::vector<double>& sortedScores, std::int32_t position)
-{
-    return sortedScores[static_cast<std::size_t>(position - 1)];
-}
-
-void AddFailure(std::string& text, const std::string& what)
-{
-    if (!text.empty()) text += "; ";
-    text += what;
-}
-
-} // namespace
-
-CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers)
-{
-    using namespace estimation;
-    CaseFigures f;
-    const double zcc = (in.Score - in.Mean) / in.SD;
-    if (std::isfinite(zcc)) f.Zcc = zcc;
-
-    try {
-        distrib::UniformStream stream;
-        distrib::ScopedUniformStream scope(stream);
-        long double P = 0;
-        BayesianAbnormality(in.N, kDrawCount, P, in.Mean, in.SD, in.Score, buffers.Draws, threads, buffers.Scores);
-        const AbnormalityEstimate e = ReadEstimate(P, buffers.Draws);
-        RadixSortDoubles(buffers.Scores);
-        f.EffectLimits = EffectSizeLimits{ScoreAt(buffers.Scores, kTwoSidedLowerPosition),
-                                          ScoreAt(buffers.Scores, kTwoSidedUpperPosition),
-                                          ScoreAt(buffers.Scores, kOneSidedLowerPosition),
-                                          ScoreAt(buffers.Scores, kOneSidedUpperPosition)};
-        f.Bayes = e;
-    } catch (const std::exception& error) {
-        f.BayesFailure = error.what();
-    }
-
-    try {
-        f.TTest = SingleCaseTTest(in.N, in.Mean, in.SD, in.Score);
-    } catch (const std::exception& error) {
-        AddFailure(f.ClassicalFailure, std::string("t-test: ") + error.what());
-    }
-    try {
-        if (!f.Zcc) throw ClassicalError("z_cc is not finite");
-        f.Interval = NoncentralTInterval(in.N, *f.Zcc);
-    } catch (const std::exception& error) {
-        AddFailure(f.ClassicalFailure, std::string("t interval: ") + error.what());
-    }
-    return f;
-}
-
-std::string FailureText(const CaseFigures& figures)
-{
-    std::string text;
-    if (!figures.BayesFailure.empty()) AddFailure(text, "estimation: " + figures.BayesFailure);
-    if (!figures.ClassicalFailure.empty()) AddFailure(text, figures.ClassicalFailure);
-    return text;
-}
 
 std::array<std::string, 7> BayesianTexts(const estimation::AbnormalityEstimate& e)
 {

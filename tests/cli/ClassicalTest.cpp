@@ -9,13 +9,13 @@
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
-#include "cli/Classical.h"
+#include "analysis/Classical.h"
 #include "common/NumberFormat.h"
 
 namespace {
 
 using namespace tarnwick;
-using namespace tarnwick::cli;
+using namespace tarnwick::analysis;
 
 std::string Fixed(double value, int decimals) { return FormatFixed(value, decimals, '.'); }
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tarnwick::cli {
+namespace tarnwick::analysis {
 
 // A classical figure that could not be computed; what() says why.
 class ClassicalError : public std::runtime_error {
@@ -52,4 +52,4 @@ double NoncentralityAt(double df, double tObs, double probability, NoncentralMet
 // back on the other. ClassicalError when neither finds a limit.
 NoncentralInterval NoncentralTInterval(std::int32_t n, double zcc);
 
-} // namespace tarnwick::cli
+} // namespace tarnwick::analysis

@@ -1,4 +1,4 @@
-#include "cli/Classical.h"
+#include "analysis/Classical.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include <boost/math/special_functions/log1p.hpp>
 #include <boost/math/tools/roots.hpp>
 
-namespace tarnwick::cli {
+namespace tarnwick::analysis {
 
 namespace {
 
@@ -181,4 +181,4 @@ NoncentralInterval NoncentralTInterval(std::int32_t n, double zcc)
     return r;
 }
 
-} // namespace tarnwick::cli
+} // namespace tarnwick::analysis

@@ -1,0 +1,42 @@
+#pragma once
+// Every figure of one case: the Bayesian estimate, the effect size with its credible
+// limits from the same draws, and the classical t-test with its non-central t interval.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/Classical.h"
+#include "checks/InputChecks.h"
+#include "estimation/BayesianAbnormality.h"
+
+namespace tarnwick::analysis {
+
+// Credible limits on the effect size: the standardised scores u at the sorted positions.
+struct EffectSizeLimits {
+    double TwoSidedLower = 0, TwoSidedUpper = 0, OneSidedLower = 0, OneSidedUpper = 0;
+};
+
+struct CaseFigures {
+    std::optional<estimation::AbnormalityEstimate> Bayes;
+    std::optional<EffectSizeLimits> EffectLimits;
+    std::optional<double> Zcc; // (x - m) / s
+    std::optional<TTestResult> TTest;
+    std::optional<NoncentralInterval> Interval;
+    std::string BayesFailure;     // the estimator's error, "" when it ran
+    std::string ClassicalFailure; // why a classical figure is missing, "" when all are there
+};
+
+// Storage of one worker: the draws and their standardised scores.
+struct CaseBuffers {
+    std::vector<double> Draws = std::vector<double>(estimation::kDrawCount);
+    std::vector<double> Scores = std::vector<double>(estimation::kDrawCount);
+};
+
+// Every figure of one checked case; the draws come from a fresh generator at the fixed
+// seeds, so they are the desktop program's first computation (estimator on `threads` threads).
+CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers);
+
+// The failures of a case joined into one text; "" when every figure is there.
+std::string FailureText(const CaseFigures& figures);
+
+} // namespace tarnwick::analysis
