@@ -22,6 +22,7 @@
 
 #include "cli/BatchCsv.h"
 #include "cli/SingleCase.h"
+#include "common/FileOutput.h"
 #include "common/NumberFormat.h"
 
 namespace tarnwick::cli {
@@ -67,22 +68,6 @@ std::string ReadInput(const BatchOptions& options, std::istream& in)
     std::ifstream file(options.Input, std::ios::binary);
     if (!file) throw BatchFileError("cannot read " + options.Input + ": " + std::strerror(errno));
     return ReadAll(file, options.Input);
-}
-
-std::filesystem::path FolderOf(const std::string& path)
-{
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-// Fails early, before the computation, when the output could not be written.
-void CheckWritable(const std::string& path)
-{
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw BatchFileError("cannot write " + path + ": Is a directory");
-    const std::filesystem::path folder = FolderOf(path);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        throw BatchFileError("cannot write " + path + ": " + std::strerror(errno));
 }
 
 std::string ProgressLine(std::size_t done, std::size_t total, double seconds)
@@ -296,48 +281,6 @@ std::string BatchJson(const BatchTable& table)
     return rows.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& content)
-{
-    const std::filesystem::path target(path);
-    std::string temp = (FolderOf(path) / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw BatchFileError("cannot write " + path + ": " + std::strerror(errno));
-
-    std::string failure;
-    const auto fail = [&] {
-        if (failure.empty()) failure = std::strerror(errno);
-    };
-    struct stat existing {};
-    mode_t mode;
-    if (::stat(path.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) fail();
-    for (std::size_t written = 0; failure.empty() && written < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail();
-        } else {
-            written += static_cast<std::size_t>(n);
-        }
-    }
-    if (failure.empty() && ::fsync(fd) != 0) fail();
-    if (::close(fd) != 0) fail();
-    if (failure.empty()) {
-        std::error_code ec;
-        std::filesystem::rename(temp, target, ec);
-        if (!ec) return;
-        failure = ec.message();
-    }
-    ::unlink(temp.c_str());
-    throw BatchFileError("cannot write " + path + ": " + failure);
-}
-
 int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, std::ostream& err)
 {
     SetDecimalSeparator('.');
@@ -345,11 +288,14 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
     try {
         BatchTable table = ReadBatch(ReadInput(options, in), name);
         const bool toFile = options.Output != "-";
-        if (toFile) CheckWritable(options.Output);
+        // Opened before the computation, so an output that cannot be written stops it early.
+        std::optional<FileOutput> file;
+        if (toFile) file.emplace(options.Output);
         ComputeBatch(table.Cases, options.Jobs, options.Progress ? &err : nullptr);
         const std::string content = options.Json ? BatchJson(table) : BatchCsv(table);
         if (toFile) {
-            WriteFileAtomically(options.Output, content);
+            file->Write(content);
+            file->Commit();
         } else {
             out << content << std::flush;
             if (!out) throw BatchFileError("cannot write standard output");
@@ -359,6 +305,9 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
         return failed ? kExitRowsFailed : kExitOk;
     } catch (const BatchFileError& error) {
         err << "tarnwick-cli: " << error.what() << '\n';
+        return kExitBadInput;
+    } catch (const FileOutputError& error) {
+        err << "tarnwick-cli: cannot write " << error.what() << '\n';
         return kExitBadInput;
     }
 }

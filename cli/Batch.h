@@ -67,10 +67,6 @@ std::string BatchCsv(const BatchTable& table);
 // The table as a JSON array of objects.
 std::string BatchJson(const BatchTable& table);
 
-// Writes `content` to a temporary file beside `path` and renames it over `path`; on a
-// failure removes the temporary file, leaves `path` as it was and throws BatchFileError.
-void WriteFileAtomically(const std::string& path, const std::string& content);
-
 // The whole batch: read, check, compute, write. Uses '.' as the decimal separator of every
 // number and message. Returns kExitOk, kExitRowsFailed (some row has an error; output
 // still written) or kExitBadInput (one line on `err`, no output).

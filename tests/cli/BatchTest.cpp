@@ -330,8 +330,6 @@ TEST_F(BatchFiles, OutputFileReplacedWhole)
     EXPECT_EQ(fs::status(output).permissions(), fs::perms(0640));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"battery.csv", "results.csv"})); // no temporary file left
 
-    EXPECT_THROW(WriteFileAtomically((dir_ / "folder" / "x.csv").string(), "text"), BatchFileError);
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"battery.csv", "results.csv"}));
 }
 
 TEST(BatchCommandLineTest, UsageErrorsExitSixtyFour)

@@ -1,0 +1,194 @@
+#include "common/FileOutput.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick {
+
+namespace {
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path a link chain ends at (the path itself when it is no link); a dangling link
+// resolves to the missing file it names.
+std::string FollowLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::vector<char> buffer(PATH_MAX + 1);
+        const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size() - 1);
+        if (length < 0) throw FileOutputError(path, ErrnoText(errno));
+        std::string target(buffer.data(), static_cast<std::size_t>(length));
+        current = target.starts_with('/') ? target : FolderOf(current) + "/" + target;
+    }
+    throw FileOutputError(path, ErrnoText(ELOOP));
+}
+
+bool WriteAll(int fd, std::string_view text, int& error)
+{
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+FileOutputError::FileOutputError(const std::string& path, const std::string& reason)
+    : std::runtime_error(path + ": " + reason), path_(path), reason_(reason)
+{
+}
+
+struct FileOutput::State {
+    std::string Path;     // as the user named it
+    std::string Target;   // after the links
+    int Fd = -1;
+    bool Direct = false;  // a device or FIFO, written in place
+    std::string TempName; // a named temporary ("" for O_TMPFILE or direct)
+    bool Committed = false;
+    int Error = 0;        // first write error
+
+    [[noreturn]] void Fail(int error) const { throw FileOutputError(Path, ErrnoText(error)); }
+};
+
+FileOutput::FileOutput(const std::string& path) : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.Path = path;
+    if (path.empty()) s.Fail(ENOENT);
+    s.Target = FollowLinks(path);
+
+    struct stat existing {};
+    const bool exists = ::stat(s.Target.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) s.Fail(errno);
+    if (exists && S_ISDIR(existing.st_mode)) s.Fail(EISDIR);
+    if (exists && !S_ISREG(existing.st_mode)) {
+        s.Direct = true;
+        s.Fd = ::open(s.Target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (s.Fd < 0) s.Fail(errno);
+        return;
+    }
+    if (exists && ((existing.st_mode & 0222) == 0 || ::access(s.Target.c_str(), W_OK) != 0))
+        throw FileOutputError(path, "the file is write-protected; it was left unchanged");
+
+    mode_t mode;
+    if (exists) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    const std::string folder = FolderOf(s.Target);
+    s.Fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (s.Fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        s.TempName = folder + "/." + BaseName(s.Target) + ".XXXXXX";
+        s.Fd = ::mkostemp(s.TempName.data(), O_CLOEXEC);
+    }
+    if (s.Fd < 0) {
+        const int error = errno;
+        s.TempName.clear();
+        s.Fail(error);
+    }
+    if (::fchmod(s.Fd, mode) != 0) s.Error = errno;
+    if (exists && ::fchown(s.Fd, existing.st_uid, existing.st_gid) != 0) {
+        // Only root may give a file away; a file of one's own keeps its owner anyway.
+    }
+}
+
+FileOutput::~FileOutput()
+{
+    if (!state_) return;
+    if (state_->Fd >= 0) ::close(state_->Fd);
+    if (!state_->Committed && !state_->TempName.empty()) ::unlink(state_->TempName.c_str());
+}
+
+const std::string& FileOutput::Target() const { return state_->Target; }
+
+void FileOutput::Write(std::string_view text)
+{
+    State& s = *state_;
+    if (s.Error == 0) WriteAll(s.Fd, text, s.Error);
+    if (s.Error != 0) s.Fail(s.Error);
+}
+
+void FileOutput::Commit()
+{
+    State& s = *state_;
+    if (s.Error != 0) s.Fail(s.Error);
+    if (s.Direct) {
+        const int fd = s.Fd;
+        s.Fd = -1;
+        if (::close(fd) != 0) s.Fail(errno);
+        s.Committed = true;
+        return;
+    }
+    if (::fsync(s.Fd) != 0) s.Fail(errno);
+    std::string placed = s.TempName;
+    if (placed.empty()) {
+        // An unnamed file gets a name only now, beside the target, then takes the target's.
+        const std::string proc = "/proc/self/fd/" + std::to_string(s.Fd);
+        for (int attempt = 0; placed.empty(); ++attempt) {
+            std::string candidate = FolderOf(s.Target) + "/." + BaseName(s.Target) + "." +
+                                    std::to_string(::getpid()) + "." + std::to_string(attempt);
+            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                placed = candidate;
+            } else if (errno != EEXIST || attempt > 100) {
+                s.Fail(errno);
+            }
+        }
+    }
+    const int fd = s.Fd;
+    s.Fd = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(placed.c_str());
+        s.TempName.clear();
+        s.Fail(error);
+    }
+    if (::rename(placed.c_str(), s.Target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(placed.c_str());
+        s.TempName.clear();
+        s.Fail(error);
+    }
+    s.TempName.clear();
+    s.Committed = true;
+}
+
+void WriteFileReplacing(const std::string& path, std::string_view content)
+{
+    FileOutput file(path);
+    file.Write(content);
+    file.Commit();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,123 @@
+// Output files replace only what the user meant: links are followed, devices and FIFOs are
+// written in place, write-protected files are refused, and a failure keeps the old file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/FileOutput.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarnwick::FileOutput;
+using tarnwick::FileOutputError;
+using tarnwick::WriteFileReplacing;
+
+class FileOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("tarnwick-output-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override
+    {
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir_);
+    }
+    static std::string Read(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
+
+    fs::path dir_;
+};
+
+TEST_F(FileOutputTest, ReplacesAWholeFileAndKeepsItsPermissions)
+{
+    const fs::path file = dir_ / "out.csv";
+    Put(file, "old old old");
+    ::chmod(file.c_str(), 0640);
+    WriteFileReplacing(file.string(), "new");
+    EXPECT_EQ(Read(file), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(FileOutputTest, WritesThroughASymbolicLinkAndKeepsTheLink)
+{
+    Put(dir_ / "real.txt", "old");
+    fs::create_symlink("real.txt", dir_ / "link.txt");
+    WriteFileReplacing((dir_ / "link.txt").string(), "new");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+    EXPECT_EQ(Read(dir_ / "real.txt"), "new");
+    // A dangling link creates the file it names.
+    fs::create_symlink("missing.txt", dir_ / "dangling.txt");
+    WriteFileReplacing((dir_ / "dangling.txt").string(), "made");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.txt"));
+    EXPECT_EQ(Read(dir_ / "missing.txt"), "made");
+}
+
+TEST_F(FileOutputTest, WritesIntoAFifoWithoutReplacingIt)
+{
+    const fs::path fifo = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = Read(fifo); });
+    WriteFileReplacing(fifo.string(), "through the pipe");
+    reader.join();
+    EXPECT_EQ(received, "through the pipe");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(FileOutputTest, AFullDeviceIsAnErrorNotASuccess)
+{
+    EXPECT_THROW(WriteFileReplacing("/dev/full", "text"), FileOutputError);
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST_F(FileOutputTest, RefusesAWriteProtectedFileAndLeavesItAlone)
+{
+    const fs::path file = dir_ / "locked.txt";
+    Put(file, "keep me");
+    ::chmod(file.c_str(), 0444);
+    try {
+        WriteFileReplacing(file.string(), "new");
+        FAIL() << "a write-protected file was replaced";
+    } catch (const FileOutputError& error) {
+        EXPECT_NE(std::string(error.what()).find("write-protected"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(Read(file), "keep me");
+}
+
+TEST_F(FileOutputTest, AnUncommittedOrFailedWriteLeavesNoTraceAndTheOldFile)
+{
+    const fs::path file = dir_ / "out.csv";
+    Put(file, "old");
+    {
+        FileOutput output(file.string());
+        output.Write("half");
+    }
+    EXPECT_EQ(Read(file), "old");
+    EXPECT_EQ(Entries(), 1u);
+
+    EXPECT_THROW(WriteFileReplacing((dir_ / "no-such-folder" / "x").string(), "text"), FileOutputError);
+    EXPECT_THROW(WriteFileReplacing(dir_.string(), "text"), FileOutputError);
+}
+
+} // namespace
