@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Tarnwick and makes its Debian package:
+#   bash scripts/package.sh [BUILD_DIR]     (default build-package; prints the package's path)
+# A build folder that is already configured keeps its options (scripts/test-package.sh passes
+# the test build); a new one is configured for the programs alone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-package}
+bash scripts/setup.sh >&2
+options=()
+[[ -f $build/CMakeCache.txt ]] || options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF)
+cmake -S . -B "$build" "${options[@]}" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$build" -j "$(nproc)" >&2
+rm -rf "$build/package"
+(cd "$build" && cpack -G DEB >/dev/null)
+ls "$PWD/$build"/package/tarnwick_*.deb
