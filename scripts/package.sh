@@ -7,9 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-package}
 bash scripts/setup.sh >&2
-options=()
-[[ -f $build/CMakeCache.txt ]] || options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF)
-cmake -S . -B "$build" "${options[@]}" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF \
+        -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+elif ! grep -qx 'CMAKE_INSTALL_PREFIX:PATH=/usr' "$build/CMakeCache.txt"; then
+  cmake -S . -B "$build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+fi
 cmake --build "$build" -j "$(nproc)" >&2
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB >/dev/null)

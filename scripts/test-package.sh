@@ -16,13 +16,13 @@ chmod 755 "$work" # apt reads the package as its own unprivileged user
 
 apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@"; }
 installed() { [[ $(dpkg-query -W -f='${db:Status-Status}' tarnwick 2>/dev/null) =~ ^(|not-installed)$ ]] && return 1 || return 0; }
-purge() { apt_get remove --purge tarnwick >/dev/null; }
+purge() { apt_get remove --purge tarnwick >"$work/apt.log" 2>&1 || fail "apt-get remove: $(cat "$work/apt.log")"; }
 fail() {
   echo "test-package: $*" >&2
   exit 1
 }
 cleanup() {
-  if installed; then purge || true; fi
+  if installed; then apt_get remove --purge tarnwick >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,7 +43,7 @@ for library in libc6 libstdc++6 libqt6widgets6; do
 done
 cp "$deb" "$work/"
 chmod 644 "$work/$(basename "$deb")"
-apt_get install "$work/$(basename "$deb")" >/dev/null
+apt_get install "$work/$(basename "$deb")" >"$work/apt.log" 2>&1 || fail "apt-get install: $(cat "$work/apt.log")"
 installed || fail "apt-get did not install $deb"
 dpkg -L tarnwick >"$work/files"
 
@@ -119,16 +119,23 @@ done
 # --- Removal -------------------------------------------------------------------------------------
 purge
 ! installed || fail "apt-get remove --purge left the package installed"
+# A file must be gone; a folder may stay when another package owns it or something else lives in it.
 left=()
+folders=()
 while read -r path; do
   [[ $path == /. ]] && continue
-  [[ -e $path || -L $path ]] || continue
-  # A folder stays when another package owns it or something else still lives in it.
-  if [[ -d $path && ! -L $path ]] && { dpkg -S "$path" >/dev/null 2>&1 || [[ -n $(ls -A "$path") ]]; }; then
-    continue
+  if [[ -d $path && ! -L $path ]]; then
+    [[ -z $(ls -A "$path") ]] && folders+=("$path")
+  elif [[ -e $path || -L $path ]]; then
+    left+=("$path")
   fi
-  left+=("$path")
 done <"$work/files"
+if ((${#folders[@]})); then
+  owned=$(dpkg -S "${folders[@]}" 2>/dev/null | sed 's/^[^:]*: //' || true)
+  for folder in "${folders[@]}"; do
+    grep -qxF "$folder" <<<"$owned" || left+=("$folder")
+  done
+fi
 ((${#left[@]} == 0)) || fail "left behind after purge: ${left[*]}"
 
 echo "test-package: $(basename "$deb") built, installed, tried and purged in $((SECONDS - started)) s"
