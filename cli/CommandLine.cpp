@@ -15,6 +15,7 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                    bool progress)
 {
     CLI::App app{"Bayesian point and interval estimate of the abnormality of a patient's test score", "tarnwick-cli"};
+    app.set_version_flag("--version", "tarnwick-cli " TARNWICK_VERSION);
     SingleCaseOptions options;
     BatchOptions batch;
     std::map<std::string, LimitChoice> limitNames{{"two-sided", LimitChoice::TwoSided},
@@ -50,6 +51,9 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
+        return kExitOk;
+    } catch (const CLI::CallForVersion& version) {
+        out << version.what() << "\n";
         return kExitOk;
     } catch (const CLI::ParseError& error) {
         return usage(error.what());
