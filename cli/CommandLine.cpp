@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Batch.h"
+#include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
 
 namespace tarnwick::cli {
@@ -38,12 +39,18 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         ->check(CLI::Range(1u, kMaxJobs))
         ->needs(batchFile);
     for (CLI::Option* single : {mean, sd, n, score, limits, notes}) batchFile->excludes(single);
+    DissociationOptions dissociation;
+    CLI::App* dissociationCommand =
+        app.add_subcommand("dissociation", "Tests for a dissociation between a patient's scores on two tasks");
+    AddDissociationOptions(*dissociationCommand, dissociation);
 
     const auto usage = [&](const std::string& problem) {
         err << "tarnwick-cli: " << problem << "\n"
             << "usage: tarnwick-cli --mean TEXT --sd TEXT --n TEXT --score TEXT"
                " [--limits two-sided|one-sided-lower|one-sided-upper] [--notes TEXT] [--json]\n"
             << "       tarnwick-cli --batch FILE [--output FILE] [--json] [--jobs N]\n"
+            << "       tarnwick-cli dissociation --mean-a TEXT --sd-a TEXT --mean-b TEXT --sd-b TEXT --r TEXT"
+               " --n TEXT --score-a TEXT --score-b TEXT [--json]\n"
             << "Run tarnwick-cli --help for more.\n";
         return kExitUsage;
     };
@@ -59,6 +66,12 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         return usage(error.what());
     }
 
+    if (*dissociationCommand) {
+        for (CLI::Option* single : {mean, sd, n, score, limits, notes, batchFile})
+            if (*single) return usage(single->get_name() + " cannot be combined with dissociation");
+        dissociation.Json = dissociation.Json || options.Json;
+        return RunDissociation(dissociation, out, err);
+    }
     if (*batchFile) {
         batch.Json = options.Json;
         batch.Progress = progress;

@@ -8,28 +8,34 @@ namespace tarnwick {
 
 long double OneTailedP(long double P) { return P <= 0.5L ? P : 1 - P; }
 
-std::vector<std::string> ComposeReportLines(const ReportContent& content, bool areaHasLines)
+void AppendReportHead(std::vector<std::string>& lines, const std::string& title, const std::string& notesCaption,
+                      const std::vector<std::string>& notesLines, const std::vector<ReportInputField>& inputs,
+                      bool areaHasLines)
 {
-    std::vector<std::string> lines;
     if (areaHasLines) lines.emplace_back(kReportRule);
     lines.emplace_back();
-    lines.push_back(ProgramTitle);
+    lines.push_back(title);
     lines.emplace_back();
     lines.emplace_back(" THIS PROGRAM WAS WRITTEN TO ACCOMPANY THE FOLLOWING PAPER:");
     lines.push_back(std::string(" ") + kPublicationReference.FirstLine);
     lines.push_back(std::string(" ") + kPublicationReference.SecondLine);
     lines.emplace_back();
-    if (!content.NotesLines.empty()) {
-        lines.push_back(" " + content.NotesCaption + " " + content.NotesLines.front());
-        for (std::size_t i = 1; i < content.NotesLines.size(); ++i)
-            lines.push_back(std::string(15, ' ') + content.NotesLines[i]);
+    if (!notesLines.empty()) {
+        lines.push_back(" " + notesCaption + " " + notesLines.front());
+        for (std::size_t i = 1; i < notesLines.size(); ++i) lines.push_back(std::string(15, ' ') + notesLines[i]);
         lines.emplace_back(" ");
     }
     lines.emplace_back(" INPUTS:");
-    for (const ReportInputField& field : content.Inputs)
+    for (const ReportInputField& field : inputs)
         if (field.Visible) lines.push_back(FormatInputLine(field.Caption, field.Text));
     lines.emplace_back();
     lines.emplace_back();
+}
+
+std::vector<std::string> ComposeReportLines(const ReportContent& content, bool areaHasLines)
+{
+    std::vector<std::string> lines;
+    AppendReportHead(lines, ProgramTitle, content.NotesCaption, content.NotesLines, content.Inputs, areaHasLines);
     lines.emplace_back(" OUTPUTS:");
     lines.emplace_back(" Bayesian p values (akin to frequentist significance test):");
     const long double oneTailed = OneTailedP(content.P);

@@ -29,6 +29,13 @@ struct ReportContent {
 // One-tailed p: P when P <= 0.5, else 1 - P.
 long double OneTailedP(long double P);
 
+// Appends the head of a report: the rule line when `areaHasLines`, the title, the
+// publication's reference, the notes block when there are notes, " INPUTS:", a line for each
+// visible input and two empty lines.
+void AppendReportHead(std::vector<std::string>& lines, const std::string& title, const std::string& notesCaption,
+                      const std::vector<std::string>& notesLines, const std::vector<ReportInputField>& inputs,
+                      bool areaHasLines);
+
 // The report's lines, starting with the rule line when `areaHasLines`.
 std::vector<std::string> ComposeReportLines(const ReportContent& content, bool areaHasLines);
 

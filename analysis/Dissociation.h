@@ -1,0 +1,90 @@
+#pragma once
+// Every figure of one two-task case: each task's single-task figures, the unstandardised,
+// revised standardised and Bayesian standardised difference tests, and the classification
+// of the pattern by the classical and by the Bayesian family of tests.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "analysis/BayesianDifference.h"
+#include "analysis/CaseFigures.h"
+#include "analysis/DifferenceTests.h"
+#include "checks/DissociationChecks.h"
+
+namespace tarnwick::analysis {
+
+// Significance level of every test of the classification (p < kAlpha is significant).
+inline constexpr double kAlpha = 0.05;
+
+enum class DissociationClass { None, Classical, Strong };
+enum class ImpairedTasks { None, A, B, Both };
+
+// What a family's single-task test says of one task.
+struct TaskEvidence {
+    double OneTailedP = 1;   // the tail beyond the score on its own side
+    bool Below = false;      // the score lies below the controls' mean
+};
+
+struct Classification {
+    DissociationClass Class = DissociationClass::None;
+    ImpairedTasks Impaired = ImpairedTasks::None; // the tasks significantly below the controls
+};
+
+// A task is impaired when it lies below the controls with one-tailed p < kAlpha. Classical
+// dissociation: one task impaired, the other not, and the difference's two-tailed p < kAlpha;
+// strong: both impaired and the difference significant; otherwise none.
+Classification Classify(TaskEvidence a, TaskEvidence b, double differenceTwoTailedP);
+
+struct DissociationFigures {
+    std::optional<double> Za, Zb; // (x - m) / s of each task
+    std::optional<double> Zdcc;   // observed standardised difference (z_a - z_b) / sqrt(2 - 2r)
+    std::optional<UnstandardisedDifference> Udt;
+    std::optional<RevisedStandardisedDifference> Rsdt;
+    std::optional<BayesianDifference> Bsdt;
+    CaseFigures TaskA, TaskB;     // each task alone, as the single-task computation gives them
+    std::optional<Classification> ClassicalClass; // single-case t-tests and the revised standardised test
+    std::optional<Classification> BayesianClass;  // Bayesian single-task tests and the Bayesian difference test
+    std::string BayesFailure;     // why a Bayesian figure is missing, "" when all are there
+    std::string ClassicalFailure; // why a classical figure is missing, "" when all are there
+};
+
+// Storage of one computation: the difference test's draws and the single-task buffers.
+struct DissociationBuffers {
+    DifferenceBuffers Difference;
+    CaseBuffers Task;
+};
+
+// Every figure of one checked two-task case. The Bayesian difference test and each task's
+// single-task estimate start from a fresh generator at the fixed seeds (each task's figures
+// are those of the single-task computation for its inputs); the single-task estimator runs
+// on `threads` threads (0: one per core), the difference test on the calling thread.
+DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers);
+
+// The failures of a case joined into one text; "" when every figure is there.
+std::string DissociationFailureText(const DissociationFigures& figures);
+
+// A figure at full precision: missing, a real, a whole number or a text.
+using FieldValue = std::variant<std::monostate, double, std::int64_t, std::string>;
+struct Field {
+    const char* Key;
+    FieldValue Value;
+};
+
+// The difference figures and the classifications under their keys, in output order
+// (z_a ... bayesian_impaired_task); a figure not computed is missing.
+std::vector<Field> DissociationFields(const DissociationFigures& figures);
+
+// One task's single-task figures under the single-task columns' keys, at full precision.
+std::vector<Field> TaskFields(const CaseFigures& figures);
+
+// A value as text: shortest round-trip digits with '.', the whole number, the text, "" when missing.
+std::string FieldText(const FieldValue& value);
+
+// "classical dissociation", "strong dissociation", "none".
+const char* ClassName(DissociationClass c);
+// "A", "B", "both", "none".
+const char* ImpairedName(ImpairedTasks t);
+
+} // namespace tarnwick::analysis

@@ -1,0 +1,266 @@
+// The Bayesian standardised difference test: the published example within the Monte Carlo
+// error of 100000 draws, the documented order of the variates, the posterior's law (each
+// variance alone is the single-task posterior; the inverse-Wishart's moments), an
+// independent sampler across r and n, and the library's errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <boost/math/distributions/chi_squared.hpp>
+
+#include "analysis/BayesianDifference.h"
+#include "distrib/GammaDistribution.h"
+#include "distrib/NormalDistribution.h"
+#include "tests/engine/TestSupport.h"
+
+namespace {
+
+using namespace tarnwick;
+using namespace tarnwick::analysis;
+using enginetest::FreshStreamTest;
+
+const DissociationInputs kPublished{0.16462360325, 0.077769503578599, 0.17944256971429, 0.10120695700743,
+                                    0.58406432272979, 28, 0.028149213, 0.10012712};
+
+double Mean(const std::vector<double>& v)
+{
+    long double sum = 0;
+    for (const double x : v) sum += x;
+    return static_cast<double>(sum / v.size());
+}
+
+// Standard error of the mean of `v`.
+double StandardError(const std::vector<double>& v)
+{
+    const double m = Mean(v);
+    long double squares = 0;
+    for (const double x : v) squares += (x - m) * (x - m);
+    return static_cast<double>(std::sqrt(squares / (v.size() - 1) / v.size()));
+}
+
+// Standard error of the q-quantile read at 1-based `position` of sorted draws:
+// sqrt(q (1 - q) / N) / f, the density f estimated over +-0.5% of the draws.
+double QuantileStandardError(const std::vector<double>& sorted, std::int32_t position, double q)
+{
+    const std::size_t N = sorted.size(), k = N / 200, at = static_cast<std::size_t>(position - 1);
+    const double density = (2.0 * k / N) / (sorted[at + k] - sorted[at - k]);
+    return std::sqrt(q * (1 - q) / N) / density;
+}
+
+using BayesianDifferenceTest = FreshStreamTest;
+
+TEST_F(BayesianDifferenceTest, PublishedExampleWithinTheMonteCarloError)
+{
+    // The published figures come from 10^6 draws and are rounded; ours from 10^5 at the fixed
+    // seeds. Both are estimates of the same posterior quantities, so each difference must lie
+    // within 4 combined standard errors, sqrt(1/10^5 + 1/10^6) times the spread of one draw
+    // (estimated from our draws), plus half a unit of the printed last digit: about 0.0021 on
+    // the two-tailed p, 0.11 points on the percentage, 0.017 and 0.016 on the limits of the
+    // standardised difference and 0.12 and 0.40 points on those of the percentage.
+    DifferenceBuffers buffers;
+    const BayesianDifference b = BayesianStandardisedDifference(kPublished, buffers);
+    const double combined = std::sqrt(1 + 0.1);
+    const double seP = StandardError(buffers.P) * combined;
+    const double seZLower = QuantileStandardError(buffers.Z, 2500, 0.025) * combined;
+    const double seZUpper = QuantileStandardError(buffers.Z, 97501, 0.975) * combined;
+    const double sePctLower = 100 * QuantileStandardError(buffers.P, 2500, 0.025) * combined;
+    const double sePctUpper = 100 * QuantileStandardError(buffers.P, 97501, 0.975) * combined;
+
+    EXPECT_NEAR(b.TwoTailedP, 0.3067, 4 * 2 * seP + 0.00005);
+    EXPECT_NEAR(b.PctBelow, 15.34, 4 * 100 * seP + 0.005);
+    EXPECT_NEAR(b.ZdccLower, -1.71, 4 * seZLower + 0.005);
+    EXPECT_NEAR(b.ZdccUpper, -0.45, 4 * seZUpper + 0.005);
+    EXPECT_NEAR(b.PctBelowLower, 4.32, 4 * sePctLower + 0.005);
+    EXPECT_NEAR(b.PctBelowUpper, 32.47, 4 * sePctUpper + 0.005);
+    // The tolerances stay Monte Carlo sized: a wrong posterior shifts these by more.
+    EXPECT_LT(4 * 2 * seP, 0.003);
+    EXPECT_LT(4 * seZLower, 0.03);
+    EXPECT_LT(4 * sePctUpper, 0.5);
+
+    EXPECT_EQ(b.OneTailedP, std::min(static_cast<double>(b.P), static_cast<double>(1 - b.P)));
+    EXPECT_EQ(b.TwoTailedP, 2 * b.OneTailedP);
+    EXPECT_TRUE(std::is_sorted(buffers.Z.begin(), buffers.Z.end()));
+    EXPECT_TRUE(std::is_sorted(buffers.P.begin(), buffers.P.end()));
+}
+
+TEST_F(BayesianDifferenceTest, EachDrawTakesItsVariatesInTheDocumentedOrder)
+{
+    // The same variates drawn by hand in the order c1 ~ chi2(n), c2 ~ chi2(n - 1), z0, z1, z2;
+    // Sigma as the inverse of the Bartlett-built Wishart W = L B B' L' with L L' = A^-1, A the
+    // controls' covariance scaled to unit SDs times n - 1; mu through Sigma's lower Cholesky factor.
+    const DissociationInputs in = kPublished;
+    const double n = in.N, r = in.R;
+    const double za = (in.ScoreA - in.MeanA) / in.SDA, zb = (in.ScoreB - in.MeanB) / in.SDB;
+    // A^-1 = [[1, -r], [-r, 1]] / ((n - 1)(1 - r^2)) and its lower Cholesky factor.
+    const double scale = 1 / ((n - 1) * (1 - r * r));
+    const double l11 = std::sqrt(scale), l21 = -r * scale / l11, l22 = std::sqrt(scale - l21 * l21);
+
+    distrib::UniformStream byHand;
+    DifferenceSampler sampler(in);
+    for (int draw = 0; draw < 3; ++draw) {
+        const DifferenceDraw d = sampler.Next();
+        double c1, c2, z0, z1, z2;
+        {
+            distrib::ScopedUniformStream scope(byHand);
+            distrib::tChi_square_distribution chiN(in.N), chiNLess1(in.N - 1);
+            distrib::tNormal_distribution normal(0, 1);
+            c1 = static_cast<double>(chiN.RandomValue());
+            c2 = static_cast<double>(chiNLess1.RandomValue());
+            z0 = static_cast<double>(normal.RandomValue());
+            z1 = static_cast<double>(normal.RandomValue());
+            z2 = static_cast<double>(normal.RandomValue());
+        }
+        EXPECT_EQ(stream_.Seed1, byHand.Seed1) << "draw " << draw;
+        EXPECT_EQ(stream_.Seed2, byHand.Seed2) << "draw " << draw;
+
+        // LB = L B, W = (LB)(LB)'.
+        const double b11 = std::sqrt(c1), b21 = z0, b22 = std::sqrt(c2);
+        const double lb11 = l11 * b11, lb21 = l21 * b11 + l22 * b21, lb22 = l22 * b22;
+        const double w11 = lb11 * lb11, w12 = lb11 * lb21, w22 = lb21 * lb21 + lb22 * lb22;
+        const double det = w11 * w22 - w12 * w12;
+        const double varA = w22 / det, varB = w11 / det, cov = -w12 / det;
+        EXPECT_NEAR(d.VarA, varA, 1e-12 * varA);
+        EXPECT_NEAR(d.VarB, varB, 1e-12 * varB);
+        EXPECT_NEAR(d.Cov, cov, 1e-11 * std::sqrt(varA * varB));
+
+        const double sa = std::sqrt(varA), rho = cov / std::sqrt(varA * varB);
+        const double muA = sa * z1 / std::sqrt(n);
+        const double muB = std::sqrt(varB) * (rho * z1 + std::sqrt(1 - rho * rho) * z2) / std::sqrt(n);
+        EXPECT_NEAR(d.MuA, muA, 1e-12 * sa);
+        EXPECT_NEAR(d.MuB, muB, 1e-11 * std::sqrt(varB));
+        const double zdcc = ((za - muA) / sa - (zb - muB) / std::sqrt(varB)) / std::sqrt(2 - 2 * rho);
+        EXPECT_NEAR(d.Zdcc, zdcc, 1e-10 * std::max(1.0, std::fabs(zdcc)));
+    }
+}
+
+TEST_F(BayesianDifferenceTest, EachVarianceAloneIsTheSingleTaskPosterior)
+{
+    // (n - 1) s^2 / sigma^2 must be chi-square on n - 1 df for both tasks (Kolmogorov-Smirnov at
+    // the 0.1% level), although task A's variance mixes both chi-squares and the normal;
+    // the means of Sigma and of mu mu' are those of the inverse-Wishart, (n - 1) S / (n - 3),
+    // and of its mixture with N(0, Sigma / n), within 4 standard errors.
+    struct Case {
+        std::int32_t n;
+        double r;
+    };
+    for (const Case c : {Case{5, -0.9}, Case{12, 0.3}, Case{28, 0.58406432272979}, Case{200, 0.95}}) {
+        SCOPED_TRACE(::testing::Message() << "n " << c.n << " r " << c.r);
+        const DissociationInputs in{10, 2, -5, 0.5, c.r, c.n, 8, -5.5};
+        DifferenceSampler sampler(in);
+        const std::size_t N = 100000;
+        std::vector<double> qa(N), qb(N), cov(N), va(N), vb(N), mm(N), ma(N);
+        for (std::size_t k = 0; k < N; ++k) {
+            const DifferenceDraw d = sampler.Next();
+            qa[k] = (c.n - 1) / d.VarA;
+            qb[k] = (c.n - 1) / d.VarB;
+            va[k] = d.VarA;
+            vb[k] = d.VarB;
+            cov[k] = d.Cov;
+            ma[k] = d.MuA * d.MuA;
+            mm[k] = d.MuA * d.MuB;
+        }
+        const boost::math::chi_squared_distribution<double> chi(c.n - 1);
+        for (std::vector<double>* q : {&qa, &qb}) {
+            std::sort(q->begin(), q->end());
+            double D = 0;
+            for (std::size_t k = 0; k < N; ++k) {
+                const double F = boost::math::cdf(chi, (*q)[k]);
+                D = std::max({D, F - static_cast<double>(k) / N, static_cast<double>(k + 1) / N - F});
+            }
+            EXPECT_LT(D, 1.95 / std::sqrt(static_cast<double>(N))) << (q == &qa ? "task A" : "task B");
+        }
+        if (c.n < 12) continue; // the spread of the variances needs their fourth moments: n above 9
+        const double meanVar = (c.n - 1.0) / (c.n - 3.0);
+        EXPECT_NEAR(Mean(va), meanVar, 4 * StandardError(va));
+        EXPECT_NEAR(Mean(vb), meanVar, 4 * StandardError(vb));
+        EXPECT_NEAR(Mean(cov), c.r * meanVar, 4 * StandardError(cov));
+        EXPECT_NEAR(Mean(ma), meanVar / c.n, 4 * StandardError(ma));
+        EXPECT_NEAR(Mean(mm), c.r * meanVar / c.n, 4 * StandardError(mm));
+    }
+}
+
+// The same posterior by another road: W = sum of n outer products y y' with y ~ N(0, A^-1)
+// (the Wishart's definition), Sigma = W^-1, mu ~ N(0, Sigma / n), Phi by erfc, all on the
+// standard library's generator.
+struct ReferenceDraws {
+    std::vector<double> Z, P;
+};
+
+ReferenceDraws ReferenceSampler(const DissociationInputs& in, std::size_t draws)
+{
+    std::mt19937_64 engine(20240611);
+    std::normal_distribution<double> normal;
+    const double n = in.N, r = in.R;
+    const double za = (in.ScoreA - in.MeanA) / in.SDA, zb = (in.ScoreB - in.MeanB) / in.SDB;
+    const double scale = 1 / ((n - 1) * (1 - r * r));
+    const double l11 = std::sqrt(scale), l21 = -r * scale / l11, l22 = std::sqrt(scale - l21 * l21);
+    ReferenceDraws out;
+    for (std::size_t k = 0; k < draws; ++k) {
+        double g11 = 0, g12 = 0, g22 = 0;
+        for (std::int32_t i = 0; i < in.N; ++i) {
+            const double u = normal(engine), v = normal(engine);
+            g11 += u * u;
+            g12 += u * v;
+            g22 += v * v;
+        }
+        // W = L G L'.
+        const double w11 = l11 * l11 * g11;
+        const double w12 = l11 * (l21 * g11 + l22 * g12);
+        const double w22 = l21 * l21 * g11 + 2 * l21 * l22 * g12 + l22 * l22 * g22;
+        const double det = w11 * w22 - w12 * w12;
+        const double varA = w22 / det, varB = w11 / det, cov = -w12 / det;
+        const double sa = std::sqrt(varA), sb = std::sqrt(varB), rho = cov / (sa * sb);
+        const double z1 = normal(engine), z2 = normal(engine);
+        const double muA = sa * z1 / std::sqrt(n);
+        const double muB = sb * (rho * z1 + std::sqrt(1 - rho * rho) * z2) / std::sqrt(n);
+        const double z = ((za - muA) / sa - (zb - muB) / sb) / std::sqrt(2 - 2 * rho);
+        out.Z.push_back(z);
+        out.P.push_back(0.5 * std::erfc(-z / std::sqrt(2.0)));
+    }
+    std::sort(out.Z.begin(), out.Z.end());
+    return out;
+}
+
+TEST_F(BayesianDifferenceTest, AgreesWithAnIndependentSamplerAcrossRAndN)
+{
+    struct Case {
+        std::int32_t n;
+        double r, xa, xb; // scores on unit-SD tasks centred at 0
+        std::size_t referenceDraws;
+    };
+    const Case cases[] = {{5, -0.9, -1.5, 0.5, 40000},  {5, 0.5, -3.0, 0.0, 40000},  {10, 0.95, -0.5, 0.2, 40000},
+                          {28, 0.58, -1.75, -0.78, 20000}, {28, -0.3, 2.5, -0.5, 20000}, {100, 0.0, -2.0, 1.0, 20000},
+                          {100, 0.8, 0.4, -0.9, 20000},  {1000, 0.3, -2.2, 0.1, 4000}};
+    std::vector<double> z(estimation::kDrawCount), p(estimation::kDrawCount);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "n " << c.n << " r " << c.r << " x " << c.xa << " " << c.xb);
+        const DissociationInputs in{0, 1, 0, 1, c.r, c.n, c.xa, c.xb};
+        const double P = static_cast<double>(BayesianDifferenceDraws(in, z, p));
+        const ReferenceDraws ref = ReferenceSampler(in, c.referenceDraws);
+        EXPECT_NEAR(P, Mean(ref.P), 4 * std::hypot(StandardError(p), StandardError(ref.P)));
+        const std::int32_t M = static_cast<std::int32_t>(c.referenceDraws);
+        for (const double q : {0.025, 0.975}) {
+            const std::int32_t ours = q < 0.5 ? 2500 : 97501, theirs = q < 0.5 ? M / 40 : M - M / 40 + 1;
+            EXPECT_NEAR(z[ours - 1], ref.Z[theirs - 1],
+                        4 * std::hypot(QuantileStandardError(z, ours, q), QuantileStandardError(ref.Z, theirs, q)))
+                << "quantile " << q;
+        }
+    }
+}
+
+TEST_F(BayesianDifferenceTest, RaisesTheLibrarysErrors)
+{
+    // A standardised score beyond a double.
+    EXPECT_TRUE(enginetest::RaisesMathError([] { DifferenceSampler({0, 1e-300, 0, 1, 0.5, 20, 1e300, 0}); },
+                                            distrib::EMathError::kOverflow));
+    // z_a = 100000: z_dcc lies beyond the normal probability's range (message 1361).
+    DifferenceBuffers buffers;
+    EXPECT_TRUE(enginetest::RaisesArgumentError(
+        [&] { BayesianStandardisedDifference({0, 0.001, 0, 1, 0.5, 20, 100, 0}, buffers); },
+        distrib::kArgumentTooLarge));
+}
+
+} // namespace
