@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +54,6 @@ protected:
     void SetUp() override
     {
         SetCheckNotifier(&notifier_);
-        InputErrorFlag = false;
     }
     void TearDown() override { SetCheckNotifier(nullptr); }
     std::vector<std::string> Events() { return std::exchange(notifier_.events, {}); }
@@ -82,9 +82,6 @@ TEST_F(ChecksTest, AcceptedTexts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        InputErrorFlag = true;
-        EXPECT_EQ(ParseInputField(c.text, kMeanLabel), c.value);
-        EXPECT_FALSE(InputErrorFlag);
         const FieldConversion conversion = ConvertInputField(c.text, kMeanLabel);
         EXPECT_FALSE(conversion.Error);
         EXPECT_EQ(conversion.Value, c.value);
@@ -96,26 +93,19 @@ TEST_F(ChecksTest, RejectedTextsShowTheBadTextMessage)
 {
     for (const char* text : {"5-", "--5", " -5", "1.2.3", "1e3", "+5", "1,5", "abc", "5 -"}) {
         SCOPED_TRACE(text);
-        InputErrorFlag = false;
-        ParseInputField(text, kSDLabel);
-        EXPECT_TRUE(InputErrorFlag);
-        EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + BadText(kSDLabel, text)});
         const FieldConversion conversion = ConvertInputField(text, kSDLabel);
         EXPECT_TRUE(conversion.Error);
         EXPECT_EQ(conversion.Message, BadText(kSDLabel, text));
     }
-    EXPECT_TRUE(Events().empty()); // ConvertInputField alone shows nothing
+    EXPECT_TRUE(Events().empty()); // the conversion shows nothing; its caller does
 }
 
 TEST_F(ChecksTest, EmptyFieldShowsTheEmptyFieldMessage)
 {
-    ParseInputField("", kMeanLabel);
-    EXPECT_TRUE(InputErrorFlag);
-    EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + EmptyText(kMeanLabel)});
+    const FieldConversion empty = ConvertInputField("", kMeanLabel);
+    EXPECT_TRUE(empty.Error);
+    EXPECT_EQ(empty.Message, EmptyText(kMeanLabel));
     EXPECT_EQ(ConvertInputField("", kScoreLabel).Message, EmptyText(kScoreLabel));
-    // A later accepted text clears the flag.
-    EXPECT_EQ(ParseInputField("3", kMeanLabel), 3);
-    EXPECT_FALSE(InputErrorFlag);
 }
 
 TEST_F(ChecksTest, PositiveStandardDeviation)
@@ -123,12 +113,10 @@ TEST_F(ChecksTest, PositiveStandardDeviation)
     EXPECT_TRUE(CheckPositiveSD(kSDLabel, 1e-300));
     EXPECT_TRUE(CheckPositiveSD(kSDLabel, 15));
     EXPECT_TRUE(Events().empty());
-    InputErrorFlag = false;
     EXPECT_FALSE(CheckPositiveSD(kSDLabel, 0));
     EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SDText("0.000")});
     EXPECT_FALSE(CheckPositiveSD(kSDLabel, -1.5));
     EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SDText("-1.500")});
-    EXPECT_FALSE(InputErrorFlag); // the range checks leave the flag alone
     EXPECT_EQ(PositiveSDProblem(kSDLabel, -1234.5), SDText("-1234.500"));
     EXPECT_EQ(PositiveSDProblem(kSDLabel, 2), "");
 }
@@ -154,9 +142,8 @@ TEST_F(ChecksTest, RangeMessagesUseTheDecimalSeparator)
     EXPECT_EQ(PositiveSDProblem(kSDLabel, -1.5), SDText("-1,500"));
     EXPECT_EQ(SampleSizeProblem(kSizeLabel, 2.5), SizeText("2,500"));
     // The parser itself accepts only the point.
-    EXPECT_EQ(ParseInputField("2.5", kMeanLabel), 2.5);
-    ParseInputField("2,5", kMeanLabel);
-    EXPECT_TRUE(InputErrorFlag);
+    EXPECT_EQ(ConvertInputField("2.5", kMeanLabel).Value, 2.5);
+    EXPECT_TRUE(ConvertInputField("2,5", kMeanLabel).Error);
 }
 
 TEST_F(ChecksTest, KeyFilter)
@@ -184,6 +171,24 @@ TEST_F(ChecksTest, LengthLimit)
     EXPECT_EQ(LimitInputLength("123456"), "123456");
     EXPECT_EQ(LimitInputLength("-1.5"), "-1.5");
     EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(ChecksTest, InsertedTextIsRefusedWholeOrPassesWithoutItsLineEnd)
+{
+    const struct {
+        const char* text;
+        std::optional<std::string> result;
+    } cases[] = {
+        {"-12.5", "-12.5"}, {"15\n", "15"}, {"15\r\n", "15"}, {"", ""}, {"1234567", "1234567"}, // cut later, as typed
+        {"1 5", std::nullopt}, {" 15", std::nullopt}, {"1\t5", std::nullopt}, {"15\n\n", std::nullopt},
+        {"1e3", std::nullopt}, {"+5", std::nullopt}, {"1,5", std::nullopt}, {"\u00bd", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FilterInsertedText(c.text), c.result);
+        const std::vector<std::string> refused{"beep", std::string("warning:") + kNumericKeyMessage};
+        EXPECT_EQ(Events(), c.result ? std::vector<std::string>{} : refused);
+    }
 }
 
 TEST(IntegerPowerTest, PowersOfTen)

@@ -1,5 +1,7 @@
 // The results viewer: the window, Save Output, Clear Results, printing through the
 // recording printer and its page rules, Exit.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,6 +61,7 @@ void ViewerTest::init()
     platform_ = &session_->Platform();
     viewer_->show();
     session_->Worksheet().hide();
+    session_->WaitForViewerClicks();
 }
 
 void ViewerTest::windowHasNoTitleBarButtons()
@@ -75,9 +78,9 @@ void ViewerTest::windowHasNoTitleBarButtons()
     QCOMPARE(viewer_->cmdClearResults->text(), QStringLiteral("Clear Results"));
     QCOMPARE(viewer_->cmdReturn->text(), QStringLiteral("Return to Worksheet"));
     QCOMPARE(viewer_->cmdExit->text(), QStringLiteral("Exit"));
-    QCOMPARE(viewer_->mnuPrinterOptions->title(), QStringLiteral("Printer options..."));
-    QCOMPARE(viewer_->mnuPrint->text(), QStringLiteral("Print All"));
-    QCOMPARE(viewer_->mnuPrintSelection->text(), QStringLiteral("Print Selection"));
+    QCOMPARE(viewer_->mnuPrinterOptions->title(), QStringLiteral("&Printer options..."));
+    QCOMPARE(viewer_->mnuPrint->text(), QStringLiteral("Print &All"));
+    QCOMPARE(viewer_->mnuPrintSelection->text(), QStringLiteral("Print &Selection"));
     QCOMPARE(viewer_->focusWidget(), viewer_->cmdReturn);
     // The selection keeps its highlight while the text area is not focused.
     const QPalette palette = viewer_->memoResults->palette();
@@ -115,12 +118,15 @@ void ViewerTest::saveOutputFailureShowsError()
     viewer_->AddResultLines({"kept"});
     platform_->SavePaths = {session_->Folder()}; // a folder cannot be replaced by a file
     QTest::mouseClick(viewer_->cmdSaveOutput, Qt::LeftButton);
-    QCOMPARE(platform_->Texts(BoxKind::Error).size(), std::size_t(1));
-    QVERIFY(!platform_->Texts(BoxKind::Error)[0].empty());
+    const auto failed = [](const std::string& path, int error) {
+        return "Could not save the results to " + path + " (" + std::strerror(error) + ").";
+    };
+    QCOMPARE(platform_->Texts(BoxKind::Error), std::vector<std::string>{failed(session_->Folder(), EISDIR)});
     QCOMPARE(viewer_->ResultLines(), std::vector<std::string>{"kept"});
-    platform_->SavePaths = {session_->Folder() + "/no such folder/results.txt"};
+    const std::string missing = session_->Folder() + "/no such folder/results.txt";
+    platform_->SavePaths = {missing};
     QTest::mouseClick(viewer_->cmdSaveOutput, Qt::LeftButton);
-    QCOMPARE(platform_->Texts(BoxKind::Error).size(), std::size_t(2));
+    QCOMPARE(platform_->Texts(BoxKind::Error).back(), failed(missing, ENOENT));
 
     // A write that fails (disk full) leaves the file that was there.
     const std::string path = session_->Folder() + "/old.txt";
@@ -130,7 +136,7 @@ void ViewerTest::saveOutputFailureShowsError()
         NoFileGrowth limit;
         QTest::mouseClick(viewer_->cmdSaveOutput, Qt::LeftButton);
     }
-    QCOMPARE(platform_->Texts(BoxKind::Error).size(), std::size_t(3));
+    QCOMPARE(platform_->Texts(BoxKind::Error).back(), failed(path, EFBIG));
     QCOMPARE(ReadFile(path), std::string("old"));
 }
 
