@@ -268,6 +268,7 @@ void TfrmTemplate::CreateControls()
     connect(cmdCompute, &QPushButton::clicked, this, &TfrmTemplate::cmdComputeClick);
     connect(btnclearData, &QPushButton::clicked, this, &TfrmTemplate::btnclearDataClick);
     connect(ExitBtn, &QPushButton::clicked, this, &TfrmTemplate::ExitBtnClick);
+    for (QPushButton* button : {cmdCompute, btnclearData, ExitBtn}) button->installEventFilter(this);
 
     memoComments->raise(); // over Panel1 when it grows
 
@@ -394,6 +395,11 @@ void TfrmTemplate::InputKeyUp(QLineEdit* field)
 bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // Clicks queued while Compute ran (the second click of a double-click) reach the
+    // worksheet after it was hidden: they must not press its buttons again.
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+         type == QEvent::MouseButtonRelease) && !isVisible())
+        return true;
     if (watched == memoComments) {
         if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
