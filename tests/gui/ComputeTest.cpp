@@ -40,6 +40,7 @@ private slots:
     void failedSaveStopsCompute_data();
     void failedSaveStopsCompute();
     void estimationErrorEndsCommandOnly();
+    void doubleClickOnComputeComputesOnce();
 };
 
 void ComputeTest::secondComputeAppendsRuleAndNewReport()
@@ -185,6 +186,25 @@ void ComputeTest::estimationErrorEndsCommandOnly()
     QCOMPARE(session.Platform().Boxes.size(), std::size_t(1));
     QVERIFY(session.Viewer().isVisible());
     QCOMPARE(session.ViewerLines().front(), std::string());
+}
+
+void ComputeTest::doubleClickOnComputeComputesOnce()
+{
+    GuiSession session;
+    session.Start();
+    session.Fill("100", "15", "20", "70");
+    session.ClickCompute();
+    const std::size_t lines = session.ViewerLines().size();
+    // The second click, queued while Compute ran, reaches the hidden worksheet...
+    QTest::mouseClick(session.Worksheet().cmdCompute, Qt::LeftButton);
+    // ... or the viewer that now stands under the pointer.
+    QTest::mouseDClick(session.Viewer().cmdSaveOutput, Qt::LeftButton);
+    QTest::mouseClick(session.Viewer().cmdSaveOutput, Qt::LeftButton);
+    QCOMPARE(session.ViewerLines().size(), lines);
+    QVERIFY(session.Platform().SaveOffers.empty());
+    session.WaitForViewerClicks();
+    QTest::mouseClick(session.Viewer().cmdSaveOutput, Qt::LeftButton);
+    QCOMPARE(session.Platform().SaveOffers.size(), std::size_t(1));
 }
 
 QTEST_MAIN(ComputeTest)

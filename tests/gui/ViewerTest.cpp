@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QPlainTextEdit>
@@ -45,6 +47,7 @@ private slots:
     void printWithoutSelectionOrPrinter();
     void printerPageRules();
     void exitAsksFirst();
+    void keyboardOnly();
     void qtPrinterPages();
 
 private:
@@ -215,6 +218,29 @@ void ViewerTest::exitAsksFirst()
     platform_->ConfirmAnswers.push_back(true);
     QTest::mouseClick(viewer_->cmdExit, Qt::LeftButton);
     QCOMPARE(platform_->Terminations, 1);
+}
+
+void ViewerTest::keyboardOnly()
+{
+    QVERIFY(viewer_->testAttribute(Qt::WA_KeyboardFocusChange)); // Return to Worksheet shows its focus
+    // The printer menu opens by its mnemonic, by F10 and by Alt alone.
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> openers[] = {
+        {Qt::Key_P, Qt::AltModifier}, {Qt::Key_F10, Qt::NoModifier}, {Qt::Key_Alt, Qt::AltModifier}};
+    for (const auto& [key, modifiers] : openers) {
+        QTest::keyClick(viewer_->cmdReturn, key, modifiers);
+        QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(viewer_->mnuPrinterOptions));
+        viewer_->mnuPrinterOptions->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+    // Enter presses the focused button, as Space does.
+    viewer_->AddResultLines({"report"});
+    viewer_->cmdClearResults->setFocus();
+    QTest::keyClick(viewer_->cmdClearResults, Qt::Key_Return);
+    QVERIFY(viewer_->ResultLines().empty());
+    viewer_->cmdExit->setFocus();
+    QTest::keyClick(viewer_->cmdExit, Qt::Key_Space);
+    QTest::keyClick(viewer_->cmdExit, Qt::Key_Enter);
+    QCOMPARE(platform_->Texts(BoxKind::Confirm).size(), std::size_t(2));
 }
 
 void ViewerTest::qtPrinterPages()
