@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QStyleHints>
+#include <QTimer>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -236,10 +237,12 @@ bool TfrmTemplateResults::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
         // Alt pressed and released alone opens the menu, as on the desktops the program comes from.
+        // After the menu bar has seen the key too (some styles give it the focus on Alt).
         if (key->key() == Qt::Key_Alt && altAlone_ && !key->isAutoRepeat()) {
             altAlone_ = false;
-            if (!MainMenu1->activeAction()) OpenPrinterMenu();
-            return true;
+            QTimer::singleShot(0, this, [this] {
+                if (!mnuPrinterOptions->isVisible()) OpenPrinterMenu();
+            });
         }
         break;
     }

@@ -426,6 +426,11 @@ bool TfrmTemplate::FilterInputEvent(int k, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
         if (typed) return (this->*kKeyPress[k])(*typed) == 0;
+        // Alt or Meta with a character key is a menu key, not typing; the line edit would
+        // insert the character unfiltered.
+        if ((key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !key->text().isEmpty() &&
+            key->text().at(0).isPrint())
+            return true;
         if (key->matches(QKeySequence::Paste)) { // Shift+Insert; Ctrl+V is a typed character, refused above
             InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Clipboard));
             return true;

@@ -188,6 +188,13 @@ void WorksheetTest::keyFilter_data()
         one.addKeyClick(key, Qt::ControlModifier);
         QTest::addRow("%s refused", name) << "12" << one << "12" << 1;
     }
+    for (const auto& [name, modifiers] : {std::pair{"Alt+p", Qt::KeyboardModifiers(Qt::AltModifier)},
+                                          std::pair{"Ctrl+Alt+p", Qt::ControlModifier | Qt::AltModifier}}) {
+        QTestEventList menuKey;
+        menuKey.addKeyClick('p', modifiers);
+        menuKey.addKeyClick('5', Qt::AltModifier);
+        QTest::addRow("%s types nothing", name) << "12" << menuKey << "12" << 0;
+    }
     QTestEventList escape;
     escape.addKeyClick(Qt::Key_Escape);
     QTest::newRow("Escape refused") << "12" << escape << "12" << 1;
