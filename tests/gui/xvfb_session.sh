@@ -3,8 +3,9 @@
 # real window shows. Usage: xvfb_session.sh PROGRAM [none|openbox] [SCREENSHOT_FOLDER]
 #
 # One session: type 1, 2, a (refused) and go on with 3 after the box; paste "1 5" into the
-# standard deviation by Shift+Insert (refused whole); double-click Compute (the viewer must
-# not open the save dialog); Tab to Exit, Enter on it, Enter on Yes: the program must end.
+# standard deviation by Shift+Insert and into the sample size by the middle button (refused
+# whole); double-click Compute (the viewer must not open the save dialog); Tab to Exit, Enter
+# on it, Enter on Yes: the program must end.
 # The control-data file then holds what was typed. Exit code 77 when Xvfb or xdotool is missing.
 set -uo pipefail
 program=$1
@@ -79,6 +80,11 @@ wait_for 5 visible "^Warning$" || fail "no warning for pasted text with a blank"
 xdotool key Return
 wait_for 5 gone "^Warning$" || fail "the warning stayed"
 xdotool type --delay 60 "15"
+# The same text, still selected in the notes, pasted by the middle button: refused too.
+xdotool mousemove --window "$sheet" 735 259 click 2
+wait_for 5 visible "^Warning$" || fail "no warning for text pasted by the middle button"
+xdotool key Return
+wait_for 5 gone "^Warning$" || fail "the warning stayed"
 xdotool mousemove --window "$sheet" 735 259 click 1
 xdotool type --delay 60 "20"
 xdotool mousemove --window "$sheet" 735 299 click 1
