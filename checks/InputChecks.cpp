@@ -1,12 +1,11 @@
 #include "checks/InputChecks.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "common/NumberFormat.h"
 
 namespace tarnwick {
-
-bool InputErrorFlag = false;
 
 namespace {
 
@@ -130,6 +129,21 @@ char32_t FilterNumericKey(char32_t key)
     return 0;
 }
 
+std::optional<std::string> FilterInsertedText(const std::string& text)
+{
+    std::string_view body = text;
+    // A copied cell or line brings its line end along.
+    if (body.ends_with("\r\n")) body.remove_suffix(2);
+    else if (body.ends_with('\n') || body.ends_with('\r')) body.remove_suffix(1);
+    for (const char c : body) {
+        if (c == '-' || c == '.' || (c >= '0' && c <= '9')) continue;
+        Beep();
+        Warn(kNumericKeyMessage);
+        return std::nullopt;
+    }
+    return std::string(body);
+}
+
 std::string LimitInputLength(const std::string& text)
 {
     // Count characters, not bytes, of the UTF-8 text.
@@ -146,22 +160,6 @@ std::string LimitInputLength(const std::string& text)
     Beep();
     Warn(kMaxLengthMessage);
     return text.substr(0, cut);
-}
-
-double ParseInputField(const std::string& text, const std::string& label)
-{
-    if (text.empty()) {
-        InputErrorFlag = true;
-        Warn(EmptyTextMessage(label));
-        return 0;
-    }
-    InputErrorFlag = false;
-    const FieldConversion c = ConvertInputField(text, label);
-    if (c.Error) {
-        InputErrorFlag = true;
-        Warn(c.Message);
-    }
-    return c.Value;
 }
 
 bool CheckPositiveSD(const std::string& label, double value)

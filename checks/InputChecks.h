@@ -4,6 +4,7 @@
 // the sample size, with the program's own messages.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tarnwick {
@@ -26,9 +27,6 @@ inline constexpr std::array<const char*, kInputFieldCount> kInputCaptions{
 
 inline constexpr const char* kNumericKeyMessage = "INPUT ERROR\r\rEnter numeric data only.";
 inline constexpr const char* kMaxLengthMessage = "Maximum length of input is 6 characters.";
-
-// Set by ParseInputField when it rejects a text, cleared when it starts on a non-empty one.
-extern bool InputErrorFlag;
 
 // Where the checks' warnings and beeps go (the desktop program shows a warning box).
 class CheckNotifier {
@@ -69,8 +67,11 @@ char32_t FilterNumericKey(char32_t key);
 // The first six characters of a longer text, after a beep and a warning; other texts unchanged.
 std::string LimitInputLength(const std::string& text);
 
-// The field's number; sets InputErrorFlag and warns when the text is empty or rejected.
-double ParseInputField(const std::string& text, const std::string& label);
+// A text that enters a field in one piece (pasted or dropped) without a line end at its end,
+// or nothing after a beep and the key filter's warning when a character of it is one the key
+// filter refuses. Only '-', '.' and digits pass: the control keys that the filter lets
+// through type nothing, so a text holding one is refused too.
+std::optional<std::string> FilterInsertedText(const std::string& text);
 
 // True when value > 0; otherwise warns and returns false.
 bool CheckPositiveSD(const std::string& label, double value);

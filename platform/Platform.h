@@ -41,7 +41,10 @@ public:
     virtual void Beep() = 0;
     // Folder of the running executable, no trailing separator.
     virtual std::string ExecutableFolder() = 0;
-    // Ends the program's event loop.
+    // The user's folder for the program's data ("" when unknown), used where the
+    // executable's folder cannot be written.
+    virtual std::string UserConfigFolder() = 0;
+    // Ends the program's event loop at once, whatever windows are open.
     virtual void Terminate() = 0;
 
 protected:

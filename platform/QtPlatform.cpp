@@ -1,5 +1,7 @@
 #include "platform/QtPlatform.h"
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetricsF>
@@ -64,7 +66,17 @@ void QtPlatform::Beep() { QApplication::beep(); }
 
 std::string QtPlatform::ExecutableFolder() { return GetExeFolder(); }
 
-void QtPlatform::Terminate() { QApplication::quit(); }
+std::string QtPlatform::UserConfigFolder()
+{
+    return tarnwick::UserConfigFolder([](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    });
+}
+
+// exit(), not quit(): quit() first asks every visible window to close and gives up when one
+// refuses, and the results viewer refuses the window system's close requests.
+void QtPlatform::Terminate() { QCoreApplication::exit(0); }
 
 std::optional<std::string> QtPlatform::RunSaveDialog(const std::string& offeredName)
 {

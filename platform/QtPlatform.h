@@ -18,6 +18,7 @@ public:
     void SetBusyCursor(bool busy) override;
     void Beep() override;
     std::string ExecutableFolder() override;
+    std::string UserConfigFolder() override;
     void Terminate() override;
 
 protected:

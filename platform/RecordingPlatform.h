@@ -10,7 +10,10 @@ namespace tarnwick::platform {
 
 class RecordingPlatform : public Platform {
 public:
-    explicit RecordingPlatform(std::string executableFolder) : folder_(std::move(executableFolder)) {}
+    explicit RecordingPlatform(std::string executableFolder)
+        : ConfigFolder(executableFolder + "/config/tarnwick"), folder_(std::move(executableFolder))
+    {
+    }
 
     enum class BoxKind { Warning, Confirm, Error };
     struct Box {
@@ -30,11 +33,13 @@ public:
     void SetBusyCursor(bool busy) override;
     void Beep() override { ++Beeps; }
     std::string ExecutableFolder() override { return folder_; }
+    std::string UserConfigFolder() override { return ConfigFolder; }
     void Terminate() override { ++Terminations; }
 
     // Texts of the boxes of one kind, in order.
     std::vector<std::string> Texts(BoxKind kind) const;
 
+    std::string ConfigFolder; // the user's configuration folder
     std::vector<Box> Boxes;
     std::deque<bool> ConfirmAnswers;                 // next Confirm answers; No when empty
     std::deque<std::optional<std::string>> SavePaths; // next save dialogs; cancelled when empty

@@ -2,16 +2,21 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QStyleHints>
+#include <QTimer>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "common/FileOutput.h"
 #include "platform/FormControls.h"
 #include "platform/Platform.h"
 
@@ -67,10 +72,10 @@ TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* 
 
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    mnuPrinterOptions = MainMenu1->addMenu(QStringLiteral("Printer options..."));
-    mnuPrint = mnuPrinterOptions->addAction(QStringLiteral("Print All"));
+    mnuPrinterOptions = MainMenu1->addMenu(QStringLiteral("&Printer options..."));
+    mnuPrint = mnuPrinterOptions->addAction(QStringLiteral("Print &All"));
     mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
-    mnuPrintSelection = mnuPrinterOptions->addAction(QStringLiteral("Print Selection"));
+    mnuPrintSelection = mnuPrinterOptions->addAction(QStringLiteral("Print &Selection"));
     mnuPrintSelection->setObjectName(QStringLiteral("mnuPrintSelection"));
     layout->setMenuBar(MainMenu1);
 
@@ -124,6 +129,11 @@ TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* 
     connect(mnuPrint, &QAction::triggered, this, &TfrmTemplateResults::mnuPrintClick);
     connect(mnuPrintSelection, &QAction::triggered, this, &TfrmTemplateResults::mnuPrintSelectionClick);
 
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, &TfrmTemplateResults::OpenPrinterMenu);
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+
     adjustSize();
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     cmdReturn->setFocus();
@@ -165,15 +175,12 @@ void TfrmTemplateResults::cmdSaveOutputClick()
 {
     const std::optional<std::string> path = platform_.SaveFileName();
     if (!path) return;
-    QSaveFile file(QString::fromStdString(*path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        platform_.Error(file.errorString().toStdString());
-        return;
-    }
     const QByteArray bytes = CrLfText(memoResults->toPlainText());
-    // flush() first: a buffered write that fails only at commit() would still be renamed into place.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-        platform_.Error(file.errorString().toStdString());
+    try {
+        WriteFileReplacing(*path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const FileOutputError& error) {
+        platform_.Error("Could not save the results to " + *path + " (" + error.Reason() + ").");
+    }
 }
 
 void TfrmTemplateResults::cmdClearResultsClick() { memoResults->clear(); }
@@ -204,10 +211,55 @@ void TfrmTemplateResults::mnuPrintSelectionClick()
     platform_.PrintText((selection + QLatin1Char('\n')).toStdString());
 }
 
+bool TfrmTemplateResults::AcceptsClicks() const
+{
+    return !shown_.isValid() || shown_.elapsed() >= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+void TfrmTemplateResults::OpenPrinterMenu()
+{
+    MainMenu1->setActiveAction(mnuPrinterOptions->menuAction());
+}
+
+bool TfrmTemplateResults::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        altAlone_ = false;
+        return !AcceptsClicks();
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        altAlone_ = key->key() == Qt::Key_Alt && !key->isAutoRepeat();
+        break;
+    }
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Alt pressed and released alone opens the menu, as on the desktops the program comes from.
+        // After the menu bar has seen the key too (some styles give it the focus on Alt).
+        if (key->key() == Qt::Key_Alt && altAlone_ && !key->isAutoRepeat()) {
+            altAlone_ = false;
+            QTimer::singleShot(0, this, [this] {
+                if (!mnuPrinterOptions->isVisible()) OpenPrinterMenu();
+            });
+        }
+        break;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TfrmTemplateResults::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (event->spontaneous()) return;
+    shown_.start();
+    // Show the focus from the start, as after the first Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    platform::WithoutTitleBarButtons(this);
+    FormShow();
 }
 
 void TfrmTemplateResults::changeEvent(QEvent* event)

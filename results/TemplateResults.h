@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -69,7 +70,14 @@ public:
     void mnuPrintClick();
     void mnuPrintSelectionClick();
 
+    // False for the platform's double-click interval after the viewer was shown: the second
+    // click of a double-click on Compute lands here and must not press a button.
+    bool AcceptsClicks() const;
+    // Opens the printer menu, as F10 or Alt alone do.
+    void OpenPrinterMenu();
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -77,6 +85,8 @@ protected:
 private:
     platform::Platform& platform_;
     QWidget* worksheet_ = nullptr;
+    QElapsedTimer shown_;
+    bool altAlone_ = false; // Alt pressed with no other key yet
 };
 
 } // namespace tarnwick

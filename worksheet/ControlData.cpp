@@ -2,7 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/NumberFormat.h"
 
@@ -26,7 +32,8 @@ std::string ControlDataText(const std::array<std::string, kInputFieldCount>& fie
 {
     std::string text;
     for (const std::string& field : fields) {
-        text += field;
+        for (const char c : field)
+            if (c != ' ') text += c;
         text += ' ';
     }
     return text;
@@ -89,6 +96,44 @@ ControlDataValues ReadControlValues(std::string_view content, int count)
     return result;
 }
 
-std::string LoadedFieldText(double value) { return FormatGeneral(value, 6, '.'); }
+ControlFileContent ReadControlFile(const std::string& path)
+{
+    ControlFileContent content;
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        content.Error = std::strerror(errno);
+        return content;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        content.Error = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        content.Error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    } else {
+        char buffer[65536];
+        while (content.Bytes.size() < kMaxControlFileBytes) {
+            const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, kMaxControlFileBytes - content.Bytes.size()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                content.Error = std::strerror(errno);
+                break;
+            }
+            if (n == 0) break;
+            content.Bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return content;
+}
+
+std::string LoadedFieldText(double value)
+{
+    // "%g" turns to exponent notation below 0.0001; 0.00001 to 0.0000999999 fit a field as
+    // typed (".00001") and must come back in a form the field's conversion accepts.
+    const double size = std::fabs(value);
+    if (size >= 1e-5 && size < 1e-4) return FormatOptionalDecimals(value, 10, '.');
+    return FormatGeneral(value, 6, '.');
+}
 
 } // namespace tarnwick

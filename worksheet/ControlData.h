@@ -14,8 +14,20 @@ namespace tarnwick {
 inline constexpr const char* kInvalidNumericInput = "Invalid numeric input";
 inline constexpr std::size_t kMaxTokenLength = 64;
 
-// The file's text: each field's text followed by one blank, no line end.
+// The file's text: each field's text followed by one blank, no line end. Blanks inside a
+// text are left out: the fields' conversion ignores them, and the file's reader would take
+// them for separators.
 std::string ControlDataText(const std::array<std::string, kInputFieldCount>& fields);
+
+// The bytes of a control-data file, read only when it is a regular file (a FIFO or a device
+// would block or never end), at most kMaxControlFileBytes of them. Error holds the reason
+// when the file could not be read.
+inline constexpr std::size_t kMaxControlFileBytes = 1 << 20;
+struct ControlFileContent {
+    std::string Bytes;
+    std::string Error;
+};
+ControlFileContent ReadControlFile(const std::string& path);
 
 // A token as a number: optional sign, digits, optional point and digits, optional exponent
 // (E or e, optional sign, digits); a lone point and a lone minus (with or without a point)
@@ -32,7 +44,8 @@ struct ControlDataValues {
 ControlDataValues ReadControlValues(std::string_view content, int count);
 
 // A loaded value as its field shows it: "%1.6g" with '.' whatever the locale, since the
-// fields accept no other separator.
+// fields accept no other separator, and in fixed notation from 0.00001 up, as a six-character
+// field can hold it.
 std::string LoadedFieldText(double value);
 
 } // namespace tarnwick

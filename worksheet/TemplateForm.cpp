@@ -3,28 +3,36 @@
 #include <cmath>
 #include <exception>
 
+#include <filesystem>
+#include <system_error>
+
+#include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
-#include "checks/ExeFolder.h"
 #include "checks/Metrics_Papers.h"
+#include "common/FileOutput.h"
+#include "distrib/ArgumentError.h"
 #include "estimation/BayesianAbnormality.h"
 #include "platform/FormControls.h"
 #include "platform/Platform.h"
@@ -87,6 +95,17 @@ QFrame* MakePanel(QWidget* parent, const char* name, QRect geometry, QFrame::Sha
     panel->setFrameStyle(QFrame::Panel | shadow);
     panel->setGeometry(geometry);
     return panel;
+}
+
+// The message for an estimation that failed; the library's own text stays at its end.
+std::string EstimationFailure(const std::exception& error)
+{
+    const auto* argument = dynamic_cast<const distrib::EArgumentError*>(&error);
+    if (argument && argument->MessageNo() == distrib::kArgumentTooLarge)
+        return "The patient's score lies too many standard deviations from the control mean for the "
+               "computation: the result would be 0% or 100%. No report was written.\r\r(Message " +
+               std::to_string(argument->MessageNo()) + ": " + error.what() + ")";
+    return std::string("The computation could not be carried out; no report was written.\r\r(") + error.what() + ")";
 }
 
 } // namespace
@@ -211,6 +230,7 @@ void TfrmTemplate::CreateControls()
         Labels[k]->setBuddy(Inputs[k]);
         Inputs[k]->installEventFilter(this);
     }
+    SizeInputs();
     Label1 = Labels[0], Label2 = Labels[1], Label3 = Labels[2], Label4 = Labels[3];
     Label5 = Labels[4], Label6 = Labels[5], Label7 = Labels[6], Label8 = Labels[7];
     txtInput1 = Inputs[0], txtInput2 = Inputs[1], txtInput3 = Inputs[2], txtInput4 = Inputs[3];
@@ -248,6 +268,7 @@ void TfrmTemplate::CreateControls()
     connect(cmdCompute, &QPushButton::clicked, this, &TfrmTemplate::cmdComputeClick);
     connect(btnclearData, &QPushButton::clicked, this, &TfrmTemplate::btnclearDataClick);
     connect(ExitBtn, &QPushButton::clicked, this, &TfrmTemplate::ExitBtnClick);
+    for (QPushButton* button : {cmdCompute, btnclearData, ExitBtn}) button->installEventFilter(this);
 
     memoComments->raise(); // over Panel1 when it grows
 
@@ -296,7 +317,11 @@ void TfrmTemplate::FormShow()
     raise();
     activateWindow();
     const int s = SavedInputCount;
-    if (s >= 1 && s <= 7) (Inputs[s]->isVisibleTo(this) ? Inputs[s] : Inputs[s - 1])->setFocus();
+    if (s >= 1 && s <= 7) {
+        QLineEdit* field = Inputs[s]->isVisibleTo(this) ? Inputs[s] : Inputs[s - 1];
+        field->setFocus();
+        field->selectAll(); // the next patient's score replaces the last one
+    }
 }
 
 void TfrmTemplate::ExitBtnClick()
@@ -370,6 +395,11 @@ void TfrmTemplate::InputKeyUp(QLineEdit* field)
 bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // Clicks queued while Compute ran (the second click of a double-click) reach the
+    // worksheet after it was hidden: they must not press its buttons again.
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+         type == QEvent::MouseButtonRelease) && !isVisible())
+        return true;
     if (watched == memoComments) {
         if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -383,25 +413,161 @@ bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    for (int k = 0; k < kInputFieldCount; ++k) {
-        if (watched != Inputs[k]) continue;
-        if (type == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
-            if (typed && (this->*kKeyPress[k])(*typed) == 0) return true;
-        } else if (type == QEvent::KeyRelease) {
-            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) (this->*kKeyUp[k])();
-        } else if (type == QEvent::FocusIn) {
-            if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) Inputs[k]->selectAll();
+    for (int k = 0; k < kInputFieldCount; ++k)
+        if (watched == Inputs[k]) return FilterInputEvent(k, event);
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TfrmTemplate::FilterInputEvent(int k, QEvent* event)
+{
+    QLineEdit* field = Inputs[k];
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
+        if (typed) return (this->*kKeyPress[k])(*typed) == 0;
+        // Alt or Meta with a character key is a menu key, not typing; the line edit would
+        // insert the character unfiltered.
+        if ((key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !key->text().isEmpty() &&
+            key->text().at(0).isPrint())
+            return true;
+        if (key->matches(QKeySequence::Paste)) { // Shift+Insert; Ctrl+V is a typed character, refused above
+            InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Clipboard));
+            return true;
         }
         return false;
     }
-    return QWidget::eventFilter(watched, event);
+    case QEvent::KeyRelease:
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) (this->*kKeyUp[k])();
+        return false;
+    case QEvent::FocusIn: {
+        // Select on entering the field, but not when the window or a menu gives the focus back
+        // (after a message box, for one): typing then goes on where it stopped.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            field->selectAll();
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        // The middle button pastes the selection of the window system.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::MiddleButton) return false;
+        if (event->type() == QEvent::MouseButtonRelease && QApplication::clipboard()->supportsSelection() &&
+            field->rect().contains(mouse->position().toPoint())) {
+            field->setFocus(Qt::MouseFocusReason);
+            field->deselect();
+            field->setCursorPosition(field->cursorPositionAt(mouse->position().toPoint()));
+            InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Selection));
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        // Let the field forget its drop caret, then take the text as a copy (the source keeps it).
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(field, &leave);
+        if (!drop->mimeData() || !drop->mimeData()->hasText()) {
+            drop->ignore();
+            return true;
+        }
+        const QString text = drop->mimeData()->text();
+        const int position = field->cursorPositionAt(drop->position().toPoint());
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // After the drop has ended: a message box must not open inside the drag and drop.
+        QTimer::singleShot(0, field, [this, k, field, text, position] {
+            field->setFocus(Qt::MouseFocusReason);
+            field->deselect();
+            field->setCursorPosition(position);
+            InsertIntoInput(k, text);
+        });
+        return true;
+    }
+    case QEvent::InputMethod: {
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        if (input->commitString().isEmpty()) return false;
+        const QString text = input->commitString();
+        QTimer::singleShot(0, field, [this, k, text] { InsertIntoInput(k, text); });
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        QMenu* menu = CreateInputMenu(k);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void TfrmTemplate::InsertIntoInput(int k, const QString& text)
+{
+    const std::optional<std::string> accepted = FilterInsertedText(text.toStdString());
+    if (!accepted) return;
+    Inputs[k]->insert(QString::fromStdString(*accepted));
+    (this->*kKeyUp[k])();
+}
+
+QMenu* TfrmTemplate::CreateInputMenu(int k)
+{
+    QLineEdit* field = Inputs[k];
+    auto* menu = new QMenu(field);
+    menu->setObjectName(QStringLiteral("InputMenu"));
+    const bool selection = field->hasSelectedText();
+    // The keys shown are those the key filter lets through; Ctrl+letter keys are refused.
+    QAction* cut = menu->addAction(QStringLiteral("Cu&t\tShift+Del"), field, &QLineEdit::cut);
+    cut->setEnabled(selection);
+    QAction* copy = menu->addAction(QStringLiteral("&Copy\tCtrl+Ins"), field, &QLineEdit::copy);
+    copy->setEnabled(selection);
+    QAction* paste = menu->addAction(QStringLiteral("&Paste\tShift+Ins"), this, [this, k] {
+        InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Clipboard));
+    });
+    paste->setEnabled(!QApplication::clipboard()->text(QClipboard::Clipboard).isEmpty());
+    QAction* remove = menu->addAction(QStringLiteral("&Delete\tDel"), field, [field] { field->del(); });
+    remove->setEnabled(selection);
+    menu->addSeparator();
+    QAction* all = menu->addAction(QStringLiteral("Select &All"), field, &QLineEdit::selectAll);
+    all->setEnabled(!field->text().isEmpty());
+    return menu;
+}
+
+void TfrmTemplate::SizeInputs()
+{
+    // Wide enough for six characters of the widest kind the fields accept, in the font the
+    // fields use, with the field's frame and inner margins; the right edges stay where they are.
+    const QFontMetrics metrics(Inputs[0]->font());
+    int widest = 0;
+    for (const char c : std::string_view("0123456789-.")) widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(c)));
+    QStyleOptionFrame option;
+    option.initFrom(Inputs[0]);
+    option.rect = QRect(0, 0, 100, Inputs[0]->height());
+    option.lineWidth = Inputs[0]->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, Inputs[0]);
+    const QRect contents = Inputs[0]->style()->subElementRect(QStyle::SE_LineEditContents, &option, Inputs[0]);
+    const QMargins margins = Inputs[0]->textMargins();
+    const int frame = option.rect.width() - contents.width() + margins.left() + margins.right();
+    const int needed = kMaxInputLength * widest + frame + 2 * 2 + 1; // the line edit's own margin of 2, the caret
+    for (int k = 0; k < kInputFieldCount; ++k) {
+        QRect r = Inputs[k]->geometry();
+        if (r.width() >= needed) continue;
+        const int right = std::min(r.right() + (needed - r.width()), Panel1->width() - 8);
+        r.setRight(right);
+        r.setLeft(right - needed + 1);
+        Inputs[k]->setGeometry(r);
+        QRect label = Labels[k]->geometry();
+        if (label.right() > r.left() - 7) {
+            label.setRight(r.left() - 7);
+            Labels[k]->setGeometry(label);
+        }
+    }
 }
 
 void TfrmTemplate::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Show the focus from the start, as after the first Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     if (!event->spontaneous()) FormShow();
 }
 
@@ -412,22 +578,21 @@ void TfrmTemplate::closeEvent(QCloseEvent* event)
     platform_.Terminate();
 }
 
-std::string TfrmTemplate::DataPath() const { return DataFilePath(platform_.ExecutableFolder()); }
+ControlDataPaths TfrmTemplate::DataPaths() const
+{
+    return ResolveControlDataPaths(platform_.ExecutableFolder(), platform_.UserConfigFolder());
+}
 
 void TfrmTemplate::LoadPreviousData()
 {
-    const QString path = QString::fromStdString(DataPath());
-    const QFileInfo info(path);
-    if (info.exists() && !info.isDir()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            platform_.Error(file.errorString().toStdString());
+    const ControlDataPaths paths = DataPaths();
+    if (!paths.Load.empty()) {
+        const ControlFileContent file = ReadControlFile(paths.Load);
+        if (!file.Error.empty()) {
+            platform_.Error("Could not read the control data from " + paths.Load + " (" + file.Error +
+                            "); the worksheet starts without them.");
         } else {
-            const QByteArray content = file.readAll();
-            file.close();
-            const ControlDataValues read =
-                ReadControlValues(std::string_view(content.constData(), static_cast<std::size_t>(content.size())),
-                                  std::min(SavedInputCount, kInputFieldCount));
+            const ControlDataValues read = ReadControlValues(file.Bytes, std::min(SavedInputCount, kInputFieldCount));
             for (std::size_t k = 0; k < read.Values.size(); ++k)
                 Inputs[k]->setText(QString::fromStdString(LoadedFieldText(read.Values[k])));
             if (read.Invalid) platform_.Error(kInvalidNumericInput);
@@ -442,57 +607,49 @@ void TfrmTemplate::LoadPreviousData()
 
 bool TfrmTemplate::SaveCurrentData()
 {
-    // Written beside the old file and renamed into place, so a failure leaves the old one.
-    QSaveFile file(QString::fromStdString(DataPath()));
-    if (!file.open(QIODevice::WriteOnly)) {
-        platform_.Error(file.errorString().toStdString());
-        return false;
-    }
+    const std::string path = DataPaths().Save;
     std::array<std::string, kInputFieldCount> texts;
     for (int k = 0; k < kInputFieldCount; ++k) texts[k] = Text(Inputs[k]);
-    const std::string data = ControlDataText(texts);
-    // flush() first: a buffered write that fails only at commit() would still be renamed into place.
-    if (file.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()) ||
-        !file.flush() || !file.commit()) {
-        platform_.Error(file.errorString().toStdString());
-        return false;
+    std::string reason;
+    try {
+        if (path != DataFilePath(platform_.ExecutableFolder())) {
+            // The user's configuration folder may not exist yet.
+            std::error_code error;
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        }
+        // Written beside the old file and renamed into place, so a failure leaves the old one.
+        WriteFileReplacing(path, ControlDataText(texts));
+        return true;
+    } catch (const FileOutputError& error) {
+        reason = error.Reason();
     }
-    return true;
+    platform_.Error("Could not save the control data to " + path + " (" + reason + "); no results were computed.");
+    return false;
 }
 
 void TfrmTemplate::btnclearDataClick()
 {
     for (QLineEdit* field : Inputs) field->clear();
     memoComments->clear();
-    const QString path = QString::fromStdString(DataPath());
-    const QFileInfo info(path);
-    if (info.exists() && !info.isDir()) QFile::remove(path);
+    const std::string path = DataPaths().Save;
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error)) std::filesystem::remove(path, error);
     txtInput1->setFocus();
 }
 
 void TfrmTemplate::cmdComputeClick()
 {
-    const double m = ParseInputField(Text(txtInput1), Text(Label1));
-    if (InputErrorFlag) {
-        txtInput1->setFocus();
+    // The program's own rule, the one the command line uses too: fields in order, the first
+    // rejection shown and focused.
+    std::array<std::string, kComputeInputCount> texts;
+    for (int k = 0; k < kComputeInputCount; ++k) texts[k] = Text(Inputs[k]);
+    const InputVerdict verdict = CheckComputeInputs(texts);
+    if (!verdict.Ok) {
+        platform_.Warning(verdict.Message);
+        Inputs[verdict.Field - 1]->setFocus();
         return;
     }
-    const double s = ParseInputField(Text(txtInput2), Text(Label2));
-    if (InputErrorFlag || !CheckPositiveSD(Text(Label2), s)) {
-        txtInput2->setFocus();
-        return;
-    }
-    const double v = ParseInputField(Text(txtInput3), Text(Label3));
-    if (InputErrorFlag || !CheckSampleSize(Text(Label3), v)) {
-        txtInput3->setFocus();
-        return;
-    }
-    const auto n = static_cast<std::int32_t>(std::trunc(v));
-    const double x = ParseInputField(Text(txtInput4), Text(Label4));
-    if (InputErrorFlag) {
-        txtInput4->setFocus();
-        return;
-    }
+    const auto [m, s, n, x] = verdict.Inputs;
 
     if (!SaveCurrentData()) return;
 
@@ -504,7 +661,7 @@ void TfrmTemplate::cmdComputeClick()
         estimation::BayesianAbnormality(n, estimation::kDrawCount, P, m, s, x, draws);
     } catch (const std::exception& error) {
         platform_.SetBusyCursor(false);
-        platform_.Error(error.what());
+        platform_.Error(EstimationFailure(error));
         return;
     }
     const estimation::AbnormalityEstimate e = estimation::ReadEstimate(P, draws);

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include "checks/ExeFolder.h"
 #include "checks/InputChecks.h"
 
 class QButtonGroup;
@@ -15,6 +16,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
@@ -113,6 +115,16 @@ public:
     void LoadPreviousData();
     // False when the file could not be written (the error box has been shown).
     bool SaveCurrentData();
+    // Where the control data are written and read (beside the program, or in the user's
+    // configuration folder when the program's folder cannot be written).
+    ControlDataPaths DataPaths() const;
+
+    // Puts a text into input field k (0-based) at its cursor, replacing the selection, as a
+    // paste does: by the key filter's rule (a text holding a refused character is refused
+    // whole, with its warning) and then the key-up length rule.
+    void InsertIntoInput(int k, const QString& text);
+    // The context menu of input field k: only the commands whose keys the field accepts.
+    QMenu* CreateInputMenu(int k);
     // Appends the report of one computation to the viewer's text.
     void ComposeReport(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
                        double oneSidedUpper);
@@ -129,7 +141,8 @@ private:
     char32_t InputKeyPress(char32_t key);
     void InputKeyUp(QLineEdit* field);
     void LimitNotesLength(int position, int added);
-    std::string DataPath() const;
+    bool FilterInputEvent(int k, QEvent* event);
+    void SizeInputs();
 
     platform::Platform& platform_;
     std::unique_ptr<Notifier> notifier_;

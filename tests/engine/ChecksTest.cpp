@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "checks/ExeFolder.h"
 #include "checks/InputChecks.h"
+#include "checks/Metrics_Papers.h"
 #include "tests/engine/TestSupport.h"
 
 namespace {
@@ -53,7 +59,6 @@ protected:
     void SetUp() override
     {
         SetCheckNotifier(&notifier_);
-        InputErrorFlag = false;
     }
     void TearDown() override { SetCheckNotifier(nullptr); }
     std::vector<std::string> Events() { return std::exchange(notifier_.events, {}); }
@@ -82,9 +87,6 @@ TEST_F(ChecksTest, AcceptedTexts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        InputErrorFlag = true;
-        EXPECT_EQ(ParseInputField(c.text, kMeanLabel), c.value);
-        EXPECT_FALSE(InputErrorFlag);
         const FieldConversion conversion = ConvertInputField(c.text, kMeanLabel);
         EXPECT_FALSE(conversion.Error);
         EXPECT_EQ(conversion.Value, c.value);
@@ -96,26 +98,19 @@ TEST_F(ChecksTest, RejectedTextsShowTheBadTextMessage)
 {
     for (const char* text : {"5-", "--5", " -5", "1.2.3", "1e3", "+5", "1,5", "abc", "5 -"}) {
         SCOPED_TRACE(text);
-        InputErrorFlag = false;
-        ParseInputField(text, kSDLabel);
-        EXPECT_TRUE(InputErrorFlag);
-        EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + BadText(kSDLabel, text)});
         const FieldConversion conversion = ConvertInputField(text, kSDLabel);
         EXPECT_TRUE(conversion.Error);
         EXPECT_EQ(conversion.Message, BadText(kSDLabel, text));
     }
-    EXPECT_TRUE(Events().empty()); // ConvertInputField alone shows nothing
+    EXPECT_TRUE(Events().empty()); // the conversion shows nothing; its caller does
 }
 
 TEST_F(ChecksTest, EmptyFieldShowsTheEmptyFieldMessage)
 {
-    ParseInputField("", kMeanLabel);
-    EXPECT_TRUE(InputErrorFlag);
-    EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + EmptyText(kMeanLabel)});
+    const FieldConversion empty = ConvertInputField("", kMeanLabel);
+    EXPECT_TRUE(empty.Error);
+    EXPECT_EQ(empty.Message, EmptyText(kMeanLabel));
     EXPECT_EQ(ConvertInputField("", kScoreLabel).Message, EmptyText(kScoreLabel));
-    // A later accepted text clears the flag.
-    EXPECT_EQ(ParseInputField("3", kMeanLabel), 3);
-    EXPECT_FALSE(InputErrorFlag);
 }
 
 TEST_F(ChecksTest, PositiveStandardDeviation)
@@ -123,12 +118,10 @@ TEST_F(ChecksTest, PositiveStandardDeviation)
     EXPECT_TRUE(CheckPositiveSD(kSDLabel, 1e-300));
     EXPECT_TRUE(CheckPositiveSD(kSDLabel, 15));
     EXPECT_TRUE(Events().empty());
-    InputErrorFlag = false;
     EXPECT_FALSE(CheckPositiveSD(kSDLabel, 0));
     EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SDText("0.000")});
     EXPECT_FALSE(CheckPositiveSD(kSDLabel, -1.5));
     EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SDText("-1.500")});
-    EXPECT_FALSE(InputErrorFlag); // the range checks leave the flag alone
     EXPECT_EQ(PositiveSDProblem(kSDLabel, -1234.5), SDText("-1234.500"));
     EXPECT_EQ(PositiveSDProblem(kSDLabel, 2), "");
 }
@@ -154,9 +147,8 @@ TEST_F(ChecksTest, RangeMessagesUseTheDecimalSeparator)
     EXPECT_EQ(PositiveSDProblem(kSDLabel, -1.5), SDText("-1,500"));
     EXPECT_EQ(SampleSizeProblem(kSizeLabel, 2.5), SizeText("2,500"));
     // The parser itself accepts only the point.
-    EXPECT_EQ(ParseInputField("2.5", kMeanLabel), 2.5);
-    ParseInputField("2,5", kMeanLabel);
-    EXPECT_TRUE(InputErrorFlag);
+    EXPECT_EQ(ConvertInputField("2.5", kMeanLabel).Value, 2.5);
+    EXPECT_TRUE(ConvertInputField("2,5", kMeanLabel).Error);
 }
 
 TEST_F(ChecksTest, KeyFilter)
@@ -184,6 +176,24 @@ TEST_F(ChecksTest, LengthLimit)
     EXPECT_EQ(LimitInputLength("123456"), "123456");
     EXPECT_EQ(LimitInputLength("-1.5"), "-1.5");
     EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(ChecksTest, InsertedTextIsRefusedWholeOrPassesWithoutItsLineEnd)
+{
+    const struct {
+        const char* text;
+        std::optional<std::string> result;
+    } cases[] = {
+        {"-12.5", "-12.5"}, {"15\n", "15"}, {"15\r\n", "15"}, {"", ""}, {"1234567", "1234567"}, // cut later, as typed
+        {"1 5", std::nullopt}, {" 15", std::nullopt}, {"1\t5", std::nullopt}, {"15\n\n", std::nullopt},
+        {"1e3", std::nullopt}, {"+5", std::nullopt}, {"1,5", std::nullopt}, {"\u00bd", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FilterInsertedText(c.text), c.result);
+        const std::vector<std::string> refused{"beep", std::string("warning:") + kNumericKeyMessage};
+        EXPECT_EQ(Events(), c.result ? std::vector<std::string>{} : refused);
+    }
 }
 
 TEST(IntegerPowerTest, PowersOfTen)
@@ -260,6 +270,70 @@ TEST(FormatInputLineTest, Captions)
         {"Score:", "", " Score= "},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatInputLine(c.caption, c.text), c.line) << '"' << c.caption << '"';
+}
+
+} // namespace
+
+namespace {
+
+using namespace tarnwick;
+
+TEST(ExeFolderTest, FolderOfTheProgram)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"/usr/bin/tarnwick", "/usr/bin"},
+        {"/opt/tools.exe.files/tarnwick", "/opt/tools.exe.files"}, // ".exe" inside, not at the end
+        {"/home/a/prog.EXE", "/home/a"},                            // a Linux path that ends so
+        {"C:\\Programs\\Tarnwick\\TARNWICK.EXE", "C:\\Programs\\Tarnwick"},
+        {"C:\\a.exe.d\\prog.exe", "C:"}, // the first ".exe" ends the scan
+        {"D:\\prog.Exe", "D:"},
+        {"tarnwick", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExeFolderOf(c.path), c.folder) << c.path;
+}
+
+TEST(ExeFolderTest, UserConfigFolder)
+{
+    const auto with = [](std::string xdg, std::string home) {
+        return UserConfigFolder([=](const char* name) { return std::string(name) == "HOME" ? home : xdg; });
+    };
+    EXPECT_EQ(with("/x/conf", "/home/a"), "/x/conf/tarnwick");
+    EXPECT_EQ(with("", "/home/a"), "/home/a/.config/tarnwick");
+    EXPECT_EQ(with("relative", "/home/a/"), "/home/a/.config/tarnwick"); // not absolute: ignored
+}
+
+TEST(ExeFolderTest, ControlDataBesideTheProgramOrInTheConfigFolder)
+{
+    AssignStartupStrings();
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       ("tarnwick-paths-" + std::to_string(::getpid()));
+    const std::string bin = (root / "bin").string(), config = (root / "config").string();
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(config);
+    const auto writable = [](bool yes) { return [yes](const std::string&) { return yes; }; };
+    const auto put = [](const std::string& folder) { std::ofstream(folder + "/tarnwick.txt") << "1 2 3"; };
+
+    ControlDataPaths p = ResolveControlDataPaths(bin, config, writable(true));
+    EXPECT_EQ(p.Save, bin + "/tarnwick.txt");
+    EXPECT_EQ(p.Load, "");
+    p = ResolveControlDataPaths(bin, config, writable(false));
+    EXPECT_EQ(p.Save, config + "/tarnwick.txt");
+    EXPECT_EQ(p.Load, "");
+    put(bin); // set up beside a shared installation
+    EXPECT_EQ(ResolveControlDataPaths(bin, config, writable(false)).Load, bin + "/tarnwick.txt");
+    put(config); // the user's own, written by the last Compute
+    EXPECT_EQ(ResolveControlDataPaths(bin, config, writable(false)).Load, config + "/tarnwick.txt");
+    EXPECT_EQ(ResolveControlDataPaths(bin, config, writable(true)).Load, bin + "/tarnwick.txt");
+    // No known program folder: never the root folder.
+    p = ResolveControlDataPaths("", config, writable(true));
+    EXPECT_EQ(p.Save, config + "/tarnwick.txt");
+    EXPECT_FALSE(FolderWritable((root / "missing").string()));
+    EXPECT_TRUE(FolderWritable(bin));
+    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Compute end to end after the first one: reports accumulate, the control data survive a
 // restart, a failed save or a failed estimation stops the command and the program goes on.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -38,6 +40,7 @@ private slots:
     void failedSaveStopsCompute_data();
     void failedSaveStopsCompute();
     void estimationErrorEndsCommandOnly();
+    void doubleClickOnComputeComputesOnce();
 };
 
 void ComputeTest::secondComputeAppendsRuleAndNewReport()
@@ -49,6 +52,7 @@ void ComputeTest::secondComputeAppendsRuleAndNewReport()
     const std::vector<std::string> first = session.ViewerLines();
     QCOMPARE(first.front(), std::string());
 
+    session.WaitForViewerClicks();
     QTest::mouseClick(session.Viewer().cmdReturn, Qt::LeftButton);
     QVERIFY(session.Worksheet().isVisible());
     QVERIFY(!session.Viewer().isVisible());
@@ -136,10 +140,17 @@ void ComputeTest::failedSaveStopsCompute()
         if (!pathIsFolder) limit.emplace();
         session.ClickCompute();
     }
-    const auto errors = session.Platform().Texts(BoxKind::Error);
-    QCOMPARE(errors.size(), std::size_t(1));
-    QVERIFY(!errors[0].empty());
-    QCOMPARE(session.Platform().Boxes.size(), std::size_t(1));
+    auto errors = session.Platform().Texts(BoxKind::Error);
+    if (pathIsFolder) {
+        // Start-up has said that the folder cannot be read.
+        QCOMPARE(errors.front(), "Could not read the control data from " + session.DataPath() + " (" +
+                                     std::strerror(EISDIR) + "); the worksheet starts without them.");
+        errors.erase(errors.begin());
+    }
+    QCOMPARE(errors, std::vector<std::string>{"Could not save the control data to " + session.DataPath() + " (" +
+                                              std::strerror(pathIsFolder ? EISDIR : EFBIG) +
+                                              "); no results were computed."});
+    QCOMPARE(session.Platform().Boxes.size(), std::size_t(pathIsFolder ? 2 : 1));
     QVERIFY(session.Platform().BusyChanges.empty());
     QVERIFY(session.Worksheet().isVisible());
     QVERIFY(!session.Viewer().isVisible());
@@ -156,16 +167,18 @@ void ComputeTest::estimationErrorEndsCommandOnly()
 {
     GuiSession session;
     session.Start();
-    session.Fill("0", "0.0001", "3", "999999");
+    session.Fill("0", "0.001", "3", "100");
     session.ClickCompute();
     QCOMPARE(session.Platform().Texts(BoxKind::Error),
-             std::vector<std::string>{"Argument error: value is too large (above 2147483647)"});
+             std::vector<std::string>{"The patient's score lies too many standard deviations from the control mean "
+                                      "for the computation: the result would be 0% or 100%. No report was written."
+                                      "\r\r(Message 1361: Argument error: value is too large (above 2147483647))"});
     QVERIFY(!session.Platform().BusyDuringLastBox);
     QCOMPARE(session.Platform().BusyChanges, (std::vector<bool>{true, false}));
     QVERIFY(session.ViewerLines().empty());
     QVERIFY(!session.Viewer().isVisible());
     QVERIFY(session.Worksheet().isVisible());
-    QCOMPARE(session.DataFile(), std::string("0 0.0001 3 999999     ")); // saved before the estimation
+    QCOMPARE(session.DataFile(), std::string("0 0.001 3 100     ")); // saved before the estimation
 
     // The program carries on.
     session.Fill("100", "15", "20", "100");
@@ -173,6 +186,25 @@ void ComputeTest::estimationErrorEndsCommandOnly()
     QCOMPARE(session.Platform().Boxes.size(), std::size_t(1));
     QVERIFY(session.Viewer().isVisible());
     QCOMPARE(session.ViewerLines().front(), std::string());
+}
+
+void ComputeTest::doubleClickOnComputeComputesOnce()
+{
+    GuiSession session;
+    session.Start();
+    session.Fill("100", "15", "20", "70");
+    session.ClickCompute();
+    const std::size_t lines = session.ViewerLines().size();
+    // The second click, queued while Compute ran, reaches the hidden worksheet...
+    QTest::mouseClick(session.Worksheet().cmdCompute, Qt::LeftButton);
+    // ... or the viewer that now stands under the pointer.
+    QTest::mouseDClick(session.Viewer().cmdSaveOutput, Qt::LeftButton);
+    QTest::mouseClick(session.Viewer().cmdSaveOutput, Qt::LeftButton);
+    QCOMPARE(session.ViewerLines().size(), lines);
+    QVERIFY(session.Platform().SaveOffers.empty());
+    session.WaitForViewerClicks();
+    QTest::mouseClick(session.Viewer().cmdSaveOutput, Qt::LeftButton);
+    QCOMPARE(session.Platform().SaveOffers.size(), std::size_t(1));
 }
 
 QTEST_MAIN(ComputeTest)

@@ -70,6 +70,11 @@ void GuiSession::Fill(const QString& mean, const QString& sd, const QString& n, 
 
 void GuiSession::ClickCompute() { QTest::mouseClick(Worksheet().cmdCompute, Qt::LeftButton); }
 
+void GuiSession::WaitForViewerClicks()
+{
+    if (!QTest::qWaitFor([this] { return Viewer().AcceptsClicks(); }, 5000)) qWarning("the viewer takes no clicks");
+}
+
 QWidget* GuiSession::Focused()
 {
     if (QWidget* w = QApplication::focusWidget()) return w;

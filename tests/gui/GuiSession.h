@@ -42,6 +42,9 @@ public:
     void Type(QLineEdit* field, const QString& text);
     void Fill(const QString& mean, const QString& sd, const QString& n, const QString& score);
     void ClickCompute();
+    // Waits until the viewer takes clicks (it ignores them for a double-click interval after
+    // it was shown).
+    void WaitForViewerClicks();
     std::vector<std::string> ViewerLines() { return Viewer().ResultLines(); }
     // The application's focus widget, or the active window's remembered focus.
     QWidget* Focused();

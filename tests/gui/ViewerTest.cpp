@@ -1,9 +1,13 @@
 // The results viewer: the window, Save Output, Clear Results, printing through the
 // recording printer and its page rules, Exit.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QPlainTextEdit>
@@ -43,6 +47,7 @@ private slots:
     void printWithoutSelectionOrPrinter();
     void printerPageRules();
     void exitAsksFirst();
+    void keyboardOnly();
     void qtPrinterPages();
 
 private:
@@ -59,6 +64,7 @@ void ViewerTest::init()
     platform_ = &session_->Platform();
     viewer_->show();
     session_->Worksheet().hide();
+    session_->WaitForViewerClicks();
 }
 
 void ViewerTest::windowHasNoTitleBarButtons()
@@ -75,9 +81,9 @@ void ViewerTest::windowHasNoTitleBarButtons()
     QCOMPARE(viewer_->cmdClearResults->text(), QStringLiteral("Clear Results"));
     QCOMPARE(viewer_->cmdReturn->text(), QStringLiteral("Return to Worksheet"));
     QCOMPARE(viewer_->cmdExit->text(), QStringLiteral("Exit"));
-    QCOMPARE(viewer_->mnuPrinterOptions->title(), QStringLiteral("Printer options..."));
-    QCOMPARE(viewer_->mnuPrint->text(), QStringLiteral("Print All"));
-    QCOMPARE(viewer_->mnuPrintSelection->text(), QStringLiteral("Print Selection"));
+    QCOMPARE(viewer_->mnuPrinterOptions->title(), QStringLiteral("&Printer options..."));
+    QCOMPARE(viewer_->mnuPrint->text(), QStringLiteral("Print &All"));
+    QCOMPARE(viewer_->mnuPrintSelection->text(), QStringLiteral("Print &Selection"));
     QCOMPARE(viewer_->focusWidget(), viewer_->cmdReturn);
     // The selection keeps its highlight while the text area is not focused.
     const QPalette palette = viewer_->memoResults->palette();
@@ -115,12 +121,15 @@ void ViewerTest::saveOutputFailureShowsError()
     viewer_->AddResultLines({"kept"});
     platform_->SavePaths = {session_->Folder()}; // a folder cannot be replaced by a file
     QTest::mouseClick(viewer_->cmdSaveOutput, Qt::LeftButton);
-    QCOMPARE(platform_->Texts(BoxKind::Error).size(), std::size_t(1));
-    QVERIFY(!platform_->Texts(BoxKind::Error)[0].empty());
+    const auto failed = [](const std::string& path, int error) {
+        return "Could not save the results to " + path + " (" + std::strerror(error) + ").";
+    };
+    QCOMPARE(platform_->Texts(BoxKind::Error), std::vector<std::string>{failed(session_->Folder(), EISDIR)});
     QCOMPARE(viewer_->ResultLines(), std::vector<std::string>{"kept"});
-    platform_->SavePaths = {session_->Folder() + "/no such folder/results.txt"};
+    const std::string missing = session_->Folder() + "/no such folder/results.txt";
+    platform_->SavePaths = {missing};
     QTest::mouseClick(viewer_->cmdSaveOutput, Qt::LeftButton);
-    QCOMPARE(platform_->Texts(BoxKind::Error).size(), std::size_t(2));
+    QCOMPARE(platform_->Texts(BoxKind::Error).back(), failed(missing, ENOENT));
 
     // A write that fails (disk full) leaves the file that was there.
     const std::string path = session_->Folder() + "/old.txt";
@@ -130,7 +139,7 @@ void ViewerTest::saveOutputFailureShowsError()
         NoFileGrowth limit;
         QTest::mouseClick(viewer_->cmdSaveOutput, Qt::LeftButton);
     }
-    QCOMPARE(platform_->Texts(BoxKind::Error).size(), std::size_t(3));
+    QCOMPARE(platform_->Texts(BoxKind::Error).back(), failed(path, EFBIG));
     QCOMPARE(ReadFile(path), std::string("old"));
 }
 
@@ -209,6 +218,29 @@ void ViewerTest::exitAsksFirst()
     platform_->ConfirmAnswers.push_back(true);
     QTest::mouseClick(viewer_->cmdExit, Qt::LeftButton);
     QCOMPARE(platform_->Terminations, 1);
+}
+
+void ViewerTest::keyboardOnly()
+{
+    QVERIFY(viewer_->testAttribute(Qt::WA_KeyboardFocusChange)); // Return to Worksheet shows its focus
+    // The printer menu opens by its mnemonic, by F10 and by Alt alone.
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> openers[] = {
+        {Qt::Key_P, Qt::AltModifier}, {Qt::Key_F10, Qt::NoModifier}, {Qt::Key_Alt, Qt::AltModifier}};
+    for (const auto& [key, modifiers] : openers) {
+        QTest::keyClick(viewer_->cmdReturn, key, modifiers);
+        QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(viewer_->mnuPrinterOptions));
+        viewer_->mnuPrinterOptions->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+    // Enter presses the focused button, as Space does.
+    viewer_->AddResultLines({"report"});
+    viewer_->cmdClearResults->setFocus();
+    QTest::keyClick(viewer_->cmdClearResults, Qt::Key_Return);
+    QVERIFY(viewer_->ResultLines().empty());
+    viewer_->cmdExit->setFocus();
+    QTest::keyClick(viewer_->cmdExit, Qt::Key_Space);
+    QTest::keyClick(viewer_->cmdExit, Qt::Key_Enter);
+    QCOMPARE(platform_->Texts(BoxKind::Confirm).size(), std::size_t(2));
 }
 
 void ViewerTest::qtPrinterPages()

@@ -1,6 +1,7 @@
 // The worksheet: start-up, controls, key checks, the Compute command's input messages,
 // the notes field, the control-data file as loaded, Clear Data and Exit.
 #include <filesystem>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTestEventList>
 
@@ -49,6 +52,11 @@ private slots:
     void loadsControlData_data();
     void loadsControlData();
     void controlTokens();
+    void savedTextsReadBackAsTheSameNumber();
+    void dataFileWhereTheUserCanWrite();
+    void dataFileThatIsNoRegularFile();
+    void fieldsShowSixCharacters();
+    void enterPressesTheFocusedButton();
     void exitAsksFirst();
 };
 
@@ -179,6 +187,13 @@ void WorksheetTest::keyFilter_data()
         QTestEventList one;
         one.addKeyClick(key, Qt::ControlModifier);
         QTest::addRow("%s refused", name) << "12" << one << "12" << 1;
+    }
+    for (const auto& [name, modifiers] : {std::pair{"Alt+p", Qt::KeyboardModifiers(Qt::AltModifier)},
+                                          std::pair{"Ctrl+Alt+p", Qt::ControlModifier | Qt::AltModifier}}) {
+        QTestEventList menuKey;
+        menuKey.addKeyClick('p', modifiers);
+        menuKey.addKeyClick('5', Qt::AltModifier);
+        QTest::addRow("%s types nothing", name) << "12" << menuKey << "12" << 0;
     }
     QTestEventList escape;
     escape.addKeyClick(Qt::Key_Escape);
@@ -407,6 +422,95 @@ void WorksheetTest::controlTokens()
     for (const char* bad : {"+", "e5", "1e", "1e+", ".e1", "1.2.3", "--1", "0x10", "1,5", "inf", "nan"})
         QVERIFY2(!ParseControlToken(bad), bad);
     QCOMPARE(ControlDataText({"100", "15", "20", "70", "", "", "", ""}), std::string("100 15 20 70     "));
+}
+
+void WorksheetTest::savedTextsReadBackAsTheSameNumber()
+{
+    // Every text Compute accepts, saved and read back, shows a text of the same number.
+    for (const char* typed : {"100", "-5", "5.", ".5", "-.5", "12.50", "007", "-", ".", "-.", "0", "999999",
+                              "-12.34", ".00001", "0.0001", "1 5", " 7 ", "-1 .5"}) {
+        const FieldConversion before = ConvertInputField(typed, "x");
+        QVERIFY2(!before.Error, typed);
+        const std::string file = ControlDataText({typed, "", "", "", "", "", "", ""});
+        const ControlDataValues read = ReadControlValues(file, 1);
+        QVERIFY2(!read.Invalid, typed);
+        const FieldConversion after = ConvertInputField(LoadedFieldText(read.Values[0]), "x");
+        QVERIFY2(!after.Error, typed);
+        QVERIFY2(after.Value == before.Value, typed);
+    }
+}
+
+void WorksheetTest::dataFileWhereTheUserCanWrite()
+{
+    // The program's folder cannot be written (here: it does not exist): the control data go to
+    // the user's configuration folder, which Compute creates, and come back from there.
+    GuiSession session;
+    const std::string exeFolder = session.Folder() + "/usr/bin";
+    RecordingPlatform platform(exeFolder);
+    platform.ConfigFolder = session.Folder() + "/home/.config/tarnwick";
+    for (int run = 0; run < 2; ++run) {
+        Forms forms = CreateForms(platform);
+        TfrmTemplate& w = *forms.frmTemplate;
+        w.show();
+        if (run == 0) {
+            for (int k = 0; k < 4; ++k) w.Inputs[k]->setText(QStringList{"100", "15", "20", "70"}[k]);
+            QTest::mouseClick(w.cmdCompute, Qt::LeftButton);
+            QVERIFY(platform.Boxes.empty());
+        } else {
+            QCOMPARE(w.txtInput2->text(), QStringLiteral("15"));
+        }
+    }
+    QVERIFY(!std::filesystem::exists(exeFolder + "/tarnwick.txt"));
+    QVERIFY(std::filesystem::exists(platform.ConfigFolder + "/tarnwick.txt"));
+}
+
+void WorksheetTest::dataFileThatIsNoRegularFile()
+{
+    // A FIFO where the data file belongs: start-up says so and does not wait for a writer.
+    GuiSession session;
+    QCOMPARE(::mkfifo(session.DataPath().c_str(), 0600), 0);
+    session.Start();
+    QCOMPARE(session.Platform().Texts(BoxKind::Error),
+             std::vector<std::string>{"Could not read the control data from " + session.DataPath() +
+                                      " (not a regular file); the worksheet starts without them."});
+    QVERIFY(session.Worksheet().isVisible());
+}
+
+void WorksheetTest::fieldsShowSixCharacters()
+{
+    GuiSession session;
+    session.Start();
+    for (int k = 0; k < 4; ++k) {
+        QLineEdit* field = session.Worksheet().Inputs[k];
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.rect = field->rect();
+        option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        for (const QString text : {"999999", "-12.34", "-88888", "000000"}) {
+            // The line edit draws its text 2 pixels in from each side of its contents.
+            const int room = contents.width() - field->textMargins().left() - field->textMargins().right() - 4;
+            QVERIFY2(QFontMetrics(field->font()).horizontalAdvance(text) < room, qPrintable(text));
+        }
+        QVERIFY(field->geometry().left() > session.Worksheet().Labels[k]->geometry().right());
+        QVERIFY(field->geometry().right() < session.Worksheet().Panel1->width());
+    }
+}
+
+void WorksheetTest::enterPressesTheFocusedButton()
+{
+    GuiSession session;
+    session.Start();
+    TfrmTemplate& w = session.Worksheet();
+    QVERIFY(w.testAttribute(Qt::WA_KeyboardFocusChange)); // the focus shows from the start
+    w.txtInput1->setText(QStringLiteral("5"));
+    w.btnclearData->setFocus();
+    QTest::keyClick(w.btnclearData, Qt::Key_Return);
+    QCOMPARE(w.txtInput1->text(), QString());
+    w.ExitBtn->setFocus();
+    QTest::keyClick(w.ExitBtn, Qt::Key_Enter);
+    QTest::keyClick(w.ExitBtn, Qt::Key_Space);
+    QCOMPARE(session.Platform().Texts(BoxKind::Confirm).size(), std::size_t(2));
 }
 
 void WorksheetTest::exitAsksFirst()

@@ -1,0 +1,235 @@
+// The forms on the real Qt platform layer (offscreen): every way out of the program, with the
+// event loop really running, and text that enters a field by the clipboard, the context menu
+// or a drop, with real message boxes answered as a user would.
+#include <deque>
+#include <functional>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "checks/Metrics_Papers.h"
+#include "common/NumberFormat.h"
+#include "platform/QtPlatform.h"
+#include "results/TemplateResults.h"
+#include "worksheet/TemplateForm.h"
+
+using namespace tarnwick;
+
+namespace {
+
+// Answers each message box as it opens: the next answer in the queue, OK or No when empty.
+class BoxAnswerer {
+public:
+    BoxAnswerer()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+        timer_.start(10);
+    }
+    std::deque<QMessageBox::StandardButton> Answers;
+    QStringList Texts;
+
+private:
+    void Answer()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        Texts << box->text();
+        QMessageBox::StandardButton answer = box->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
+        if (!Answers.empty()) {
+            answer = Answers.front();
+            Answers.pop_front();
+        }
+        box->button(answer)->click();
+    }
+    QTimer timer_;
+};
+
+// Runs the application's event loop with `action` as its first event: true when the program
+// ended (the loop returned 0 by itself), false when it was still running after two seconds.
+bool ProgramEnds(const std::function<void()>& action)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(2000);
+    QTimer::singleShot(0, action);
+    const int code = QApplication::exec();
+    guard.stop();
+    return code == 0;
+}
+
+} // namespace
+
+class RealPlatformTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void exitPaths_data();
+    void exitPaths();
+    void pasteFollowsTheKeyFilter();
+    void contextMenuOffersWhatWorks();
+    void typingGoesOnAfterARefusedKey();
+
+private:
+    platform::QtPlatform platform_;
+    Forms forms_;
+};
+
+void RealPlatformTest::init()
+{
+    AssignStartupStrings();
+    SetDecimalSeparator('.');
+    forms_ = CreateForms(platform_);
+    forms_.frmTemplate->show();
+    QVERIFY(QTest::qWaitForWindowActive(forms_.frmTemplate.get()));
+}
+
+void RealPlatformTest::cleanup() { forms_ = Forms(); }
+
+void RealPlatformTest::exitPaths_data()
+{
+    QTest::addColumn<bool>("inViewer");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("worksheet Exit, Yes") << false << "click" << true << true;
+    QTest::newRow("worksheet Exit, No") << false << "click" << false << false;
+    QTest::newRow("worksheet close box") << false << "close" << false << true;
+    QTest::newRow("viewer Exit, Yes") << true << "click" << true << true;
+    QTest::newRow("viewer Exit by Enter, Yes") << true << "enter" << true << true;
+    QTest::newRow("viewer Exit, No") << true << "click" << false << false;
+    QTest::newRow("viewer close request") << true << "close" << false << false;
+}
+
+void RealPlatformTest::exitPaths()
+{
+    QFETCH(bool, inViewer);
+    QFETCH(QString, how);
+    QFETCH(bool, yes);
+    QFETCH(bool, ends);
+    TfrmTemplate& sheet = *forms_.frmTemplate;
+    TfrmTemplateResults& viewer = *forms_.frmTemplateResults;
+    QWidget* window = &sheet;
+    QPushButton* exit = sheet.ExitBtn;
+    if (inViewer) {
+        viewer.show();
+        sheet.hide();
+        QVERIFY(QTest::qWaitFor([&] { return viewer.AcceptsClicks(); }));
+        window = &viewer;
+        exit = viewer.cmdExit;
+    }
+    sheet.txtInput1->setText(QStringLiteral("42"));
+    BoxAnswerer answerer;
+    answerer.Answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+    const bool ended = ProgramEnds([&] {
+        if (how == "click") QTest::mouseClick(exit, Qt::LeftButton);
+        else if (how == "enter") {
+            exit->setFocus();
+            QTest::keyClick(exit, Qt::Key_Return);
+        } else window->close();
+    });
+    QCOMPARE(ended, ends);
+    QCOMPARE(answerer.Texts, how == "close" ? QStringList() : QStringList{QStringLiteral("Exit from program?")});
+    if (!ends) {
+        QVERIFY(window->isVisible());
+        QCOMPARE(sheet.txtInput1->text(), QStringLiteral("42"));
+    }
+}
+
+void RealPlatformTest::pasteFollowsTheKeyFilter()
+{
+    TfrmTemplate& sheet = *forms_.frmTemplate;
+    QLineEdit* sd = sheet.txtInput2;
+    BoxAnswerer answerer;
+    const auto shiftInsert = [sd] { QTest::keyClick(sd, Qt::Key_Insert, Qt::ShiftModifier); };
+    sd->setFocus();
+
+    QApplication::clipboard()->setText(QStringLiteral("1 5"));
+    shiftInsert();
+    QCOMPARE(sd->text(), QString());
+    QCOMPARE(answerer.Texts, QStringList{QStringLiteral("INPUT ERROR\n\nEnter numeric data only.")});
+
+    QApplication::clipboard()->setText(QStringLiteral("12.5\n"));
+    shiftInsert();
+    QCOMPARE(sd->text(), QStringLiteral("12.5"));
+
+    // Too long: cut to six characters with the length message, as for typing.
+    sd->clear();
+    QApplication::clipboard()->setText(QStringLiteral("1234567"));
+    shiftInsert();
+    QCOMPARE(sd->text(), QStringLiteral("123456"));
+    QCOMPARE(answerer.Texts.size(), 2);
+    QCOMPARE(answerer.Texts.back(), QStringLiteral("Maximum length of input is 6 characters."));
+
+    // Dropped text, refused whole.
+    sd->setText(QStringLiteral("15"));
+    QMimeData mime;
+    mime.setText(QStringLiteral("1 5"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sd, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sd, &drop);
+    QTRY_COMPARE(answerer.Texts.size(), 3);
+    QCOMPARE(sd->text(), QStringLiteral("15"));
+    QCOMPARE(drop.dropAction(), Qt::CopyAction); // the source keeps its text
+}
+
+void RealPlatformTest::contextMenuOffersWhatWorks()
+{
+    TfrmTemplate& sheet = *forms_.frmTemplate;
+    QLineEdit* mean = sheet.txtInput1;
+    BoxAnswerer answerer;
+    mean->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("1 5"));
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), mean->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(mean, &request);
+    QMenu* menu = mean->findChild<QMenu*>(QStringLiteral("InputMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions()) {
+        for (const char* refused : {"Ctrl+Z", "Ctrl+Y", "Ctrl+C", "Ctrl+V", "Ctrl+X", "Ctrl+A"})
+            QVERIFY2(!action->text().contains(QLatin1String(refused)), qPrintable(action->text()));
+        if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
+    }
+    QVERIFY(paste);
+    paste->trigger();
+    menu->close();
+    QCOMPARE(mean->text(), QString());
+    QCOMPARE(answerer.Texts, QStringList{QStringLiteral("INPUT ERROR\n\nEnter numeric data only.")});
+    QApplication::clipboard()->setText(QStringLiteral("-3.5"));
+    QContextMenuEvent again(QContextMenuEvent::Mouse, QPoint(5, 5), mean->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(mean, &again);
+    menu = mean->findChild<QMenu*>(QStringLiteral("InputMenu"));
+    QVERIFY(menu);
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(QStringLiteral("&Paste"))) action->trigger();
+    menu->close();
+    QCOMPARE(mean->text(), QStringLiteral("-3.5"));
+}
+
+void RealPlatformTest::typingGoesOnAfterARefusedKey()
+{
+    TfrmTemplate& sheet = *forms_.frmTemplate;
+    BoxAnswerer answerer;
+    sheet.txtInput1->setFocus();
+    QTest::keyClicks(sheet.txtInput1, QStringLiteral("12a"));
+    QCOMPARE(answerer.Texts.size(), 1);
+    // The window gets the focus back from the closed box, as a window manager gives it.
+    sheet.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    QTest::keyClicks(sheet.txtInput1, QStringLiteral("3"));
+    QCOMPARE(sheet.txtInput1->text(), QStringLiteral("123"));
+}
+
+QTEST_MAIN(RealPlatformTest)
+#include "RealPlatformTest.moc"
