@@ -75,6 +75,11 @@ std::string UserConfigFolder(const std::function<std::string(const char*)>& vari
     return (home == "/" ? std::string() : home) + "/.config/tarnwick";
 }
 
+bool SystemProgramFolder(const std::string& folder)
+{
+    return folder == "/bin" || folder == "/sbin" || folder.starts_with("/usr/");
+}
+
 bool FolderWritable(const std::string& folder)
 {
     struct stat info {};
@@ -88,7 +93,9 @@ ControlDataPaths ResolveControlDataPaths(const std::string& exeFolder, const std
     // An unknown program folder is no folder at all, not the root.
     const std::string beside = exeFolder.empty() ? std::string() : DataFilePath(exeFolder);
     ControlDataPaths paths;
-    paths.Save = (!beside.empty() && writable(exeFolder)) || configFolder.empty() ? beside : DataFilePath(configFolder);
+    // A packaged program's folder is the system's, even for root, who could write there.
+    const bool besideWritable = !beside.empty() && !SystemProgramFolder(exeFolder) && writable(exeFolder);
+    paths.Save = besideWritable || configFolder.empty() ? beside : DataFilePath(configFolder);
     if (FileThere(paths.Save)) paths.Load = paths.Save;
     else if (FileThere(beside)) paths.Load = beside;
     return paths;

@@ -25,6 +25,10 @@ std::string DataFilePath(const std::string& folder);
 // when unset.
 std::string UserConfigFolder(const std::function<std::string(const char*)>& variable);
 
+// True for the folders of installed system programs (/usr/..., /bin, /sbin), where the
+// control data are never written.
+bool SystemProgramFolder(const std::string& folder);
+
 // True when files can be created in `folder` (it exists and the user may write and enter it).
 bool FolderWritable(const std::string& folder);
 
@@ -34,7 +38,7 @@ struct ControlDataPaths {
     std::string Load; // the file read at start-up; "" when there is none
 };
 
-// The file beside the program when its folder can be written, else the one in the user's
+// The file beside the program when its folder can be written and is no system folder, else the one in the user's
 // configuration folder (beside the program when that folder is unknown too). Start-up reads
 // the file that Compute writes when there is one, else the one beside the program (a file
 // set up for all users of a shared installation).

@@ -328,6 +328,10 @@ TEST(ExeFolderTest, ControlDataBesideTheProgramOrInTheConfigFolder)
     put(config); // the user's own, written by the last Compute
     EXPECT_EQ(ResolveControlDataPaths(bin, config, writable(false)).Load, config + "/tarnwick.txt");
     EXPECT_EQ(ResolveControlDataPaths(bin, config, writable(true)).Load, bin + "/tarnwick.txt");
+    // An installed program keeps the user's data in the user's folder, even when run as root.
+    EXPECT_EQ(ResolveControlDataPaths("/usr/bin", config, writable(true)).Save, config + "/tarnwick.txt");
+    EXPECT_EQ(ResolveControlDataPaths("/usr/local/bin", config, writable(true)).Save, config + "/tarnwick.txt");
+    EXPECT_EQ(ResolveControlDataPaths("/usr2/bin", config, writable(true)).Save, "/usr2/bin/tarnwick.txt");
     // No known program folder: never the root folder.
     p = ResolveControlDataPaths("", config, writable(true));
     EXPECT_EQ(p.Save, config + "/tarnwick.txt");
