@@ -37,4 +37,28 @@ void BM_Batch64(benchmark::State& state)
 }
 BENCHMARK(BM_Batch64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A wide battery (three rejected rows, so no estimation) as a JSON array: the time grows in
+// proportion to the number of columns.
+void BM_BatchJsonColumns(benchmark::State& state)
+{
+    const auto columns = static_cast<std::size_t>(state.range(0));
+    std::string header = "mean,sd,n,score", row = "100,0,20,70";
+    for (std::size_t c = 4; c < columns; ++c) {
+        header += ",c" + std::to_string(c);
+        row += ",x";
+    }
+    const std::string battery = header + "\n" + row + "\n" + row + "\n" + row + "\n";
+    tarnwick::cli::BatchOptions options;
+    options.Input = "-";
+    options.Json = true;
+    for (auto _ : state) {
+        std::istringstream in(battery);
+        std::ostringstream out, err;
+        if (tarnwick::cli::RunBatch(options, in, out, err) != 1) state.SkipWithError(err.str().c_str());
+        benchmark::DoNotOptimize(out.str().data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BatchJsonColumns)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond)->Complexity();
+
 } // namespace
