@@ -432,6 +432,7 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
         CsvRecord record;
         if (!reader.ReadHeader(record)) throw BatchFileError(name + " is empty");
         const BatchLayout layout = ReadLayout(record, reader.Delimiter(), name);
+        const std::uint64_t headerEnd = record.End;
         if (!reader.Next(record)) throw BatchFileError(name + " has no rows below its header line");
 
         // Opened before the computation, so an output that cannot be written stops it early.
@@ -451,26 +452,31 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
         const auto start = std::chrono::steady_clock::now();
         bool shown = false, failed = false, more = true;
         std::size_t written = 0;
-        std::uint64_t offset = 0; // input read up to the end of the last window
+        std::uint64_t windowStart = headerEnd, windowEnd = headerEnd; // input offsets of the window's rows
         std::vector<BatchCase> window;
         std::vector<std::size_t> todo;
-        const auto tick = [&](std::size_t done) {
+        const auto tick = [&](std::size_t computed) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (!options.Progress || seconds < 1) return;
+            // Rows done of this window: the rejected ones and those computed so far.
+            const std::size_t done = window.size() - todo.size() + computed;
             std::optional<double> fraction;
-            if (size && *size > 0) fraction = static_cast<double>(offset) / static_cast<double>(*size);
+            if (size && *size > 0)
+                fraction = (windowStart + static_cast<double>(windowEnd - windowStart) * done / window.size()) /
+                           static_cast<double>(*size);
             err << '\r' << ProgressLine(written + done, fraction, seconds) << "\033[K" << std::flush;
             shown = true;
         };
         while (more) {
             window.clear();
             todo.clear();
+            windowStart = windowEnd;
             std::size_t fields = 0;
             do {
                 window.push_back(CheckRow(record, layout));
                 if (window.back().Inputs) todo.push_back(window.size() - 1);
                 fields += record.Fields.size();
-                offset = record.End;
+                windowEnd = record.End;
                 more = reader.Next(record);
             } while (more && window.size() < kWindowRows && fields < kWindowFields);
 
@@ -511,6 +517,10 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
             err << "tarnwick-cli: " << name << " is not a text file (a NUL byte on line " << error.Line() << ")\n";
     } catch (const std::ios_base::failure&) {
         err << "tarnwick-cli: cannot read " << name << '\n';
+    } catch (const std::bad_alloc&) {
+        err << "tarnwick-cli: out of memory\n";
+    } catch (const std::exception& error) {
+        err << "tarnwick-cli: " << OneLine(error.what()) << '\n';
     }
     return kExitBadInput;
 }
