@@ -193,7 +193,7 @@ TEST(BatchEdgesTest, BytesOutsideUtf8CarriedInCsvAndEscapedInJson)
 
 TEST(BatchEdgesTest, FileThatIsNotTextRefusedBeforeAnyOutput)
 {
-    const std::string dir = testing::TempDir() + "tarnwick_nul";
+    const std::string dir = testing::TempDir() + "tarnwick_nul_" + std::to_string(::getpid());
     fs::create_directories(dir);
     const std::string output = dir + "/out.csv";
     std::ofstream(output) << "earlier\n";
@@ -273,7 +273,8 @@ protected:
     void SetUp() override
     {
         dir_ = fs::path(testing::TempDir()) /
-               ("tarnwick_stream_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("tarnwick_stream_" + std::to_string(::getpid()) + "_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         input_ = (dir_ / "in.csv").string();
