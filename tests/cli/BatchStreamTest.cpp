@@ -171,6 +171,30 @@ TEST(BatchEdgesTest, EveryGoodRowComputedWhateverItsNeighbours)
     EXPECT_EQ(Column(r.out, "one_tailed_p"), (std::vector<std::string>{"0.0328915", "", "0.0328915"}));
 }
 
+TEST(BatchEdgesTest, RowsOfManyWindowsWrittenInInputOrder)
+{
+    // Rows finish out of order on three workers; the output keeps the file's order.
+    std::string input = "id,mean,sd,n,score\n";
+    const int rows = static_cast<int>(3 * kWindowRows + 17);
+    for (int i = 0; i < rows; ++i) input += std::to_string(i) + ",100," + (i % 10 == 0 ? "0" : "15") + ",20,70\n";
+    BatchHooks hooks;
+    hooks.Compute = [](BatchCase& row, CaseBuffers&) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * (row.Line % 4)));
+        row.Results.assign(kResultColumns.size() - 1, std::to_string(row.Line));
+    };
+    const Result csv = Batch(input, {"--jobs", "3"}, hooks);
+    ASSERT_EQ(csv.exitCode, kExitRowsFailed) << csv.err;
+    const std::vector<std::string> ids = Column(csv.out, "id"), t = Column(csv.out, "t");
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_EQ(ids[i], std::to_string(i));
+        ASSERT_EQ(t[i], i % 10 == 0 ? "" : std::to_string(i + 2)) << i;
+    }
+    const nlohmann::json json = nlohmann::json::parse(Batch(input, {"--jobs", "3", "--json"}, hooks).out);
+    ASSERT_EQ(json.size(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(json.back().at("id"), std::to_string(rows - 1));
+}
+
 TEST(BatchEdgesTest, BytesOutsideUtf8CarriedInCsvAndEscapedInJson)
 {
     const std::string input = "id,mean,sd,n,score\n"
@@ -342,6 +366,18 @@ TEST_F(BatchOutputTest, LinksFifosDevicesAndProtectedFiles)
     EXPECT_EQ(run("/dev/null").exitCode, kExitOk);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 
+    // The input itself: read to its end while the results go to a new file put in its place.
+    const std::string copy = (dir_ / "copy.csv").string();
+    fs::copy_file(input_, copy);
+    {
+        BatchOptions options;
+        options.Input = options.Output = copy;
+        std::istringstream in;
+        std::ostringstream out, err;
+        EXPECT_EQ(RunBatch(options, in, out, err), kExitOk) << err.str();
+    }
+    EXPECT_EQ(Slurp(copy), expected);
+
     // A write-protected file is refused and left alone.
     std::ofstream(dir_ / "locked.csv") << "keep";
     fs::permissions(dir_ / "locked.csv", fs::perms(0444));
@@ -350,7 +386,7 @@ TEST_F(BatchOutputTest, LinksFifosDevicesAndProtectedFiles)
     EXPECT_EQ(locked.err, "tarnwick-cli: cannot write " + (dir_ / "locked.csv").string() +
                               ": the file is write-protected; it was left unchanged\n");
     EXPECT_EQ(Slurp(dir_ / "locked.csv"), "keep");
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"in.csv", "link.csv", "locked.csv", "pipe", "target.csv"}));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"copy.csv", "in.csv", "link.csv", "locked.csv", "pipe", "target.csv"}));
 }
 
 TEST_F(BatchOutputTest, WriteErrorsAreFailuresNotSuccess)
