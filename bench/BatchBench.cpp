@@ -1,4 +1,5 @@
-// A battery of 64 cases through the batch computation on every core: rows per second.
+// A battery of 64 cases through the streaming batch on every core: rows per second.
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -10,28 +11,54 @@
 namespace {
 
 // 64 rows of typical test batteries: samples of 10 to 73, scores 3 SD below to 3 SD above.
-tarnwick::cli::BatchTable Battery64()
+std::string Battery64()
 {
     std::string text = "id,mean,sd,n,score\n";
     for (int i = 0; i < 64; ++i) {
         const double score = 100 + 15 * (-3 + 6 * i / 63.0);
         text += std::to_string(i + 1) + ",100,15," + std::to_string(10 + i) + "," + tarnwick::FormatFixed(score, 2, '.') + "\n";
     }
-    return tarnwick::cli::ReadBatch(text, "battery");
+    return text;
 }
 
 void BM_Batch64(benchmark::State& state)
 {
-    const tarnwick::cli::BatchTable battery = Battery64();
+    const std::string battery = Battery64();
+    tarnwick::cli::BatchOptions options;
+    options.Input = "-";
     for (auto _ : state) {
-        std::vector<tarnwick::cli::BatchCase> cases = battery.Cases;
-        tarnwick::cli::ComputeBatch(cases, 0);
-        benchmark::DoNotOptimize(cases.data());
+        std::istringstream in(battery);
+        std::ostringstream out, err;
+        if (tarnwick::cli::RunBatch(options, in, out, err) != 0) state.SkipWithError(err.str().c_str());
+        benchmark::DoNotOptimize(out.str().data());
     }
-    state.counters["rows_per_second"] =
-        benchmark::Counter(static_cast<double>(battery.Cases.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows_per_second"] = benchmark::Counter(64, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["threads"] = std::thread::hardware_concurrency();
 }
 BENCHMARK(BM_Batch64)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A wide battery (three rejected rows, so no estimation) as a JSON array: the time grows in
+// proportion to the number of columns.
+void BM_BatchJsonColumns(benchmark::State& state)
+{
+    const auto columns = static_cast<std::size_t>(state.range(0));
+    std::string header = "mean,sd,n,score", row = "100,0,20,70";
+    for (std::size_t c = 4; c < columns; ++c) {
+        header += ",c" + std::to_string(c);
+        row += ",x";
+    }
+    const std::string battery = header + "\n" + row + "\n" + row + "\n" + row + "\n";
+    tarnwick::cli::BatchOptions options;
+    options.Input = "-";
+    options.Json = true;
+    for (auto _ : state) {
+        std::istringstream in(battery);
+        std::ostringstream out, err;
+        if (tarnwick::cli::RunBatch(options, in, out, err) != 1) state.SkipWithError(err.str().c_str());
+        benchmark::DoNotOptimize(out.str().data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BatchJsonColumns)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

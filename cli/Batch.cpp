@@ -1,26 +1,17 @@
 #include "cli/Batch.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <istream>
-#include <mutex>
+#include <memory>
 #include <ostream>
-#include <thread>
+#include <unordered_set>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
-
-#include "cli/BatchCsv.h"
 #include "cli/SingleCase.h"
 #include "common/FileOutput.h"
 #include "common/NumberFormat.h"
@@ -45,41 +36,199 @@ std::string ColumnKey(const std::string& name)
     return key;
 }
 
-bool IsResultColumn(const std::string& key)
-{
-    return std::any_of(kResultColumns.begin(), kResultColumns.end(), [&](const char* name) { return key == name; });
-}
-
 std::string LinePrefix(std::size_t line) { return "line " + std::to_string(line) + ": "; }
 
-std::string ReadAll(std::istream& stream, const std::string& name)
+// Why a record could not be read, "" when it was.
+std::string RecordProblem(const CsvRecord& record)
 {
-    std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad()) throw BatchFileError("cannot read " + name);
-    return text;
+    if (record.BadQuoteLine != 0)
+        return "the quote opened on line " + std::to_string(record.BadQuoteLine) + " is never closed";
+    if (record.TooLong) return "longer than " + std::to_string(kMaxCsvRecordBytes >> 20) + " MiB; not read";
+    return {};
 }
 
-std::string ReadInput(const BatchOptions& options, std::istream& in)
+// Length of the valid UTF-8 sequence at s[i], 0 when the byte there starts none.
+std::size_t Utf8Length(std::string_view s, std::size_t i)
 {
-    if (options.Input == "-") return ReadAll(in, "standard input");
-    std::error_code ec;
-    if (std::filesystem::is_directory(options.Input, ec))
-        throw BatchFileError("cannot read " + options.Input + ": Is a directory");
-    std::ifstream file(options.Input, std::ios::binary);
-    if (!file) throw BatchFileError("cannot read " + options.Input + ": " + std::strerror(errno));
-    return ReadAll(file, options.Input);
+    const auto at = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    const auto cont = [&](std::size_t k) { return (at(k) & 0xC0) == 0x80; };
+    const unsigned c = at(i);
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+        return at(i + 1) >= lo && at(i + 1) <= hi && cont(i + 2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        return at(i + 1) >= lo && at(i + 1) <= hi && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    }
+    return 0;
 }
 
-std::string ProgressLine(std::size_t done, std::size_t total, double seconds)
+// A JSON string literal of `text`. The value it decodes to is `text` with each backslash
+// doubled and each byte outside valid UTF-8 as \xNN (upper-case hex), so the bytes can be
+// recovered and the output stays UTF-8.
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF", kLowerHex[] = "0123456789abcdef";
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = Utf8Length(text, i);
+        if (length == 0) {
+            out += "\\\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+            ++i;
+            continue;
+        }
+        if (length > 1) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += kLowerHex[c >> 4];
+                out += kLowerHex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+// Where the text goes: a file by FileOutput or a stream, in blocks, each write checked.
+class Sink {
+public:
+    Sink(FileOutput* file, std::ostream& stream) : file_(file), stream_(stream) {}
+    std::string& Text() { return text_; }
+    void Flush(bool force = false)
+    {
+        if (!force && text_.size() < (std::size_t{1} << 20)) return;
+        if (file_) {
+            file_->Write(text_);
+        } else {
+            stream_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+            stream_.flush();
+            if (!stream_) throw BatchFileError("cannot write standard output");
+        }
+        text_.clear();
+    }
+
+private:
+    FileOutput* file_;
+    std::ostream& stream_;
+    std::string text_;
+};
+
+// Writes the header and the rows as CSV or as a JSON array, a row at a time.
+class RowWriter {
+public:
+    RowWriter(const BatchLayout& layout, bool json, Sink& sink) : layout_(layout), json_(json), sink_(sink)
+    {
+        std::string& text = sink_.Text();
+        if (json_) {
+            // Object keys must be unique: an unnamed column gets its position, a repeated name a count.
+            std::unordered_set<std::string> used(layout.ResultColumns.begin(), layout.ResultColumns.end());
+            for (const std::size_t i : layout.Kept) {
+                std::string key = ColumnKey(layout.Columns[i]).empty() ? "column_" + std::to_string(i + 1) : layout.Columns[i];
+                const std::string base = key;
+                for (int copy = 2; used.contains(key); ++copy) key = base + "_" + std::to_string(copy);
+                used.insert(key);
+                keys_.push_back("    ");
+                AppendJsonString(keys_.back(), key);
+                keys_.back() += ": ";
+            }
+            for (const std::string& name : layout.ResultColumns) {
+                keys_.push_back("    ");
+                AppendJsonString(keys_.back(), name);
+                keys_.back() += ": ";
+            }
+            text += "[\n";
+        } else {
+            for (const std::size_t i : layout.Kept) text += CsvField(layout.Columns[i]) + ',';
+            for (const std::string& name : layout.ResultColumns) text += name + ',';
+            text.back() = '\n';
+        }
+    }
+
+    void Row(const BatchCase& c)
+    {
+        std::string& text = sink_.Text();
+        const std::size_t results = layout_.ResultColumns.size() - 1;
+        const auto result = [&](std::size_t r) -> const std::optional<std::string>& {
+            static const std::optional<std::string> none;
+            return r < c.Results.size() ? c.Results[r] : none;
+        };
+        const auto field = [&](std::size_t i) -> const std::string& {
+            static const std::string empty;
+            return i < c.Fields.size() ? c.Fields[i] : empty;
+        };
+        if (json_) {
+            text += rows_++ ? ",\n  {\n" : "  {\n";
+            std::size_t k = 0;
+            for (const std::size_t i : layout_.Kept) {
+                text += keys_[k++];
+                AppendJsonString(text, field(i));
+                text += ",\n";
+            }
+            for (std::size_t r = 0; r < results; ++r) {
+                text += keys_[k++];
+                if (result(r)) AppendJsonString(text, *result(r));
+                else text += "null";
+                text += ",\n";
+            }
+            text += keys_[k];
+            if (c.Error.empty()) text += "null";
+            else AppendJsonString(text, c.Error);
+            text += "\n  }";
+        } else {
+            for (const std::size_t i : layout_.Kept) text += CsvField(field(i)) + ',';
+            for (std::size_t r = 0; r < results; ++r) text += CsvField(result(r).value_or("")) + ',';
+            text += CsvField(c.Error) + '\n';
+        }
+        sink_.Flush();
+    }
+
+    void End()
+    {
+        if (json_) sink_.Text() += "\n]\n";
+        sink_.Flush(true);
+    }
+
+private:
+    const BatchLayout& layout_;
+    bool json_;
+    Sink& sink_;
+    std::vector<std::string> keys_; // rendered "    \"key\": " of every column written
+    std::size_t rows_ = 0;
+};
+
+std::string ProgressLine(std::size_t done, std::optional<double> fraction, double seconds)
 {
     constexpr int kWidth = 24;
-    const int filled = total ? static_cast<int>(kWidth * done / total) : kWidth;
     const double rate = seconds > 0 ? done / seconds : 0;
-    std::string line = "[" + std::string(filled, '#') + std::string(kWidth - filled, '-') + "] " +
-                       std::to_string(done) + "/" + std::to_string(total) + " rows  " +
-                       FormatFixed(rate, 1, '.') + " rows/s";
-    if (rate > 0) {
-        const long left = std::lround((total - done) / rate);
+    std::string line;
+    if (fraction) {
+        const int filled = std::clamp(static_cast<int>(kWidth * *fraction), 0, kWidth);
+        line = "[" + std::string(filled, '#') + std::string(kWidth - filled, '-') + "] ";
+    }
+    line += std::to_string(done) + " rows  " + FormatFixed(rate, 1, '.') + " rows/s";
+    if (fraction && *fraction > 0) {
+        const long left = std::lround(seconds * (1 - *fraction) / *fraction);
         line += "  " + std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") + std::to_string(left % 60) + " left";
     }
     return line;
@@ -103,28 +252,26 @@ std::string OneLine(const std::string& message)
     return line;
 }
 
-BatchTable ReadBatch(std::string_view text, const std::string& name)
+BatchLayout ReadLayout(const CsvRecord& header, char delimiter, const std::string& name)
 {
-    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
-        throw BatchFileError(name + " is UTF-16 text; save it as CSV in UTF-8");
-    const CsvTable csv = ParseCsv(text);
-    if (!csv.HasHeader) throw BatchFileError(name + " is empty");
-
-    BatchTable table;
-    table.Delimiter = csv.Delimiter;
-    table.Columns = csv.Header.Fields;
-    std::array<std::size_t, kComputeInputCount> at{};
-    std::vector<std::string> missing;
+    if (const std::string problem = RecordProblem(header); !problem.empty())
+        throw BatchFileError(name + ": header " + LinePrefix(header.Line) + problem);
+    BatchLayout layout;
+    layout.Columns = header.Fields;
+    layout.DecimalComma = delimiter != ',';
+    layout.ResultColumns.assign(kResultColumns.begin(), kResultColumns.end());
+    const std::size_t count = layout.Columns.size();
+    std::vector<std::string> keys(count), missing;
+    for (std::size_t i = 0; i < count; ++i) keys[i] = ColumnKey(layout.Columns[i]);
     for (std::size_t r = 0; r < kRequiredColumns.size(); ++r) {
-        std::size_t found = table.Columns.size();
-        for (std::size_t i = 0; i < table.Columns.size(); ++i) {
-            if (ColumnKey(table.Columns[i]) != kRequiredColumns[r]) continue;
-            if (found != table.Columns.size())
-                throw BatchFileError(name + ": column " + Quoted(kRequiredColumns[r]) + " appears twice");
+        std::size_t found = count;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (keys[i] != kRequiredColumns[r]) continue;
+            if (found != count) throw BatchFileError(name + ": column " + Quoted(kRequiredColumns[r]) + " appears twice");
             found = i;
         }
-        if (found == table.Columns.size()) missing.push_back(Quoted(kRequiredColumns[r]));
-        at[r] = found;
+        if (found == count) missing.push_back(Quoted(kRequiredColumns[r]));
+        layout.Inputs[r] = found;
     }
     if (missing.size() == 1) throw BatchFileError(name + ": no column " + missing[0] + " in the header line");
     if (!missing.empty()) {
@@ -132,184 +279,250 @@ BatchTable ReadBatch(std::string_view text, const std::string& name)
         for (const std::string& column : missing) list += (list.empty() ? "" : ", ") + column;
         throw BatchFileError(name + ": no columns " + list + " in the header line");
     }
-    if (csv.Rows.empty()) throw BatchFileError(name + " has no rows below its header line");
-
-    const bool decimalComma = csv.Delimiter != ',';
-    for (const CsvRecord& record : csv.Rows) {
-        BatchCase c;
-        c.Line = record.Line;
-        c.Fields = record.Fields;
-        std::size_t used = c.Fields.size();
-        while (used > table.Columns.size() && c.Fields[used - 1].find_first_not_of(" \t") == std::string::npos) --used;
-        if (used > table.Columns.size()) {
-            c.Error = LinePrefix(c.Line) + std::to_string(used) + " fields where the header line has " +
-                      std::to_string(table.Columns.size()) + " columns";
-            table.Cases.push_back(std::move(c));
-            continue;
-        }
-        c.Fields.resize(table.Columns.size());
-
-        std::array<std::string, kComputeInputCount> texts;
-        for (std::size_t r = 0; r < texts.size(); ++r) {
-            texts[r] = c.Fields[at[r]];
-            if (decimalComma) std::replace(texts[r].begin(), texts[r].end(), ',', '.');
-        }
-        InputVerdict verdict = CheckComputeInputs(texts);
-        if (verdict.Ok) {
-            c.Inputs = verdict.Inputs;
-        } else {
-            // A rejected text is quoted as typed, decimal comma and all.
-            const std::string& typed = c.Fields[at[verdict.Field - 1]];
-            const std::string& read = texts[verdict.Field - 1];
-            const std::string quotedRead = "  " + read + "  )";
-            const auto pos = verdict.Message.find(quotedRead);
-            if (typed != read && pos != std::string::npos)
-                verdict.Message.replace(pos, quotedRead.size(), "  " + typed + "  )");
-            c.Error = LinePrefix(c.Line) + OneLine(verdict.Message);
-        }
-        table.Cases.push_back(std::move(c));
-    }
-    return table;
+    // An input column named like a result column gives way to the fresh result.
+    const std::unordered_set<std::string> results(layout.ResultColumns.begin(), layout.ResultColumns.end());
+    for (std::size_t i = 0; i < count; ++i)
+        if (!results.contains(keys[i])) layout.Kept.push_back(i);
+    return layout;
 }
 
-void ComputeBatch(std::vector<BatchCase>& cases, unsigned jobs, std::ostream* progress)
+BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
 {
-    const std::size_t total = cases.size();
-    std::vector<std::size_t> todo;
-    for (std::size_t i = 0; i < total; ++i)
-        if (cases[i].Inputs) todo.push_back(i);
-    if (todo.empty()) return;
+    BatchCase c;
+    c.Line = record.Line;
+    c.Fields = record.Fields;
+    const std::size_t columns = layout.Columns.size();
+    if (const std::string problem = RecordProblem(record); !problem.empty()) {
+        c.Error = LinePrefix(c.Line) + problem;
+        c.Fields.resize(std::min(c.Fields.size(), columns));
+        return c;
+    }
+    std::size_t used = c.Fields.size();
+    while (used > columns && c.Fields[used - 1].find_first_not_of(" \t") == std::string::npos) --used;
+    if (used > columns) {
+        c.Error = LinePrefix(c.Line) + std::to_string(used) + " fields where the header line has " +
+                  std::to_string(columns) + " columns";
+        c.Fields.resize(columns);
+        return c;
+    }
+    c.Fields.resize(columns);
 
-    if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
-    jobs = static_cast<unsigned>(std::min<std::size_t>({jobs, kMaxJobs, todo.size()}));
+    std::array<std::string, kComputeInputCount> texts;
+    for (std::size_t r = 0; r < texts.size(); ++r) {
+        texts[r] = c.Fields[layout.Inputs[r]];
+        if (layout.DecimalComma) std::replace(texts[r].begin(), texts[r].end(), ',', '.');
+    }
+    InputVerdict verdict = CheckComputeInputs(texts);
+    if (verdict.Ok) {
+        c.Inputs = verdict.Inputs;
+    } else {
+        // A rejected text is quoted as typed, decimal comma and all.
+        const std::string& typed = c.Fields[layout.Inputs[verdict.Field - 1]];
+        const std::string& read = texts[verdict.Field - 1];
+        const std::string quotedRead = "  " + read + "  )";
+        const auto pos = verdict.Message.find(quotedRead);
+        if (typed != read && pos != std::string::npos) verdict.Message.replace(pos, quotedRead.size(), "  " + typed + "  )");
+        c.Error = LinePrefix(c.Line) + OneLine(verdict.Message);
+    }
+    return c;
+}
 
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t done = total - todo.size(); // rows rejected by their checks are done
-    const auto work = [&]() noexcept {
-        std::optional<CaseBuffers> buffers;
-        for (;;) {
-            const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-            if (k >= todo.size()) break;
-            BatchCase& c = cases[todo[k]];
-            try {
-                if (!buffers) buffers.emplace();
-                c.Figures = ComputeCaseFigures(*c.Inputs, 1, *buffers);
-                const std::string failure = FailureText(c.Figures);
-                if (!failure.empty()) c.Error = LinePrefix(c.Line) + failure;
-            } catch (const std::exception& error) {
-                c.Error = LinePrefix(c.Line) + error.what();
-            }
-            {
-                const std::lock_guard lock(mutex);
-                ++done;
-            }
-            changed.notify_one();
+void ComputeRow(BatchCase& row, [[maybe_unused]] const BatchOptions& options, CaseBuffers& buffers)
+{
+    const CaseFigures figures = ComputeCaseFigures(*row.Inputs, 1, buffers);
+    const std::string failure = FailureText(figures);
+    if (!failure.empty()) row.Error = LinePrefix(row.Line) + failure;
+    row.Results = ResultTexts(figures, "");
+    row.Results.pop_back(); // the error column is row.Error
+}
+
+RowPool::RowPool(unsigned jobs, const ThreadStarter& start)
+{
+    threads_.reserve(jobs);
+    for (unsigned j = 0; j < jobs; ++j) {
+        // A thread that cannot start (out of threads, out of memory) leaves the others to it.
+        try {
+            std::function<void()> work = [this, j] { Work(j); };
+            std::thread thread = start ? start(std::move(work)) : std::thread(std::move(work));
+            if (!thread.joinable()) break;
+            threads_.push_back(std::move(thread));
+        } catch (...) {
+            break;
         }
-    };
+    }
+}
 
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::jthread> workers;
-    workers.reserve(jobs);
-    for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
-
-    bool shown = false;
+RowPool::~RowPool()
+{
     {
-        std::unique_lock lock(mutex);
-        while (done < total) {
-            changed.wait_for(lock, std::chrono::milliseconds(250));
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (progress && seconds >= 1 && done < total) {
-                *progress << '\r' << ProgressLine(done, total, seconds) << "\033[K" << std::flush;
-                shown = true;
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void RowPool::Work(unsigned slot)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || next_ < count_; });
+        if (stop_) return;
+        const std::size_t index = next_++;
+        const Task& task = *task_;
+        lock.unlock();
+        try {
+            task(index, slot);
+        } catch (...) {
+        }
+        lock.lock();
+        if (++done_ == count_) finished_.notify_all();
+    }
+}
+
+void RowPool::Run(std::size_t count, const Task& task, const std::function<void(std::size_t)>& tick)
+{
+    if (count == 0) return;
+    if (threads_.empty()) {
+        for (std::size_t i = 0; i < count; ++i) {
+            try {
+                task(i, 0);
+            } catch (...) {
             }
+            if (tick) tick(i + 1);
+        }
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    task_ = &task;
+    count_ = count;
+    next_ = done_ = 0;
+    wake_.notify_all();
+    while (done_ < count_) {
+        finished_.wait_for(lock, std::chrono::milliseconds(250));
+        if (tick && done_ < count_) {
+            const std::size_t done = done_;
+            lock.unlock();
+            tick(done);
+            lock.lock();
         }
     }
-    for (auto& worker : workers) worker.join();
-    if (shown) *progress << "\r\033[K" << std::flush;
+    task_ = nullptr;
+    count_ = next_ = done_ = 0;
 }
 
-std::vector<std::size_t> KeptInputColumns(const BatchTable& table)
-{
-    std::vector<std::size_t> kept;
-    for (std::size_t i = 0; i < table.Columns.size(); ++i)
-        if (!IsResultColumn(ColumnKey(table.Columns[i]))) kept.push_back(i);
-    return kept;
-}
-
-std::string BatchCsv(const BatchTable& table)
-{
-    const std::vector<std::size_t> kept = KeptInputColumns(table);
-    std::string text;
-    const auto endRow = [&] { text.back() = '\n'; };
-    for (const std::size_t i : kept) text += CsvField(table.Columns[i]) + ',';
-    for (const char* name : kResultColumns) text += std::string(name) + ',';
-    endRow();
-    for (const BatchCase& c : table.Cases) {
-        for (const std::size_t i : kept) text += CsvField(i < c.Fields.size() ? c.Fields[i] : "") + ',';
-        for (const auto& value : ResultTexts(c.Figures, c.Error)) text += CsvField(value.value_or("")) + ',';
-        endRow();
-    }
-    return text;
-}
-
-std::string BatchJson(const BatchTable& table)
-{
-    const std::vector<std::size_t> kept = KeptInputColumns(table);
-    // Object keys must be unique: an unnamed column gets its position, a repeated name a count.
-    std::vector<std::string> keys;
-    for (const std::size_t i : kept) {
-        std::string key = ColumnKey(table.Columns[i]).empty() ? "column_" + std::to_string(i + 1) : table.Columns[i];
-        const std::string base = key;
-        for (int copy = 2; std::find(keys.begin(), keys.end(), key) != keys.end(); ++copy)
-            key = base + "_" + std::to_string(copy);
-        keys.push_back(key);
-    }
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const BatchCase& c : table.Cases) {
-        nlohmann::ordered_json row = nlohmann::ordered_json::object();
-        for (std::size_t k = 0; k < kept.size(); ++k)
-            row[keys[k]] = kept[k] < c.Fields.size() ? c.Fields[kept[k]] : std::string();
-        const auto results = ResultTexts(c.Figures, c.Error);
-        for (std::size_t r = 0; r < kResultColumns.size(); ++r) {
-            if (results[r]) row[kResultColumns[r]] = *results[r];
-            else row[kResultColumns[r]] = nullptr;
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-}
-
-int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, std::ostream& err)
+int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, std::ostream& err, const BatchHooks& hooks)
 {
     SetDecimalSeparator('.');
     const std::string name = options.Input == "-" ? "standard input" : options.Input;
     try {
-        BatchTable table = ReadBatch(ReadInput(options, in), name);
-        const bool toFile = options.Output != "-";
-        // Opened before the computation, so an output that cannot be written stops it early.
-        std::optional<FileOutput> file;
-        if (toFile) file.emplace(options.Output);
-        ComputeBatch(table.Cases, options.Jobs, options.Progress ? &err : nullptr);
-        const std::string content = options.Json ? BatchJson(table) : BatchCsv(table);
-        if (toFile) {
-            file->Write(content);
-            file->Commit();
-        } else {
-            out << content << std::flush;
-            if (!out) throw BatchFileError("cannot write standard output");
+        std::ifstream file;
+        std::optional<std::uint64_t> size;
+        if (options.Input != "-") {
+            std::error_code ec;
+            const auto status = std::filesystem::status(options.Input, ec);
+            if (std::filesystem::is_directory(status)) throw BatchFileError("cannot read " + name + ": Is a directory");
+            file.open(options.Input, std::ios::binary);
+            if (!file) throw BatchFileError("cannot read " + name + ": " + std::strerror(errno));
+            if (std::filesystem::is_regular_file(status)) size = std::filesystem::file_size(options.Input, ec);
+            if (ec) size.reset();
         }
-        const bool failed = std::any_of(table.Cases.begin(), table.Cases.end(),
-                                        [](const BatchCase& c) { return !c.Error.empty(); });
+        std::istream& input = options.Input == "-" ? in : file;
+        CsvReader reader(input);
+        CsvRecord record;
+        if (!reader.ReadHeader(record)) throw BatchFileError(name + " is empty");
+        const BatchLayout layout = ReadLayout(record, reader.Delimiter(), name);
+        const std::uint64_t headerEnd = record.End;
+        if (!reader.Next(record)) throw BatchFileError(name + " has no rows below its header line");
+
+        // Opened before the computation, so an output that cannot be written stops it early.
+        std::optional<FileOutput> output;
+        if (options.Output != "-") output.emplace(options.Output);
+        Sink sink(output ? &*output : nullptr, out);
+        RowWriter writer(layout, options.Json, sink);
+
+        unsigned jobs = options.Jobs ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
+        RowPool pool(std::min(jobs, kMaxJobs), hooks.StartThread);
+        std::vector<std::optional<CaseBuffers>> buffers(pool.Workers() + 1);
+        const auto compute = [&](BatchCase& c, CaseBuffers& b) {
+            if (hooks.Compute) hooks.Compute(c, b);
+            else ComputeRow(c, options, b);
+        };
+
+        const auto start = std::chrono::steady_clock::now();
+        bool shown = false, failed = false, more = true;
+        std::size_t written = 0;
+        std::uint64_t windowStart = headerEnd, windowEnd = headerEnd; // input offsets of the window's rows
+        std::vector<BatchCase> window;
+        std::vector<std::size_t> todo;
+        const auto tick = [&](std::size_t computed) {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!options.Progress || seconds < 1) return;
+            // Rows done of this window: the rejected ones and those computed so far.
+            const std::size_t done = window.size() - todo.size() + computed;
+            std::optional<double> fraction;
+            if (size && *size > 0)
+                fraction = (windowStart + static_cast<double>(windowEnd - windowStart) * done / window.size()) /
+                           static_cast<double>(*size);
+            err << '\r' << ProgressLine(written + done, fraction, seconds) << "\033[K" << std::flush;
+            shown = true;
+        };
+        while (more) {
+            window.clear();
+            todo.clear();
+            windowStart = windowEnd;
+            std::size_t fields = 0;
+            do {
+                window.push_back(CheckRow(record, layout));
+                if (window.back().Inputs) todo.push_back(window.size() - 1);
+                fields += record.Fields.size();
+                windowEnd = record.End;
+                more = reader.Next(record);
+            } while (more && window.size() < kWindowRows && fields < kWindowFields);
+
+            pool.Run(
+                todo.size(),
+                [&](std::size_t k, unsigned slot) {
+                    BatchCase& c = window[todo[k]];
+                    try {
+                        if (!buffers[slot]) buffers[slot].emplace();
+                        compute(c, *buffers[slot]);
+                    } catch (const std::exception& error) {
+                        c.Results.clear();
+                        c.Error = LinePrefix(c.Line) + OneLine(error.what());
+                    } catch (...) {
+                        c.Results.clear();
+                        c.Error = LinePrefix(c.Line) + "the computation failed for an unknown reason";
+                    }
+                },
+                tick);
+            for (const BatchCase& c : window) {
+                writer.Row(c);
+                failed = failed || !c.Error.empty();
+            }
+            written += window.size();
+        }
+        writer.End();
+        if (output) output->Commit();
+        if (shown) err << "\r\033[K" << std::flush;
         return failed ? kExitRowsFailed : kExitOk;
     } catch (const BatchFileError& error) {
         err << "tarnwick-cli: " << error.what() << '\n';
-        return kExitBadInput;
     } catch (const FileOutputError& error) {
         err << "tarnwick-cli: cannot write " << error.what() << '\n';
-        return kExitBadInput;
+    } catch (const CsvFormatError& error) {
+        if (error.What() == CsvFormatError::Kind::Utf16)
+            err << "tarnwick-cli: " << name << " is UTF-16 text; save it as CSV in UTF-8\n";
+        else
+            err << "tarnwick-cli: " << name << " is not a text file (a NUL byte on line " << error.Line() << ")\n";
+    } catch (const std::ios_base::failure&) {
+        err << "tarnwick-cli: cannot read " << name << '\n';
+    } catch (const std::bad_alloc&) {
+        err << "tarnwick-cli: out of memory\n";
+    } catch (const std::exception& error) {
+        err << "tarnwick-cli: " << OneLine(error.what()) << '\n';
     }
+    return kExitBadInput;
 }
 
 } // namespace tarnwick::cli

@@ -1,20 +1,31 @@
 #pragma once
-// Batch mode: a file of cases in, every figure of every case out, one row per case.
+// Batch mode: a file of cases in, every figure of every case out, one row per case, read,
+// computed and written as a stream in input order.
+#include <array>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "checks/InputChecks.h"
+#include "cli/BatchCsv.h"
 #include "cli/CaseFigures.h"
 
 namespace tarnwick::cli {
 
 // Most worker threads started, whatever --jobs asks.
 inline constexpr unsigned kMaxJobs = 256;
+
+// Rows read, computed and written at a time (fewer when they hold more than kWindowFields).
+inline constexpr std::size_t kWindowRows = 256;
+inline constexpr std::size_t kWindowFields = std::size_t{1} << 20;
 
 struct BatchOptions {
     std::string Input;        // file name, "-" for standard input
@@ -24,52 +35,90 @@ struct BatchOptions {
     bool Progress = false;    // draw the progress bar on the error stream (a terminal)
 };
 
-// A problem that stops the batch before any output (missing, unreadable or empty file,
-// missing column, output folder not writable); what() names the file or the column.
+// A problem that stops the batch (missing, unreadable, empty or non-text file, missing
+// column, output that cannot be written); what() names the file or the column.
 class BatchFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-struct BatchCase {
-    std::size_t Line = 0;
-    std::vector<std::string> Fields;     // the input columns as typed
-    std::optional<ComputeInputs> Inputs; // set when the row passed its checks
-    CaseFigures Figures;
-    std::string Error;                   // the error column, "" while the row is fine
+// The columns of a battery, from its header line.
+struct BatchLayout {
+    std::vector<std::string> Columns;                     // the header as typed
+    std::vector<std::size_t> Kept;                        // input columns written out
+    std::array<std::size_t, kComputeInputCount> Inputs{}; // where mean, sd, n and score are
+    std::vector<std::string> ResultColumns;               // written after the kept ones; "error" last
+    bool DecimalComma = false;                            // a semicolon- or tab-separated file
 };
 
-struct BatchTable {
-    char Delimiter = ',';
-    std::vector<std::string> Columns; // the header as typed
-    std::vector<BatchCase> Cases;
+struct BatchCase {
+    std::size_t Line = 0;
+    std::vector<std::string> Fields;                 // the input columns as typed
+    std::optional<ComputeInputs> Inputs;             // set when the row passed its checks
+    std::vector<std::optional<std::string>> Results; // the result columns but "error"; empty: none
+    std::string Error;                               // the error column, "" while the row is fine
 };
 
 // A message on one line: each run of line breaks becomes one blank.
 std::string OneLine(const std::string& message);
 
-// Reads a battery and checks each row's inputs with the worksheet's checks (a decimal
-// comma counts as a point in a semicolon- or tab-separated file); `name` names the source
-// in messages. BatchFileError for an empty text or a missing required column.
-BatchTable ReadBatch(std::string_view text, const std::string& name);
+// The layout of a header; BatchFileError when a required column is missing or repeated.
+// `name` names the source in messages.
+BatchLayout ReadLayout(const CsvRecord& header, char delimiter, const std::string& name);
 
-// Computes every case that passed its checks on `jobs` workers (0: one per core), each
-// case from a fresh generator at the fixed seeds; the bar goes to `progress` when given.
-void ComputeBatch(std::vector<BatchCase>& cases, unsigned jobs, std::ostream* progress = nullptr);
+// A row with its fields and either its checked inputs or its error, by the worksheet's
+// checks (a decimal comma counts as a point in a semicolon- or tab-separated file).
+BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout);
 
-// Indexes of the input columns written out: all but those named like a result column,
-// which the fresh results replace.
-std::vector<std::size_t> KeptInputColumns(const BatchTable& table);
+// Computes a checked row: its result texts, and its error when a figure failed; each row from
+// a fresh generator at the fixed seeds with the estimator on one thread. May throw.
+void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers);
 
-// The table as comma-separated text with '.' decimals, LF line ends.
-std::string BatchCsv(const BatchTable& table);
+// Starts a thread running `work`; throws (anything) when it cannot.
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
-// The table as a JSON array of objects.
-std::string BatchJson(const BatchTable& table);
+// Worker threads that run the tasks of one window after another. A thread that fails to
+// start leaves fewer workers; with none the caller runs the tasks itself. Workers sleep
+// between windows and are joined on destruction.
+class RowPool {
+public:
+    // task(index, slot): slot < Workers() for a worker, Workers() for the calling thread.
+    using Task = std::function<void(std::size_t index, unsigned slot)>;
 
-// The whole batch: read, check, compute, write. Uses '.' as the decimal separator of every
-// number and message. Returns kExitOk, kExitRowsFailed (some row has an error; output
-// still written) or kExitBadInput (one line on `err`, no output).
-int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+    explicit RowPool(unsigned jobs, const ThreadStarter& start = {});
+    ~RowPool();
+    RowPool(const RowPool&) = delete;
+    RowPool& operator=(const RowPool&) = delete;
+
+    unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
+
+    // Runs task(i, slot) for every i < count and returns when all are done. An exception
+    // leaving a task is dropped (the task records its own errors). `tick(done)` is called
+    // about four times a second while the caller waits.
+    void Run(std::size_t count, const Task& task, const std::function<void(std::size_t)>& tick = {});
+
+private:
+    void Work(unsigned slot);
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    const Task* task_ = nullptr;
+    std::size_t count_ = 0, next_ = 0, done_ = 0;
+    bool stop_ = false;
+};
+
+// What a test may put in place of the row computation and of thread start-up.
+struct BatchHooks {
+    std::function<void(BatchCase&, CaseBuffers&)> Compute; // default: ComputeRow
+    ThreadStarter StartThread;                             // default: std::thread
+};
+
+// The whole batch: read, check, compute, write, a window of rows at a time. Uses '.' as the
+// decimal separator of every number and message. Returns kExitOk, kExitRowsFailed (some row
+// has an error; output still written) or kExitBadInput (one line on `err`; an output file
+// is left as it was).
+int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, std::ostream& err,
+             const BatchHooks& hooks = {});
 
 } // namespace tarnwick::cli

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/Batch.h"
@@ -75,7 +77,8 @@ protected:
     void SetUp() override
     {
         dir_ = fs::path(testing::TempDir()) /
-               ("tarnwick_batch_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("tarnwick_batch_" + std::to_string(::getpid()) + "_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

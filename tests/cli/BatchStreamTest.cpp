@@ -1,0 +1,452 @@
+// The batch under hostile input and faults: reader edges (quotes never closed, separator rows
+// above the header, NUL bytes, records across read blocks, bytes outside UTF-8), output
+// targets (links, FIFOs, devices, write-protected files, write errors, a killed run) and the
+// worker pool (threads that fail to start, rows that throw anything).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/Batch.h"
+#include "cli/BatchCsv.h"
+#include "cli/CommandLine.h"
+#include "cli/SingleCase.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tarnwick;
+using namespace tarnwick::cli;
+
+struct Result {
+    int exitCode;
+    std::string out, err;
+};
+
+Result Batch(const std::string& input, std::vector<std::string> arguments = {}, const BatchHooks& hooks = {})
+{
+    BatchOptions options;
+    options.Input = "-";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--json") options.Json = true;
+        else if (arguments[i] == "--output") options.Output = arguments[++i];
+        else if (arguments[i] == "--jobs") options.Jobs = static_cast<unsigned>(std::stoul(arguments[++i]));
+    }
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = RunBatch(options, in, out, err, hooks);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> Column(const std::string& csv, const std::string& name)
+{
+    const CsvTable table = ParseCsv(csv);
+    const auto at = std::find(table.Header.Fields.begin(), table.Header.Fields.end(), name) - table.Header.Fields.begin();
+    std::vector<std::string> values;
+    for (const CsvRecord& record : table.Rows) values.push_back(record.Fields.at(static_cast<std::size_t>(at)));
+    return values;
+}
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t ThreadCount() { return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), {})); }
+
+// ---------------------------------------------------------------- reader
+
+TEST(CsvReaderTest, QuoteNeverClosedEndsItsRecordAtItsLine)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::vector<std::string>> fields;
+        std::vector<std::size_t> lines, badQuotes;
+    };
+    const std::vector<Case> cases{
+        {"open mid-file", "id,x\n1,\"open\n2,b\r\n3,c\n", {{"1", "open"}, {"2", "b"}, {"3", "c"}}, {2, 3, 4}, {2, 0, 0}},
+        {"after a closed multi-line field", "id,x,y\n1,\"a\nb\",\"open\n2,c,d\n",
+         {{"1", "a\nb", "open"}, {"2", "c", "d"}}, {2, 4}, {3, 0}},
+        {"on the last line", "id,x\n1,a\n2,\"open", {{"1", "a"}, {"2", "open"}}, {2, 3}, {0, 3}},
+        {"quote inside a field is text", "id,x\n1,a\"b\n2,c\n", {{"1", "a\"b"}, {"2", "c"}}, {2, 3}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CsvTable table = ParseCsv(c.text);
+        ASSERT_EQ(table.Rows.size(), c.fields.size());
+        for (std::size_t i = 0; i < table.Rows.size(); ++i) {
+            EXPECT_EQ(table.Rows[i].Fields, c.fields[i]) << i;
+            EXPECT_EQ(table.Rows[i].Line, c.lines[i]) << i;
+            EXPECT_EQ(table.Rows[i].BadQuoteLine, c.badQuotes[i]) << i;
+        }
+    }
+}
+
+TEST(CsvReaderTest, HeaderDecidesTheDelimiterAndTextIsRequired)
+{
+    const CsvTable table = ParseCsv("\xEF\xBB\xBF;;;;\r\n , ;\"\r\nid,mean,sd\r\n1,2,3\r\n,,\r\n");
+    EXPECT_EQ(table.Delimiter, ',');
+    EXPECT_EQ(table.Header.Line, 3u);
+    EXPECT_EQ(table.Header.Fields, (std::vector<std::string>{"id", "mean", "sd"}));
+    ASSERT_EQ(table.Rows.size(), 1u);
+    EXPECT_EQ(table.Rows[0].Fields, (std::vector<std::string>{"1", "2", "3"}));
+
+    try {
+        ParseCsv(std::string("id,x\n1,2\n3,\0\n", 13));
+        FAIL() << "a NUL byte was read as text";
+    } catch (const CsvFormatError& error) {
+        EXPECT_EQ(error.What(), CsvFormatError::Kind::NotText);
+        EXPECT_EQ(error.Line(), 3u);
+    }
+}
+
+TEST(CsvReaderTest, RecordsAcrossReadBlocksAndTheLengthLimit)
+{
+    // Rows of growing length with every line end kind and quoted line ends, well past the
+    // reader's block size, so that records, CR LF pairs and "" pairs straddle the blocks.
+    std::string text = "id,note\n";
+    std::vector<std::string> notes;
+    const char* ends[] = {"\n", "\r\n", "\r"};
+    std::size_t lines = 1;
+    for (int i = 0; text.size() < 600000; ++i) {
+        std::string note = std::string(static_cast<std::size_t>(i % 97), 'x') + "\"" + std::string(i % 3, '\n');
+        notes.push_back(note);
+        std::string quoted;
+        for (const char c : note) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        text += std::to_string(i) + ",\"" + quoted + "\"" + ends[i % 3];
+        lines += 1 + i % 3;
+    }
+    std::istringstream in(text);
+    CsvReader reader(in);
+    CsvRecord record;
+    ASSERT_TRUE(reader.ReadHeader(record));
+    std::size_t expectedLine = 2;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        ASSERT_TRUE(reader.Next(record)) << i;
+        ASSERT_EQ(record.Fields, (std::vector<std::string>{std::to_string(i), notes[i]})) << i;
+        ASSERT_EQ(record.Line, expectedLine) << i;
+        expectedLine += 1 + i % 3;
+    }
+    EXPECT_FALSE(reader.Next(record));
+    EXPECT_EQ(reader.Offset(), text.size());
+
+    // A record past the limit is skipped to its line end; a quote open past it is never closed.
+    const std::string huge(kMaxCsvRecordBytes + 10, 'y');
+    const CsvTable limited = ParseCsv("id,x\n1," + huge + "\n2,\"" + huge + "\n3,z\n");
+    ASSERT_EQ(limited.Rows.size(), 3u);
+    EXPECT_TRUE(limited.Rows[0].TooLong);
+    EXPECT_EQ(limited.Rows[1].BadQuoteLine, 3u);
+    EXPECT_EQ(limited.Rows[2].Fields, (std::vector<std::string>{"3", "z"}));
+    EXPECT_EQ(limited.Rows[2].Line, 4u);
+}
+
+// ---------------------------------------------------------------- batch rows
+
+TEST(BatchEdgesTest, EveryGoodRowComputedWhateverItsNeighbours)
+{
+    const Result r = Batch("id,mean,sd,n,score\n"
+                           "a,100,15,20,70\n"
+                           "b,100,\"15,20,70\n"
+                           "c,100,15,20,70\n");
+    EXPECT_EQ(r.exitCode, kExitRowsFailed);
+    EXPECT_EQ(Column(r.out, "id"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Column(r.out, "error"), (std::vector<std::string>{"", "line 3: the quote opened on line 3 is never closed", ""}));
+    EXPECT_EQ(Column(r.out, "one_tailed_p"), (std::vector<std::string>{"0.0328915", "", "0.0328915"}));
+}
+
+TEST(BatchEdgesTest, RowsOfManyWindowsWrittenInInputOrder)
+{
+    // Rows finish out of order on three workers; the output keeps the file's order.
+    std::string input = "id,mean,sd,n,score\n";
+    const int rows = static_cast<int>(3 * kWindowRows + 17);
+    for (int i = 0; i < rows; ++i) input += std::to_string(i) + ",100," + (i % 10 == 0 ? "0" : "15") + ",20,70\n";
+    BatchHooks hooks;
+    hooks.Compute = [](BatchCase& row, CaseBuffers&) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * (row.Line % 4)));
+        row.Results.assign(kResultColumns.size() - 1, std::to_string(row.Line));
+    };
+    const Result csv = Batch(input, {"--jobs", "3"}, hooks);
+    ASSERT_EQ(csv.exitCode, kExitRowsFailed) << csv.err;
+    const std::vector<std::string> ids = Column(csv.out, "id"), t = Column(csv.out, "t");
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_EQ(ids[i], std::to_string(i));
+        ASSERT_EQ(t[i], i % 10 == 0 ? "" : std::to_string(i + 2)) << i;
+    }
+    const nlohmann::json json = nlohmann::json::parse(Batch(input, {"--jobs", "3", "--json"}, hooks).out);
+    ASSERT_EQ(json.size(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(json.back().at("id"), std::to_string(rows - 1));
+}
+
+TEST(BatchEdgesTest, BytesOutsideUtf8CarriedInCsvAndEscapedInJson)
+{
+    const std::string input = "id,mean,sd,n,score\n"
+                              "M\xFC" "ller,100,15,20,70\n"
+                              "C:\\x41 \xC3\xA9\xED\xA0\x80,100,15,20,x\xFF\n";
+    const Result csv = Batch(input);
+    EXPECT_EQ(Column(csv.out, "id"), (std::vector<std::string>{"M\xFC" "ller", "C:\\x41 \xC3\xA9\xED\xA0\x80"}));
+    EXPECT_EQ(Column(csv.out, "error")[1], "line 3: INPUT ERROR (  Individual's test score:  x\xFF  ) Enter numeric data only.");
+
+    const Result json = Batch(input, {"--json"});
+    ASSERT_EQ(json.exitCode, kExitRowsFailed);
+    const nlohmann::json rows = nlohmann::json::parse(json.out); // throws on output that is not UTF-8
+    EXPECT_EQ(rows[0].at("id"), "M\\xFCller");
+    EXPECT_EQ(rows[0].at("error"), nullptr);
+    // A backslash is doubled, so "\x" followed by two hex digits always stands for a byte.
+    EXPECT_EQ(rows[1].at("id"), "C:\\\\x41 \xC3\xA9\\xED\\xA0\\x80");
+    EXPECT_EQ(rows[1].at("score"), "x\\xFF");
+    EXPECT_EQ(rows[1].at("error"), "line 3: INPUT ERROR (  Individual's test score:  x\\xFF  ) Enter numeric data only.");
+}
+
+TEST(BatchEdgesTest, FileThatIsNotTextRefusedBeforeAnyOutput)
+{
+    const std::string dir = testing::TempDir() + "tarnwick_nul_" + std::to_string(::getpid());
+    fs::create_directories(dir);
+    const std::string output = dir + "/out.csv";
+    std::ofstream(output) << "earlier\n";
+    for (const std::string& text : {std::string("id,mean,sd,n,score\n1,2,3,4,5\n\0\n", 32),
+                                    std::string("\x7F" "ELF\2\1\1\0\0\0", 10)}) {
+        const Result r = Batch(text, {"--output", output});
+        EXPECT_EQ(r.exitCode, kExitBadInput);
+        EXPECT_NE(r.err.find("standard input is not a text file (a NUL byte on line "), std::string::npos) << r.err;
+        EXPECT_EQ(Slurp(output), "earlier\n");
+    }
+    fs::remove_all(dir);
+}
+
+// ---------------------------------------------------------------- worker pool
+
+TEST(RowPoolTest, ThreadsThatFailToStartLeaveFewerWorkers)
+{
+    for (const unsigned starts : {0u, 1u, 3u}) {
+        SCOPED_TRACE(starts);
+        const std::size_t before = ThreadCount();
+        unsigned started = 0;
+        {
+            RowPool pool(4, [&](std::function<void()> work) {
+                if (started == starts) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                ++started;
+                return std::thread(std::move(work));
+            });
+            EXPECT_EQ(pool.Workers(), starts);
+            for (int window = 0; window < 3; ++window) {
+                std::vector<int> runs(50, 0);
+                pool.Run(runs.size(), [&](std::size_t i, unsigned slot) {
+                    EXPECT_LE(slot, pool.Workers());
+                    ++runs[i];
+                    if (i % 7 == 0) throw 7; // not an std::exception
+                });
+                EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), 50);
+            }
+        }
+        EXPECT_EQ(ThreadCount(), before); // every worker joined
+    }
+}
+
+TEST(RowPoolTest, RowThatThrowsAnythingBecomesARowError)
+{
+    const std::string input = "id,mean,sd,n,score\na,100,15,20,70\nb,100,15,20,71\nc,100,15,20,72\n";
+    const Result plain = Batch(input, {"--jobs", "1"});
+    ASSERT_EQ(plain.exitCode, kExitOk) << plain.err;
+
+    BatchHooks noThreads;
+    noThreads.StartThread = [](std::function<void()>) -> std::thread { throw std::bad_alloc(); };
+    EXPECT_EQ(Batch(input, {"--jobs", "4"}, noThreads).out, plain.out); // the caller computes
+
+    BatchHooks throwing;
+    throwing.Compute = [](BatchCase& row, CaseBuffers& buffers) {
+        if (row.Line == 3) throw 42;
+        if (row.Line == 4) throw std::runtime_error("out of\nluck");
+        ComputeRow(row, BatchOptions{}, buffers);
+    };
+    const Result r = Batch(input, {"--jobs", "2"}, throwing);
+    EXPECT_EQ(r.exitCode, kExitRowsFailed);
+    EXPECT_EQ(Column(r.out, "error"), (std::vector<std::string>{"", "line 3: the computation failed for an unknown reason",
+                                                                "line 4: out of luck"}));
+    EXPECT_EQ(Column(r.out, "t"), (std::vector<std::string>{"-1.9518", "", ""}));
+}
+
+// ---------------------------------------------------------------- output targets
+
+// A stream whose writes fail, as standard output on a full disk or closed.
+class FailingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+class BatchOutputTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::path(testing::TempDir()) /
+               ("tarnwick_stream_" + std::to_string(::getpid()) + "_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        input_ = (dir_ / "in.csv").string();
+        std::ofstream(input_) << "id,mean,sd,n,score\nref,100,15,20,70\n";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // tarnwick-cli itself, with a shell redirection of its standard output.
+    Result Program(const std::string& arguments, const std::string& redirect) const
+    {
+        const std::string err = (dir_ / "stderr").string();
+        const std::string command =
+            std::string("LC_ALL=C \"") + TARNWICK_CLI_PATH + "\" " + arguments + " " + redirect + " 2>\"" + err + "\"";
+        const int status = std::system(command.c_str());
+        Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", Slurp(err)};
+        fs::remove(err);
+        return r;
+    }
+    std::vector<std::string> Listing() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+    std::string input_;
+};
+
+TEST_F(BatchOutputTest, LinksFifosDevicesAndProtectedFiles)
+{
+    const std::string expected = Batch(Slurp(input_)).out;
+    const auto run = [&](const fs::path& output) {
+        BatchOptions options;
+        options.Input = input_;
+        options.Output = output.string();
+        std::istringstream in;
+        std::ostringstream out, err;
+        const int code = RunBatch(options, in, out, err);
+        EXPECT_EQ(out.str(), "");
+        return Result{code, "", err.str()};
+    };
+
+    // A link: its target is written, the link stays, the target keeps its permissions.
+    std::ofstream(dir_ / "target.csv") << "old";
+    fs::permissions(dir_ / "target.csv", fs::perms(0604));
+    fs::create_symlink("target.csv", dir_ / "link.csv");
+    EXPECT_EQ(run(dir_ / "link.csv").exitCode, kExitOk);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
+    EXPECT_EQ(Slurp(dir_ / "target.csv"), expected);
+    EXPECT_EQ(fs::status(dir_ / "target.csv").permissions(), fs::perms(0604));
+
+    // A FIFO is written through and stays a FIFO.
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = Slurp(dir_ / "pipe"); });
+    EXPECT_EQ(run(dir_ / "pipe").exitCode, kExitOk);
+    reader.join();
+    EXPECT_EQ(received, expected);
+    ASSERT_TRUE(fs::is_fifo(dir_ / "pipe"));
+
+    // Only once a FIFO is known to be kept: a device is written in place, never replaced.
+    ASSERT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(run("/dev/null").exitCode, kExitOk);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    // The input itself: read to its end while the results go to a new file put in its place.
+    const std::string copy = (dir_ / "copy.csv").string();
+    fs::copy_file(input_, copy);
+    {
+        BatchOptions options;
+        options.Input = options.Output = copy;
+        std::istringstream in;
+        std::ostringstream out, err;
+        EXPECT_EQ(RunBatch(options, in, out, err), kExitOk) << err.str();
+    }
+    EXPECT_EQ(Slurp(copy), expected);
+
+    // A write-protected file is refused and left alone.
+    std::ofstream(dir_ / "locked.csv") << "keep";
+    fs::permissions(dir_ / "locked.csv", fs::perms(0444));
+    const Result locked = run(dir_ / "locked.csv");
+    EXPECT_EQ(locked.exitCode, kExitBadInput);
+    EXPECT_EQ(locked.err, "tarnwick-cli: cannot write " + (dir_ / "locked.csv").string() +
+                              ": the file is write-protected; it was left unchanged\n");
+    EXPECT_EQ(Slurp(dir_ / "locked.csv"), "keep");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"copy.csv", "in.csv", "link.csv", "locked.csv", "pipe", "target.csv"}));
+}
+
+TEST_F(BatchOutputTest, WriteErrorsAreFailuresNotSuccess)
+{
+    FailingBuffer failing;
+    std::ostream out(&failing);
+    std::istringstream in(Slurp(input_));
+    std::ostringstream err;
+    BatchOptions options;
+    options.Input = "-";
+    EXPECT_EQ(RunBatch(options, in, out, err), kExitBadInput);
+    EXPECT_EQ(err.str(), "tarnwick-cli: cannot write standard output\n");
+
+    for (const char* redirect : {">/dev/full", ">&-"}) {
+        SCOPED_TRACE(redirect);
+        for (const char* json : {"", "--json"}) {
+            const Result r = Program("--batch \"" + input_ + "\" " + json, redirect);
+            EXPECT_EQ(r.exitCode, kExitBadInput);
+            EXPECT_NE(r.err.find("tarnwick-cli: cannot write standard output"), std::string::npos) << r.err;
+        }
+    }
+    const Result full = Program("--batch \"" + input_ + "\" --output /dev/full", "");
+    EXPECT_EQ(full.exitCode, kExitBadInput);
+    EXPECT_EQ(full.err, "tarnwick-cli: cannot write /dev/full: No space left on device\n");
+}
+
+TEST_F(BatchOutputTest, KilledBatchLeavesNoTemporaryFile)
+{
+    {
+        std::ofstream battery(input_);
+        battery << "id,mean,sd,n,score\n";
+        for (int i = 0; i < 2000; ++i) battery << i << ",100,15,20," << 60 + i % 20 << "\n";
+    }
+    std::ofstream(dir_ / "out.csv") << "earlier\n";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string output = (dir_ / "out.csv").string();
+        ::execl(TARNWICK_CLI_PATH, "tarnwick-cli", "--batch", input_.c_str(), "--output", output.c_str(), "--jobs", "1",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Wait until the unnamed output file is open in the folder, then kill the batch.
+    bool open = false;
+    const fs::path fds = "/proc/" + std::to_string(child) + "/fd";
+    for (int tries = 0; tries < 500 && !open; ++tries) {
+        std::error_code ec;
+        for (const auto& fd : fs::directory_iterator(fds, ec)) {
+            const fs::path target = fs::read_symlink(fd.path(), ec);
+            if (!ec && target.string().starts_with(dir_.string()) && target.filename() != "in.csv") open = true;
+        }
+        if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"in.csv", "out.csv"}));
+    EXPECT_EQ(Slurp(dir_ / "out.csv"), "earlier\n");
+}
+
+} // namespace
