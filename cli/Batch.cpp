@@ -12,6 +12,7 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
 #include "common/FileOutput.h"
 #include "common/NumberFormat.h"
@@ -217,6 +218,28 @@ private:
     std::size_t rows_ = 0;
 };
 
+// The input texts of a row at the given columns, a decimal comma read as a point.
+template <std::size_t Count>
+std::array<std::string, Count> InputTexts(const BatchCase& c, const std::array<std::size_t, Count>& columns, bool decimalComma)
+{
+    std::array<std::string, Count> texts;
+    for (std::size_t r = 0; r < Count; ++r) {
+        texts[r] = c.Fields[columns[r]];
+        if (decimalComma) std::replace(texts[r].begin(), texts[r].end(), ',', '.');
+    }
+    return texts;
+}
+
+// The error column of a rejected row: its message on one line, the rejected text quoted as typed.
+std::string Rejection(const BatchCase& c, std::size_t column, const std::string& read, std::string message)
+{
+    const std::string& typed = c.Fields[column];
+    const std::string quotedRead = "  " + read + "  )";
+    const auto pos = message.find(quotedRead);
+    if (typed != read && pos != std::string::npos) message.replace(pos, quotedRead.size(), "  " + typed + "  )");
+    return LinePrefix(c.Line) + OneLine(message);
+}
+
 std::string ProgressLine(std::size_t done, std::optional<double> fraction, double seconds)
 {
     constexpr int kWidth = 24;
@@ -259,25 +282,49 @@ BatchLayout ReadLayout(const CsvRecord& header, char delimiter, const std::strin
     BatchLayout layout;
     layout.Columns = header.Fields;
     layout.DecimalComma = delimiter != ',';
-    layout.ResultColumns.assign(kResultColumns.begin(), kResultColumns.end());
     const std::size_t count = layout.Columns.size();
     std::vector<std::string> keys(count), missing;
     for (std::size_t i = 0; i < count; ++i) keys[i] = ColumnKey(layout.Columns[i]);
-    for (std::size_t r = 0; r < kRequiredColumns.size(); ++r) {
+
+    const auto has = [&](const char* column) { return std::find(keys.begin(), keys.end(), column) != keys.end(); };
+    const auto list = [](const auto& columns) {
+        std::string text;
+        for (const char* column : columns) text += (text.empty() ? "" : ", ") + Quoted(column);
+        return text;
+    };
+    const bool singleTask = std::all_of(kRequiredColumns.begin(), kRequiredColumns.end(), has);
+    const bool twoTask = std::all_of(kDissociationInputKeys.begin(), kDissociationInputKeys.end(), has);
+    if (singleTask && twoTask)
+        throw BatchFileError(name + ": the header line holds both the single-task columns " + list(kRequiredColumns) +
+                             " and the two-task columns " + list(kDissociationInputKeys) + "; keep one set");
+    // The suffixed names are the two-task battery's own ("r" alone may be a note on a single-task row).
+    const bool twoTaskNamed = std::any_of(kDissociationInputKeys.begin(), kDissociationInputKeys.end(), [&](const char* column) {
+        return std::string_view(column) != "r" && std::string_view(column) != "n" && has(column);
+    });
+    if (twoTask || (twoTaskNamed && !singleTask)) layout.Kind = BatteryKind::TwoTask;
+
+    const auto find = [&](const char* column) {
         std::size_t found = count;
         for (std::size_t i = 0; i < count; ++i) {
-            if (keys[i] != kRequiredColumns[r]) continue;
-            if (found != count) throw BatchFileError(name + ": column " + Quoted(kRequiredColumns[r]) + " appears twice");
+            if (keys[i] != column) continue;
+            if (found != count) throw BatchFileError(name + ": column " + Quoted(column) + " appears twice");
             found = i;
         }
-        if (found == count) missing.push_back(Quoted(kRequiredColumns[r]));
-        layout.Inputs[r] = found;
+        if (found == count) missing.push_back(Quoted(column));
+        return found;
+    };
+    if (layout.Kind == BatteryKind::TwoTask) {
+        for (std::size_t r = 0; r < kDissociationInputKeys.size(); ++r) layout.TwoTaskInputs[r] = find(kDissociationInputKeys[r]);
+        layout.ResultColumns = DissociationResultColumns();
+    } else {
+        for (std::size_t r = 0; r < kRequiredColumns.size(); ++r) layout.Inputs[r] = find(kRequiredColumns[r]);
+        layout.ResultColumns.assign(kResultColumns.begin(), kResultColumns.end());
     }
     if (missing.size() == 1) throw BatchFileError(name + ": no column " + missing[0] + " in the header line");
     if (!missing.empty()) {
-        std::string list;
-        for (const std::string& column : missing) list += (list.empty() ? "" : ", ") + column;
-        throw BatchFileError(name + ": no columns " + list + " in the header line");
+        std::string text;
+        for (const std::string& column : missing) text += (text.empty() ? "" : ", ") + column;
+        throw BatchFileError(name + ": no columns " + text + " in the header line");
     }
     // An input column named like a result column gives way to the fresh result.
     const std::unordered_set<std::string> results(layout.ResultColumns.begin(), layout.ResultColumns.end());
@@ -307,28 +354,37 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
     }
     c.Fields.resize(columns);
 
-    std::array<std::string, kComputeInputCount> texts;
-    for (std::size_t r = 0; r < texts.size(); ++r) {
-        texts[r] = c.Fields[layout.Inputs[r]];
-        if (layout.DecimalComma) std::replace(texts[r].begin(), texts[r].end(), ',', '.');
-    }
-    InputVerdict verdict = CheckComputeInputs(texts);
-    if (verdict.Ok) {
-        c.Inputs = verdict.Inputs;
+    if (layout.Kind == BatteryKind::TwoTask) {
+        const auto texts = InputTexts(c, layout.TwoTaskInputs, layout.DecimalComma);
+        const DissociationVerdict verdict = CheckDissociationInputs(texts);
+        if (verdict.Ok) c.TwoTaskInputs = verdict.Inputs;
+        else c.Error = Rejection(c, layout.TwoTaskInputs[verdict.Field - 1], texts[verdict.Field - 1], verdict.Message);
     } else {
-        // A rejected text is quoted as typed, decimal comma and all.
-        const std::string& typed = c.Fields[layout.Inputs[verdict.Field - 1]];
-        const std::string& read = texts[verdict.Field - 1];
-        const std::string quotedRead = "  " + read + "  )";
-        const auto pos = verdict.Message.find(quotedRead);
-        if (typed != read && pos != std::string::npos) verdict.Message.replace(pos, quotedRead.size(), "  " + typed + "  )");
-        c.Error = LinePrefix(c.Line) + OneLine(verdict.Message);
+        const auto texts = InputTexts(c, layout.Inputs, layout.DecimalComma);
+        const InputVerdict verdict = CheckComputeInputs(texts);
+        if (verdict.Ok) c.Inputs = verdict.Inputs;
+        else c.Error = Rejection(c, layout.Inputs[verdict.Field - 1], texts[verdict.Field - 1], verdict.Message);
     }
     return c;
 }
 
 void ComputeRow(BatchCase& row, [[maybe_unused]] const BatchOptions& options, CaseBuffers& buffers)
 {
+    if (row.TwoTaskInputs) {
+        // The tasks use the slot's buffers, lent and given back even when the row throws; the
+        // difference test's draws (1.6 MB) are allocated per row, a trifle next to its computation.
+        analysis::DissociationBuffers own{{}, std::move(buffers)};
+        struct GiveBack {
+            CaseBuffers& to;
+            analysis::DissociationBuffers& from;
+            ~GiveBack() { to = std::move(from.Task); }
+        } giveBack{buffers, own};
+        const analysis::DissociationFigures figures = analysis::ComputeDissociation(*row.TwoTaskInputs, 1, own);
+        const std::string failure = analysis::DissociationFailureText(figures);
+        if (!failure.empty()) row.Error = LinePrefix(row.Line) + failure;
+        row.Results = DissociationResultTexts(figures);
+        return;
+    }
     const CaseFigures figures = ComputeCaseFigures(*row.Inputs, 1, buffers);
     const std::string failure = FailureText(figures);
     if (!failure.empty()) row.Error = LinePrefix(row.Line) + failure;
@@ -474,7 +530,7 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
             std::size_t fields = 0;
             do {
                 window.push_back(CheckRow(record, layout));
-                if (window.back().Inputs) todo.push_back(window.size() - 1);
+                if (window.back().Checked()) todo.push_back(window.size() - 1);
                 fields += record.Fields.size();
                 windowEnd = record.End;
                 more = reader.Next(record);

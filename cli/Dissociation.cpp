@@ -4,7 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/CaseFigures.h"
 #include "cli/SingleCase.h"
+#include "common/NumberFormat.h"
 #include "results/DissociationReport.h"
 
 namespace tarnwick::cli {
@@ -61,6 +63,37 @@ nlohmann::ordered_json DissociationJson(const DissociationTexts& texts, const an
     j["task_a"] = FieldsJson(analysis::TaskFields(figures.TaskA));
     j["task_b"] = FieldsJson(analysis::TaskFields(figures.TaskB));
     return j;
+}
+
+std::vector<std::string> DissociationResultColumns()
+{
+    std::vector<std::string> columns;
+    for (const analysis::Field& field : analysis::DissociationFields({})) columns.emplace_back(field.Key);
+    for (const char* task : {"task_a_", "task_b_"})
+        for (std::size_t i = 0; i + 1 < kResultColumns.size(); ++i) columns.push_back(task + std::string(kResultColumns[i]));
+    columns.emplace_back("error");
+    return columns;
+}
+
+std::vector<std::optional<std::string>> DissociationResultTexts(const analysis::DissociationFigures& figures)
+{
+    std::vector<std::optional<std::string>> texts;
+    for (const analysis::Field& field : analysis::DissociationFields(figures)) {
+        if (std::holds_alternative<std::monostate>(field.Value)) {
+            texts.emplace_back(std::nullopt);
+        } else if (const double* v = std::get_if<double>(&field.Value)) {
+            // The probabilities' keys end in "_p".
+            const std::string_view key = field.Key;
+            texts.emplace_back(FormatFixed(*v, key.ends_with("_p") ? 7 : 4, '.'));
+        } else {
+            texts.emplace_back(analysis::FieldText(field.Value));
+        }
+    }
+    for (const analysis::CaseFigures* task : {&figures.TaskA, &figures.TaskB}) {
+        auto taskTexts = ResultTexts(*task, "");
+        texts.insert(texts.end(), taskTexts.begin(), taskTexts.end() - 1); // all but the error column
+    }
+    return texts;
 }
 
 int RunDissociation(const DissociationOptions& options, std::ostream& out, std::ostream& err)

@@ -4,6 +4,7 @@
 // a JSON object.
 #include <array>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ std::vector<std::string> DissociationReportLines(const DissociationTexts& texts,
 // The inputs as typed, every figure at full precision (null when not computed), the error
 // (null when none) and each task's single-task figures under task_a and task_b.
 nlohmann::ordered_json DissociationJson(const DissociationTexts& texts, const analysis::DissociationFigures& figures);
+
+// Names of a two-task battery's result columns in output order: the keys of
+// analysis::DissociationFields, each task's single-task columns prefixed "task_a_" and
+// "task_b_", then "error".
+std::vector<std::string> DissociationResultColumns();
+
+// The texts of those columns but "error" for a case, as the report prints them with '.'
+// decimals (p values 7 decimals, the rest 4, df whole); nullopt for a figure not computed.
+std::vector<std::optional<std::string>> DissociationResultTexts(const analysis::DissociationFigures& figures);
 
 // Runs one two-task case; writes the result to `out` and messages to `err`; returns the exit
 // code of the single case (kExitRowsFailed when a classical figure could not be computed).

@@ -53,6 +53,12 @@ void RunWholeBatch(const std::string& text, bool json)
     // No threads: the fuzzer's own thread computes, so every run is the same.
     hooks.StartThread = [](std::function<void()>) -> std::thread { throw 0; };
     hooks.Compute = [](BatchCase& row, CaseBuffers&) {
+        if (row.TwoTaskInputs) {
+            // Fewer texts than columns: the writer leaves the rest empty.
+            row.Results.assign(3, std::to_string(row.TwoTaskInputs->N));
+            if (row.TwoTaskInputs->ScoreA < 0) throw 1;
+            return;
+        }
         row.Results.assign(kResultColumns.size() - 1, std::to_string(row.Inputs->N));
         if (row.Inputs->Score < 0) throw 1;
     };
