@@ -1,0 +1,210 @@
+// Two-task batteries: told apart from single-task ones by the header, each row's figures
+// those of `tarnwick-cli dissociation` for its inputs, printed to the report's decimals, and
+// the same rules for rejected rows, decimal commas and header problems.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/BatchCsv.h"
+#include "cli/CommandLine.h"
+#include "cli/Dissociation.h"
+#include "cli/SingleCase.h"
+
+namespace {
+
+using namespace tarnwick;
+using namespace tarnwick::cli;
+
+struct Result {
+    int exitCode;
+    std::string out, err;
+};
+
+Result Cli(std::vector<std::string> arguments, const std::string& input = "")
+{
+    arguments.insert(arguments.begin(), "tarnwick-cli");
+    std::vector<const char*> argv;
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err);
+    return {code, out.str(), err.str()};
+}
+
+using Row = std::map<std::string, std::string>;
+
+std::vector<Row> Rows(const std::string& csv, std::vector<std::string>& header)
+{
+    const CsvTable table = ParseCsv(csv);
+    header = table.Header.Fields;
+    std::vector<Row> rows;
+    for (const CsvRecord& record : table.Rows) {
+        EXPECT_EQ(record.Fields.size(), header.size());
+        Row row;
+        for (std::size_t i = 0; i < record.Fields.size() && i < header.size(); ++i) row[header[i]] = record.Fields[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The published example: controls n = 28, the patient lower on task A than on task B.
+const std::vector<std::string> kPublished{"0.16462360325", "0.077769503578599", "0.17944256971429",
+                                          "0.10120695700743", "0.58406432272979", "28",
+                                          "0.028149213",   "0.10012712"};
+
+std::string Joined(const std::vector<std::string>& fields, char delimiter)
+{
+    std::string line;
+    for (const std::string& field : fields) line += (line.empty() ? "" : std::string(1, delimiter)) + field;
+    return line;
+}
+
+// A single case's full-precision figure as the battery prints it: probabilities (keys ending
+// in "_p") to 7 decimals, whole numbers and texts as they are, the rest to 4 decimals.
+std::string Printed(const std::string& key, const nlohmann::json& value)
+{
+    if (value.is_null()) return "";
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number_integer()) return std::to_string(value.get<long long>());
+    char text[64];
+    std::snprintf(text, sizeof text, key.ends_with("_p") ? "%.7f" : "%.4f", value.get<double>());
+    return text;
+}
+
+const std::string kRejectedR =
+    "line 3: INPUT ERROR (  Correlation between the two tasks in the control sample:  1  ) The correlation "
+    "between the tasks must be greater than -1 and less than 1.";
+
+TEST(TwoTaskBatchTest, RowsEqualTheSingleCaseToThePrintedDecimals)
+{
+    const std::string battery = "ID,Mean_A,SD_A,Mean_B,SD_B,r,N,Score_A,Score_B,note\n"
+                                "pub," + Joined(kPublished, ',') + ",\"first, again below\"\n"
+                                "r1,0.16,0.07,0.17,0.1,1,28,0.02,0.1,\n"
+                                ",,,,,,,,,\n"
+                                "again," + Joined(kPublished, ',') + ",\n";
+    const Result r = Cli({"--batch", "-", "--jobs", "2"}, battery);
+    EXPECT_EQ(r.exitCode, kExitRowsFailed);
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> header;
+    const std::vector<Row> rows = Rows(r.out, header);
+    std::vector<std::string> expectedHeader{"ID", "Mean_A", "SD_A", "Mean_B", "SD_B", "r", "N", "Score_A", "Score_B", "note"};
+    const std::vector<std::string> results = DissociationResultColumns();
+    expectedHeader.insert(expectedHeader.end(), results.begin(), results.end());
+    EXPECT_EQ(header, expectedHeader);
+    ASSERT_EQ(rows.size(), 3u); // the blank row skipped
+
+    const Row& pub = rows[0];
+    const std::map<std::string, std::string> published{
+        {"z_a", "-1.7549"},         {"z_b", "-0.7837"},           {"z_dcc", "-1.0648"},
+        {"udt_t", "-0.6667"},       {"udt_df", "27"},             {"udt_two_tailed_p", "0.5106195"},
+        {"rsdt_t", "-1.0150"},      {"rsdt_df", "27"},            {"rsdt_two_tailed_p", "0.3191213"},
+        {"rsdt_pct_more_extreme", "15.9561"},
+        {"classical_classification", "none"}, {"bayesian_classification", "none"},
+        {"classical_impaired_task", "A"},     {"bayesian_impaired_task", "A"},
+        {"note", "first, again below"},       {"error", ""},
+    };
+    for (const auto& [column, text] : published) EXPECT_EQ(pub.at(column), text) << column;
+    EXPECT_EQ(rows[2].at("ID"), "again");
+    for (const std::string& column : results) EXPECT_EQ(rows[2].at(column), pub.at(column)) << column;
+
+    std::vector<std::string> arguments{"dissociation", "--json"};
+    for (std::size_t i = 0; i < kPublished.size(); ++i) {
+        arguments.push_back(std::string("--") + kDissociationOptionNames[i]);
+        arguments.push_back(kPublished[i]);
+    }
+    const Result single = Cli(arguments);
+    ASSERT_EQ(single.exitCode, kExitOk) << single.err;
+    const nlohmann::json j = nlohmann::json::parse(single.out);
+    std::size_t compared = 0;
+    for (const auto& [key, value] : j.items()) {
+        if (key == "task_a" || key == "task_b") {
+            for (const auto& [taskKey, taskValue] : value.items()) {
+                EXPECT_EQ(pub.at(key + "_" + taskKey), Printed(taskKey, taskValue)) << key << " " << taskKey;
+                ++compared;
+            }
+        } else if (key != "error" && std::find(results.begin(), results.end(), key) != results.end()) {
+            EXPECT_EQ(pub.at(key), Printed(key, value)) << key;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, results.size() - 1); // every result column but "error"
+
+    const Row& rejected = rows[1];
+    EXPECT_EQ(rejected.at("error"), kRejectedR);
+    EXPECT_EQ(rejected.at("r"), "1");
+    for (const std::string& column : results) {
+        if (column != "error") EXPECT_EQ(rejected.at(column), "") << column;
+    }
+
+    // The JSON output: the same texts, null where the CSV is empty.
+    const Result json = Cli({"--batch", "-", "--json"}, battery);
+    EXPECT_EQ(json.exitCode, kExitRowsFailed);
+    const nlohmann::json objects = nlohmann::json::parse(json.out);
+    ASSERT_EQ(objects.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(objects[i].size(), header.size());
+        for (const std::string& column : header) {
+            const nlohmann::json& value = objects[i].at(column);
+            if (value.is_null()) EXPECT_EQ(rows[i].at(column), "") << column;
+            else EXPECT_EQ(value.get<std::string>(), rows[i].at(column)) << column;
+        }
+    }
+    EXPECT_TRUE(objects[0].at("error").is_null());
+    EXPECT_TRUE(objects[1].at("udt_t").is_null());
+}
+
+TEST(TwoTaskBatchTest, DecimalCommaInASemicolonFile)
+{
+    std::vector<std::string> commas = kPublished;
+    for (std::string& text : commas) std::replace(text.begin(), text.end(), '.', ',');
+    const std::string battery = "\xEF\xBB\xBFid;mean_a;sd_a;mean_b;sd_b;r;n;score_a;score_b\r\n"
+                                "pub;" + Joined(commas, ';') + "\r\n"
+                                "bad;1;2;3;4;0,5;20;5;1,2,3\r\n";
+    const Result r = Cli({"--batch", "-"}, battery);
+    EXPECT_EQ(r.exitCode, kExitRowsFailed);
+    std::vector<std::string> header;
+    const std::vector<Row> rows = Rows(r.out, header);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("mean_a"), "0,16462360325"); // copied as typed
+    EXPECT_EQ(rows[0].at("udt_t"), "-0.6667");
+    EXPECT_EQ(rows[0].at("rsdt_two_tailed_p"), "0.3191213");
+    EXPECT_EQ(rows[0].at("error"), "");
+    EXPECT_EQ(rows[1].at("error"), "line 3: INPUT ERROR (  Individual's score on task B:  1,2,3  ) Enter numeric data only.");
+}
+
+TEST(TwoTaskBatchTest, HeaderProblemsExitTwo)
+{
+    const std::string row = "\n1,2,3,4,5,6,7,8,9\n";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"mean_a,sd_a,mean_b,sd_b,n,score_a,score_b", "no column \"r\" in the header line"},
+        {"id,mean_a,sd_a,mean_b,r,n,score_a,note", "no columns \"sd_b\", \"score_b\" in the header line"},
+        {"mean_a,sd_a,mean_b,sd_b,r,n,score_a,score_b,Score_A", "column \"score_a\" appears twice"},
+        {"mean,sd,n,score,mean_a,sd_a,mean_b,sd_b,r,score_a,score_b",
+         "the header line holds both the single-task columns \"mean\", \"sd\", \"n\", \"score\" and the two-task "
+         "columns \"mean_a\", \"sd_a\", \"mean_b\", \"sd_b\", \"r\", \"n\", \"score_a\", \"score_b\"; keep one set"},
+        {"mean,sd,score_a,score_b", "no columns \"mean_a\", \"sd_a\", \"mean_b\", \"sd_b\", \"r\", \"n\" in the header line"},
+    };
+    for (const auto& [header, message] : cases) {
+        const Result r = Cli({"--batch", "-"}, header + row);
+        EXPECT_EQ(r.exitCode, kExitBadInput) << header;
+        EXPECT_EQ(r.err, "tarnwick-cli: standard input: " + message + "\n") << header;
+        EXPECT_EQ(r.out, "");
+    }
+    // The whole single-task set with a stray "r" or "score_a" stays a single-task battery.
+    const Result single = Cli({"--batch", "-"}, "mean,sd,n,score,r,score_a\n100,15,20,70,x,y\n");
+    EXPECT_EQ(single.exitCode, kExitOk) << single.err;
+    EXPECT_EQ(single.out.substr(0, single.out.find('\n')),
+              "mean,sd,n,score,r,score_a,one_tailed_p,two_tailed_p,point_estimate_pct,two_sided_lower_pct,"
+              "two_sided_upper_pct,one_sided_lower_pct,one_sided_upper_pct,z_cc,z_cc_two_sided_lower,"
+              "z_cc_two_sided_upper,z_cc_one_sided_lower,z_cc_one_sided_upper,t,df,t_one_tailed_p,t_two_tailed_p,"
+              "t_two_sided_lower_pct,t_two_sided_upper_pct,t_z_cc_two_sided_lower,t_z_cc_two_sided_upper,error");
+}
+
+} // namespace
