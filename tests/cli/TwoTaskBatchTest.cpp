@@ -140,7 +140,9 @@ TEST(TwoTaskBatchTest, RowsEqualTheSingleCaseToThePrintedDecimals)
     EXPECT_EQ(rejected.at("error"), kRejectedR);
     EXPECT_EQ(rejected.at("r"), "1");
     for (const std::string& column : results) {
-        if (column != "error") EXPECT_EQ(rejected.at(column), "") << column;
+        if (column != "error") {
+            EXPECT_EQ(rejected.at(column), "") << column;
+        }
     }
 
     // The JSON output: the same texts, null where the CSV is empty.
