@@ -2,7 +2,8 @@
 // computation (estimate, effect-size limits, classical figures) and its result texts.
 //
 // Input: the texts of mean, sd, n and score separated by NUL bytes; a first byte 'c' reads
-// them as a semicolon-separated file would (decimal comma).
+// them as a semicolon-separated file would (decimal comma). A first byte 'd' (or 'D', with
+// decimal comma) makes it a two-task row: mean_a, sd_a, mean_b, sd_b, r, n, score_a, score_b.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,16 +18,17 @@ namespace {
 
 using namespace tarnwick::cli;
 
-const BatchLayout& Layout(bool decimalComma)
+const BatchLayout& Layout(bool decimalComma, bool twoTask)
 {
-    static const auto make = [](char delimiter) {
+    static const auto make = [](char delimiter, bool twoTask) {
         CsvRecord header;
         header.Line = 1;
         header.Fields = {"id", "mean", "sd", "n", "score"};
+        if (twoTask) header.Fields = {"id", "mean_a", "sd_a", "mean_b", "sd_b", "r", "n", "score_a", "score_b"};
         return ReadLayout(header, delimiter, "fuzz");
     };
-    static const BatchLayout comma = make(','), semicolon = make(';');
-    return decimalComma ? semicolon : comma;
+    static const BatchLayout layouts[2][2] = {{make(',', false), make(';', false)}, {make(',', true), make(';', true)}};
+    return layouts[twoTask][decimalComma];
 }
 
 } // namespace
@@ -34,24 +36,27 @@ const BatchLayout& Layout(bool decimalComma)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    const bool decimalComma = !text.empty() && text.front() == 'c';
-    if (decimalComma) text.remove_prefix(1);
+    const char mode = text.empty() ? '\0' : text.front();
+    const bool twoTask = mode == 'd' || mode == 'D';
+    const bool decimalComma = mode == 'c' || mode == 'D';
+    if (twoTask || decimalComma) text.remove_prefix(1);
     CsvRecord record;
     record.Line = 2;
     record.Fields.emplace_back("id");
-    for (int f = 0; f < 4; ++f) {
+    for (int f = 0; f < (twoTask ? 8 : 4); ++f) {
         const std::size_t end = std::min(text.find('\0'), text.size());
         record.Fields.emplace_back(text.substr(0, end));
         text.remove_prefix(std::min(end + 1, text.size()));
     }
-    BatchCase row = CheckRow(record, Layout(decimalComma));
-    if (!row.Inputs) {
+    const BatchLayout& layout = Layout(decimalComma, twoTask);
+    BatchCase row = CheckRow(record, layout);
+    if (!row.Checked()) {
         if (row.Error.empty()) std::abort();
         return 0;
     }
     static CaseBuffers buffers;
     ComputeRow(row, BatchOptions{}, buffers);
-    if (row.Results.size() != kResultColumns.size() - 1) std::abort();
+    if (row.Results.size() != layout.ResultColumns.size() - 1) std::abort();
     for (const auto& result : row.Results)
         if (result && (result->find("nan") != std::string::npos || result->find("inf") != std::string::npos)) std::abort();
     return 0;
