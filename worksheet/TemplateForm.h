@@ -1,6 +1,7 @@
 #pragma once
-// The worksheet: the control sample's statistics and the patient's score, the notes, the
-// choice of interval, and the Compute, Clear Data and Exit commands.
+// The worksheet: the control sample's statistics and the patient's score(s), the notes, the
+// choice of interval, and the Compute, Clear Data and Exit commands. Which inputs are in use
+// and what Compute computes and reports come from the worksheet's mode (WorksheetMode.h).
 #include <array>
 #include <memory>
 #include <string>
