@@ -44,6 +44,7 @@ private slots:
     void reportIsTheCommandLinesAndControlsComeBack();
     void firstRejectedFieldIsShownAndFocused_data();
     void firstRejectedFieldIsShownAndFocused();
+    void failedBayesianFigureWritesNoReport();
     void rejectedCorrelationOnTheRealPlatform();
 };
 
@@ -173,6 +174,21 @@ void DissociationWorksheetTest::firstRejectedFieldIsShownAndFocused()
     QCOMPARE(session.Focused(), session.Worksheet().Inputs[field - 1]);
     QVERIFY(!session.Viewer().isVisible());
     QCOMPARE(session.DataFile(), std::string());
+}
+
+void DissociationWorksheetTest::failedBayesianFigureWritesNoReport()
+{
+    // A score on task A 100000 SDs from its controls' mean: as on the command line, no report.
+    TwoTaskSession session;
+    session.Start();
+    session.FillAll({"0", ".001", "0", "1", "0.5", "20", "100", "0"});
+    session.ClickCompute();
+    const std::vector<std::string> errors = session.Platform().Texts(BoxKind::Error);
+    QCOMPARE(errors.size(), std::size_t(1));
+    QVERIFY(errors[0].starts_with("The computation could not be carried out; no report was written."));
+    QCOMPARE(session.Platform().BusyChanges, (std::vector<bool>{true, false}));
+    QVERIFY(!session.Viewer().isVisible());
+    QVERIFY(session.ViewerLines().empty());
 }
 
 void DissociationWorksheetTest::rejectedCorrelationOnTheRealPlatform()
