@@ -7,6 +7,9 @@ namespace tarnwick {
 
 inline constexpr const char* kNoDisplayMessage =
     "tarnwick: no display found; run it on a desktop, or use tarnwick-cli for the command line";
+inline constexpr const char* kDissociationNoDisplayMessage =
+    "tarnwick-dissociation: no display found; run it on a desktop, or use tarnwick-cli dissociation for the "
+    "command line";
 
 // True when the environment names a window system: QT_QPA_PLATFORM (xcb needs DISPLAY,
 // wayland needs WAYLAND_DISPLAY, any other platform is taken on trust), else DISPLAY or

@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "common/FileOutput.h"
 #include "platform/FormControls.h"
@@ -223,6 +224,13 @@ void TfrmTemplateResults::OpenPrinterMenu()
 
 bool TfrmTemplateResults::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window sees a click before Qt gives the clicked widget the focus, which a filter on
+    // the widget cannot undo.
+    if (watched == windowHandle()) {
+        const QEvent::Type type = event->type();
+        return (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                type == QEvent::MouseButtonRelease) && !AcceptsClicks();
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -256,6 +264,7 @@ void TfrmTemplateResults::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     shown_.start();
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
     // Show the focus from the start, as after the first Tab.
     setAttribute(Qt::WA_KeyboardFocusChange);
     platform::WithoutTitleBarButtons(this);

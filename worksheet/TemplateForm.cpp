@@ -1,8 +1,5 @@
 #include "worksheet/TemplateForm.h"
 
-#include <cmath>
-#include <exception>
-
 #include <filesystem>
 #include <system_error>
 
@@ -32,11 +29,8 @@
 
 #include "checks/Metrics_Papers.h"
 #include "common/FileOutput.h"
-#include "distrib/ArgumentError.h"
-#include "estimation/BayesianAbnormality.h"
 #include "platform/FormControls.h"
 #include "platform/Platform.h"
-#include "results/ReportText.h"
 #include "results/TemplateResults.h"
 #include "worksheet/ControlData.h"
 #include "worksheet/KeyInput.h"
@@ -97,35 +91,7 @@ QFrame* MakePanel(QWidget* parent, const char* name, QRect geometry, QFrame::Sha
     return panel;
 }
 
-// The message for an estimation that failed; the library's own text stays at its end.
-std::string EstimationFailure(const std::exception& error)
-{
-    const auto* argument = dynamic_cast<const distrib::EArgumentError*>(&error);
-    if (argument && argument->MessageNo() == distrib::kArgumentTooLarge)
-        return "The patient's score lies too many standard deviations from the control mean for the "
-               "computation: the result would be 0% or 100%. No report was written.\r\r(Message " +
-               std::to_string(argument->MessageNo()) + ": " + error.what() + ")";
-    return std::string("The computation could not be carried out; no report was written.\r\r(") + error.what() + ")";
-}
-
 } // namespace
-
-std::string DescriptionText()
-{
-    return "This program is one of three programs that accompany the paper by " + PublicationReferenceText() +
-           "  The program is used to draw inferences concerning the difference between the scores of a patient "
-           "and a control sample."
-           "  It provides a point estimate of the percentage of the control population that would exhibit a lower "
-           "score than the patient;"
-           " it also provides an interval estimate of this quantity."
-           "  The control sample data are saved to file."
-           " These data are read back in to the program when it is re-run (so it can be used with additional "
-           "patients)."
-           "  If you want to enter new control data then click on \"Clear Data\"."
-           " The methods are computationally intensive, so there will typically be a few seconds delay before the "
-           "results are displayed."
-           " The results can be viewed on screen, printed or saved to file.";
-}
 
 // The checks' warnings and beeps on the platform.
 class TfrmTemplate::Notifier : public CheckNotifier {
@@ -139,9 +105,14 @@ private:
 };
 
 TfrmTemplate::TfrmTemplate(platform::Platform& platform, QWidget* parent)
+    : TfrmTemplate(platform, MakeSingleTaskMode(), parent)
+{
+}
+
+TfrmTemplate::TfrmTemplate(platform::Platform& platform, std::unique_ptr<WorksheetMode> mode, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      platform_(platform), notifier_(std::make_unique<Notifier>(platform))
+      platform_(platform), mode_(std::move(mode)), notifier_(std::make_unique<Notifier>(platform))
 {
     setObjectName(QStringLiteral("frmTemplate"));
     SetCheckNotifier(notifier_.get());
@@ -287,15 +258,15 @@ void TfrmTemplate::FormCreate()
     for (QLabel* label : {lblGridColumnsTitle, lblCol1, lblCol2, lblCol3, lblCol4, lblCol5, lblCol6, lblItems})
         label->hide();
     setWindowTitle(QString::fromStdString(ProgramTitle));
-    DescripFld->setPlainText(QString::fromStdString(DescriptionText()));
+    DescripFld->setPlainText(QString::fromStdString(mode_->Description()));
     for (int k = 0; k < kInputFieldCount; ++k) {
-        Labels[k]->setText(QString::fromLatin1(kInputCaptions[k]));
+        Labels[k]->setText(QString::fromLatin1(mode_->Captions()[k]));
         Inputs[k]->setAccessibleName(Labels[k]->text());
     }
     Label_N->hide();
     lbl_r->hide();
-    InputCount = 4;
-    SavedInputCount = 3;
+    InputCount = mode_->InputCount();
+    SavedInputCount = mode_->SavedInputCount();
     MatrixInput = false;
     ItemGrid = false;
     GridColumnCount = 4;
@@ -305,6 +276,9 @@ void TfrmTemplate::FormCreate()
     grdData->setRowCount(GridRowCount);
     grdData->setColumnCount(GridColumnCount + 1); // a numbered first column, then the values
     grdData->setVisible(ItemGrid);
+    RadioGroup1->setVisible(mode_->UsesLimitChoice());
+    PlaceLetterLabel(Label_N, mode_->SampleSizeLetterField());
+    PlaceLetterLabel(lbl_r, mode_->CorrelationLetterField());
     LoadPreviousData();
 }
 
@@ -563,6 +537,19 @@ void TfrmTemplate::SizeInputs()
     }
 }
 
+void TfrmTemplate::PlaceLetterLabel(QLabel* letter, int field)
+{
+    if (field < 1 || field > kInputFieldCount) return;
+    // Between the caption and its field, as the field's symbol.
+    const QRect input = Inputs[field - 1]->geometry();
+    const int width = letter->sizeHint().width();
+    letter->setGeometry(input.left() - 6 - width, input.top() + (input.height() - 16) / 2, width, 16);
+    QRect caption = Labels[field - 1]->geometry();
+    caption.setRight(std::min(caption.right(), letter->x() - 7));
+    Labels[field - 1]->setGeometry(caption);
+    letter->show();
+}
+
 void TfrmTemplate::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -641,31 +628,24 @@ void TfrmTemplate::cmdComputeClick()
 {
     // The program's own rule, the one the command line uses too: fields in order, the first
     // rejection shown and focused.
-    std::array<std::string, kComputeInputCount> texts;
-    for (int k = 0; k < kComputeInputCount; ++k) texts[k] = Text(Inputs[k]);
-    const InputVerdict verdict = CheckComputeInputs(texts);
+    std::vector<std::string> texts;
+    for (int k = 0; k < InputCount; ++k) texts.push_back(Text(Inputs[k]));
+    const WorksheetVerdict verdict = mode_->Check(texts);
     if (!verdict.Ok) {
         platform_.Warning(verdict.Message);
         Inputs[verdict.Field - 1]->setFocus();
         return;
     }
-    const auto [m, s, n, x] = verdict.Inputs;
 
     if (!SaveCurrentData()) return;
 
     platform_.SetBusyCursor(true);
-    std::vector<double> draws(estimation::kDrawCount);
-    long double P = 0;
-    try {
-        // The process stream: each computation continues where the last one stopped.
-        estimation::BayesianAbnormality(n, estimation::kDrawCount, P, m, s, x, draws);
-    } catch (const std::exception& error) {
-        platform_.SetBusyCursor(false);
-        platform_.Error(EstimationFailure(error));
+    const std::string failure = mode_->Compute();
+    platform_.SetBusyCursor(false);
+    if (!failure.empty()) {
+        platform_.Error(failure);
         return;
     }
-    const estimation::AbnormalityEstimate e = estimation::ReadEstimate(P, draws);
-    platform_.SetBusyCursor(false);
 
     if (frmTemplateResults_) {
         frmTemplateResults_->show();
@@ -673,25 +653,19 @@ void TfrmTemplate::cmdComputeClick()
         frmTemplateResults_->setWindowTitle(QString::fromLatin1(kResultsCaptionPrefix) +
                                             QString::fromStdString(ProgramTitle));
     }
-    ComposeReport(e.P, e.TwoSidedLower, e.TwoSidedUpper, e.OneSidedLower, e.OneSidedUpper);
+    ComposeReport();
 }
 
-void TfrmTemplate::ComposeReport(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
-                                 double oneSidedUpper)
+void TfrmTemplate::ComposeReport()
 {
     if (!frmTemplateResults_) return;
-    ReportContent content;
-    content.NotesCaption = Text(lblComments);
-    content.NotesLines = NotesLines();
+    WorksheetReportHead head;
+    head.NotesCaption = Text(lblComments);
+    head.NotesLines = NotesLines();
     for (int k = 0; k < kInputFieldCount; ++k)
-        content.Inputs.push_back({Inputs[k]->isVisibleTo(this), Text(Labels[k]), Text(Inputs[k])});
-    content.P = P;
-    content.TwoSidedLower = twoSidedLower;
-    content.TwoSidedUpper = twoSidedUpper;
-    content.OneSidedLower = oneSidedLower;
-    content.OneSidedUpper = oneSidedUpper;
-    content.Limits = static_cast<LimitChoice>(RadioGroup1ItemIndex());
-    frmTemplateResults_->AddResultLines(ComposeReportLines(content, !frmTemplateResults_->ResultLines().empty()));
+        head.Inputs.push_back({Inputs[k]->isVisibleTo(this), Text(Labels[k]), Text(Inputs[k])});
+    head.Limits = static_cast<LimitChoice>(RadioGroup1ItemIndex());
+    frmTemplateResults_->AddResultLines(mode_->ReportLines(head, !frmTemplateResults_->ResultLines().empty()));
 }
 
 Forms::Forms() = default;
@@ -699,10 +673,10 @@ Forms::Forms(Forms&&) noexcept = default;
 Forms& Forms::operator=(Forms&&) noexcept = default;
 Forms::~Forms() = default;
 
-Forms CreateForms(platform::Platform& platform)
+Forms CreateForms(platform::Platform& platform, std::unique_ptr<WorksheetMode> mode)
 {
     Forms forms;
-    forms.frmTemplate = std::make_unique<TfrmTemplate>(platform);
+    forms.frmTemplate = std::make_unique<TfrmTemplate>(platform, mode ? std::move(mode) : MakeSingleTaskMode());
     forms.frmTemplateResults = std::make_unique<TfrmTemplateResults>(platform);
     forms.frmTemplate->SetResultsForm(forms.frmTemplateResults.get());
     forms.frmTemplateResults->SetWorksheet(forms.frmTemplate.get());

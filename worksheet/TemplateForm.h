@@ -1,6 +1,7 @@
 #pragma once
-// The worksheet: the control sample's statistics and the patient's score, the notes, the
-// choice of interval, and the Compute, Clear Data and Exit commands.
+// The worksheet: the control sample's statistics and the patient's score(s), the notes, the
+// choice of interval, and the Compute, Clear Data and Exit commands. Which inputs are in use
+// and what Compute computes and reports come from the worksheet's mode (WorksheetMode.h).
 #include <array>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "checks/ExeFolder.h"
 #include "checks/InputChecks.h"
+#include "worksheet/WorksheetMode.h"
 
 class QButtonGroup;
 class QFrame;
@@ -41,14 +43,14 @@ inline constexpr int kNotesHeight = 25;
 inline constexpr int kNotesOpenHeight = 70;
 inline constexpr int kDescriptionScrollLength = 550;
 
-// The worksheet's description: the program, its publication and its use.
-std::string DescriptionText();
-
 class TfrmTemplate : public QWidget {
     Q_OBJECT
 
 public:
+    // The single-task worksheet.
     explicit TfrmTemplate(platform::Platform& platform, QWidget* parent = nullptr);
+    // The worksheet of `mode`.
+    TfrmTemplate(platform::Platform& platform, std::unique_ptr<WorksheetMode> mode, QWidget* parent = nullptr);
     ~TfrmTemplate() override;
 
     // The viewer that Compute shows and writes its report into.
@@ -125,9 +127,8 @@ public:
     void InsertIntoInput(int k, const QString& text);
     // The context menu of input field k: only the commands whose keys the field accepts.
     QMenu* CreateInputMenu(int k);
-    // Appends the report of one computation to the viewer's text.
-    void ComposeReport(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
-                       double oneSidedUpper);
+    // Appends the report of the last computation to the viewer's text.
+    void ComposeReport();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -143,8 +144,10 @@ private:
     void LimitNotesLength(int position, int added);
     bool FilterInputEvent(int k, QEvent* event);
     void SizeInputs();
+    void PlaceLetterLabel(QLabel* letter, int field);
 
     platform::Platform& platform_;
+    std::unique_ptr<WorksheetMode> mode_;
     std::unique_ptr<Notifier> notifier_;
     TfrmTemplateResults* frmTemplateResults_ = nullptr;
 };
@@ -158,6 +161,7 @@ struct Forms {
     Forms& operator=(Forms&&) noexcept;
     ~Forms();
 };
-Forms CreateForms(platform::Platform& platform);
+// The single-task program's forms, or those of `mode`.
+Forms CreateForms(platform::Platform& platform, std::unique_ptr<WorksheetMode> mode = nullptr);
 
 } // namespace tarnwick

@@ -195,6 +195,12 @@ void ComputeTest::doubleClickOnComputeComputesOnce()
     session.Fill("100", "15", "20", "70");
     session.ClickCompute();
     const std::size_t lines = session.ViewerLines().size();
+    // Through the window, as the window system delivers it: the click does not take the focus
+    // either (Enter would then press Save Output).
+    TfrmTemplateResults& viewer = session.Viewer();
+    QTest::mouseClick(viewer.windowHandle(), Qt::LeftButton, {},
+                      viewer.cmdSaveOutput->mapTo(&viewer, viewer.cmdSaveOutput->rect().center()));
+    QCOMPARE(session.Focused(), viewer.cmdReturn);
     // The second click, queued while Compute ran, reaches the hidden worksheet...
     QTest::mouseClick(session.Worksheet().cmdCompute, Qt::LeftButton);
     // ... or the viewer that now stands under the pointer.

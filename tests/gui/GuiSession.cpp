@@ -13,9 +13,12 @@
 
 namespace tarnwick::test {
 
-GuiSession::GuiSession() : platform_(std::make_unique<RecordingPlatform>(dir_.path().toStdString()))
+GuiSession::GuiSession() : GuiSession(AssignStartupStrings, MakeSingleTaskMode) {}
+
+GuiSession::GuiSession(void (*assignStartupStrings)(), ModeFactory makeMode)
+    : makeMode_(makeMode), platform_(std::make_unique<RecordingPlatform>(dir_.path().toStdString()))
 {
-    AssignStartupStrings();
+    assignStartupStrings();
     SetDecimalSeparator('.');
 }
 
@@ -23,7 +26,7 @@ GuiSession::~GuiSession() = default;
 
 void GuiSession::Start()
 {
-    forms_ = CreateForms(*platform_);
+    forms_ = CreateForms(*platform_, makeMode_());
     Worksheet().show();
     Worksheet().activateWindow();
     if (!QTest::qWaitForWindowActive(&Worksheet())) qWarning("the worksheet did not become active");
@@ -37,7 +40,7 @@ void GuiSession::Restart()
 
 std::string GuiSession::Folder() const { return dir_.path().toStdString(); }
 
-std::string GuiSession::DataPath() const { return Folder() + "/tarnwick.txt"; }
+std::string GuiSession::DataPath() const { return DataFilePath(Folder()); }
 
 std::string GuiSession::DataFile() const
 {

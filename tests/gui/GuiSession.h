@@ -1,12 +1,17 @@
 #pragma once
 // A run of the desktop program on the recording platform, in a folder of its own.
+#include <deque>
 #include <memory>
 #include <sys/resource.h>
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "platform/RecordingPlatform.h"
 #include "results/TemplateResults.h"
@@ -21,6 +26,9 @@ class GuiSession {
 public:
     // Start-up strings, '.' as separator, an empty program folder; no forms yet.
     GuiSession();
+    // The same for the program of these start-up strings and worksheet mode.
+    using ModeFactory = std::unique_ptr<WorksheetMode> (*)();
+    GuiSession(void (*assignStartupStrings)(), ModeFactory makeMode);
     ~GuiSession();
 
     // Creates the two windows as the program does and shows the worksheet.
@@ -50,6 +58,7 @@ public:
     QWidget* Focused();
 
 private:
+    ModeFactory makeMode_ = MakeSingleTaskMode;
     QTemporaryDir dir_;
     std::unique_ptr<RecordingPlatform> platform_;
     Forms forms_;
@@ -63,6 +72,34 @@ public:
 
 private:
     rlimit saved_{};
+};
+
+// On the real platform layer: answers each message box as it opens, with the next answer in
+// the queue, OK or No when empty.
+class BoxAnswerer {
+public:
+    BoxAnswerer()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+        timer_.start(10);
+    }
+    std::deque<QMessageBox::StandardButton> Answers;
+    QStringList Texts;
+
+private:
+    void Answer()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        Texts << box->text();
+        QMessageBox::StandardButton answer = box->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
+        if (!Answers.empty()) {
+            answer = Answers.front();
+            Answers.pop_front();
+        }
+        box->button(answer)->click();
+    }
+    QTimer timer_;
 };
 
 // Lines of a text, split at '\n', a last empty piece dropped.

@@ -15,41 +15,16 @@
 #include <QTimer>
 
 #include "checks/Metrics_Papers.h"
+#include "GuiSession.h"
 #include "common/NumberFormat.h"
 #include "platform/QtPlatform.h"
 #include "results/TemplateResults.h"
 #include "worksheet/TemplateForm.h"
 
 using namespace tarnwick;
+using tarnwick::test::BoxAnswerer;
 
 namespace {
-
-// Answers each message box as it opens: the next answer in the queue, OK or No when empty.
-class BoxAnswerer {
-public:
-    BoxAnswerer()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
-        timer_.start(10);
-    }
-    std::deque<QMessageBox::StandardButton> Answers;
-    QStringList Texts;
-
-private:
-    void Answer()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        Texts << box->text();
-        QMessageBox::StandardButton answer = box->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
-        if (!Answers.empty()) {
-            answer = Answers.front();
-            Answers.pop_front();
-        }
-        box->button(answer)->click();
-    }
-    QTimer timer_;
-};
 
 // Runs the application's event loop with `action` as its first event: true when the program
 // ended (the loop returned 0 by itself), false when it was still running after two seconds.
