@@ -187,7 +187,8 @@ BatchTable ReadBatch(std::string_view text, const std::string& name)
     return table;
 }
 
-void ComputeBatch(std::vector<BatchCase>& cases, unsigned jobs, std::ostream* progress)
+void ComputeBatch(std::vector<BatchCase>& cases, unsigned jobs, std::ostream* progress,
+                  estimation::Precision precision)
 {
     const std::size_t total = cases.size();
     std::vector<std::size_t> todo;
@@ -210,7 +211,7 @@ void ComputeBatch(std::vector<BatchCase>& cases, unsigned jobs, std::ostream* pr
             BatchCase& c = cases[todo[k]];
             try {
                 if (!buffers) buffers.emplace();
-                c.Figures = ComputeCaseFigures(*c.Inputs, 1, *buffers);
+                c.Figures = ComputeCaseFigures(*c.Inputs, 1, *buffers, precision);
                 const std::string failure = FailureText(c.Figures);
                 if (!failure.empty()) c.Error = LinePrefix(c.Line) + failure;
             } catch (const std::exception& error) {
@@ -346,7 +347,7 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
         BatchTable table = ReadBatch(ReadInput(options, in), name);
         const bool toFile = options.Output != "-";
         if (toFile) CheckWritable(options.Output);
-        ComputeBatch(table.Cases, options.Jobs, options.Progress ? &err : nullptr);
+        ComputeBatch(table.Cases, options.Jobs, options.Progress ? &err : nullptr, options.Precision);
         const std::string content = options.Json ? BatchJson(table) : BatchCsv(table);
         if (toFile) {
             WriteFileAtomically(options.Output, content);

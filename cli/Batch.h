@@ -22,6 +22,7 @@ struct BatchOptions {
     bool Json = false;
     unsigned Jobs = 0;        // worker threads; 0: one per core
     bool Progress = false;    // draw the progress bar on the error stream (a terminal)
+    estimation::Precision Precision = estimation::Precision::Fast; // of the normal probabilities
 };
 
 // A problem that stops the batch before any output (missing, unreadable or empty file,
@@ -55,7 +56,8 @@ BatchTable ReadBatch(std::string_view text, const std::string& name);
 
 // Computes every case that passed its checks on `jobs` workers (0: one per core), each
 // case from a fresh generator at the fixed seeds; the bar goes to `progress` when given.
-void ComputeBatch(std::vector<BatchCase>& cases, unsigned jobs, std::ostream* progress = nullptr);
+void ComputeBatch(std::vector<BatchCase>& cases, unsigned jobs, std::ostream* progress = nullptr,
+                  estimation::Precision precision = estimation::Precision::Fast);
 
 // Indexes of the input columns written out: all but those named like a result column,
 // which the fresh results replace.

@@ -23,6 +23,7 @@ namespace {
 
 using enginetest::RaisesArgumentError;
 using estimation::kDrawCount;
+using estimation::Precision;
 
 struct Inputs {
     std::int32_t n;
@@ -69,12 +70,13 @@ Computation Reference(const Inputs& in, std::int32_t N = kDrawCount, std::int32_
     return r;
 }
 
-Computation Library(const Inputs& in, unsigned threads, std::int32_t N = kDrawCount)
+Computation Library(const Inputs& in, unsigned threads, Precision precision = Precision::Extended,
+                    std::int32_t N = kDrawCount)
 {
     Computation r;
     r.draws.assign(static_cast<std::size_t>(N), -1);
     r.scores.assign(static_cast<std::size_t>(N), -1);
-    estimation::BayesianAbnormality(in.n, N, r.P, in.m, in.s, in.x, r.draws, threads, r.scores);
+    estimation::BayesianAbnormality(in.n, N, r.P, in.m, in.s, in.x, r.draws, threads, r.scores, precision);
     return r;
 }
 
@@ -146,8 +148,8 @@ TEST(StreamContinuationTest, SecondComputationContinuesTheStreamAndDiffers)
     std::optional<estimation::AbnormalityEstimate> first, second;
     {
         distrib::ScopedUniformStream scope(libraryStream);
-        first = estimation::EstimateAbnormality(20, 100, 15, 70, 0);
-        second = estimation::EstimateAbnormality(20, 100, 15, 70, 0);
+        first = estimation::EstimateAbnormality(20, 100, 15, 70, 0, Precision::Extended);
+        second = estimation::EstimateAbnormality(20, 100, 15, 70, 0, Precision::Extended);
     }
     Computation referenceFirst, referenceSecond;
     {
@@ -163,7 +165,7 @@ TEST(StreamContinuationTest, SecondComputationContinuesTheStreamAndDiffers)
 
     distrib::UniformStream fresh; // a fresh start repeats the first computation
     distrib::ScopedUniformStream scope(fresh);
-    EXPECT_EQ(estimation::EstimateAbnormality(20, 100, 15, 70, 1).P, first->P);
+    EXPECT_EQ(estimation::EstimateAbnormality(20, 100, 15, 70, 1, Precision::Extended).P, first->P);
 }
 
 // ---------------------------------------------------------------- threads against the reference
