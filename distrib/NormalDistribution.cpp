@@ -92,7 +92,11 @@ long double tNormal_distribution::RandomValue()
         const long double q = x * x;
         if (q <= u * u * 2 + (6 - u * 8)) break;
         if (q >= 2 / u - u * 2) continue;
-        if (q > std::log(u) * (-4)) continue;
+        // The exact test below, settled first by a double logarithm where it leaves no doubt.
+        const double lu = std::log(static_cast<double>(u));
+        const int settled = detail::SettledSign(q, static_cast<long double>(lu) * (-4), 1e-12L * (1 + q + 4 * std::fabs(lu)));
+        if (settled > 0) continue;
+        if (settled == 0 && q > std::log(u) * (-4)) continue;
         break;
     }
     return Sigma * x + MeanValue;

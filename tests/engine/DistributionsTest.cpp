@@ -587,4 +587,88 @@ TEST(GammaTest, ParameterErrors)
     EXPECT_TRUE(RaisesArgumentError([] { tGamma_distribution(1, 3e9L); }, 1303, "2147483647"));
 }
 
+// ---------------------------------------------------------------- generators against their plain steps
+
+// The normal generator's steps with nothing but the exact logarithm test.
+long double PlainNormalVariate(long double ratioBound)
+{
+    for (;;) {
+        const long double u = UniformRandom();
+        const long double v = UniformRandom();
+        const long double x = (v * 2 - 1) * ratioBound / u;
+        const long double q = x * x;
+        if (q <= u * u * 2 + (6 - u * 8)) return x;
+        if (q >= 2 / u - u * 2) continue;
+        if (q > std::log(u) * (-4)) continue;
+        return x;
+    }
+}
+
+// The gamma ratio-of-uniforms steps (shape above 1, rate 1/2) with nothing but the exact logarithm test.
+long double PlainGammaVariate(const tGamma_distribution& g)
+{
+    const long double alpha = g.Shape, am1 = alpha - 1;
+    for (;;) {
+        const long double u = UniformRandom();
+        const long double v = UniformRandom() * (g.GenConstB - g.GenConstA) + g.GenConstA;
+        const long double x = v / u;
+        const long double w = x + alpha - 1;
+        const long double x2 = x * x;
+        const long double q = u * u * (-2) + u * 8 - 6;
+        bool accept, reject;
+        if (x >= 0) {
+            accept = -x2 * (x + w) >= w * w * q;
+            reject = -u * x2 <= (u * u * 2 - 2) * w;
+        } else {
+            accept = -x2 >= q * w;
+            reject = -u * x2 <= (u * u * 2 - 2) * am1;
+        }
+        if (accept) return w / g.Rate;
+        if (reject) continue;
+        if (w <= 0) continue;
+        if (x + 2 * std::log(u) > am1 * std::log(x / am1 + 1)) continue;
+        return w / g.Rate;
+    }
+}
+
+TEST(GeneratorShortcutTest, EveryVariateAsThePlainStepsGiveIt)
+{
+    // The double-precision pre-tests of the logarithm steps must never change a decision.
+    {
+        tNormal_distribution normal(0, 1);
+        UniformStream a, b;
+        for (int k = 0; k < 300000; ++k) {
+            long double fast, plain;
+            {
+                ScopedUniformStream scope(a);
+                fast = normal.RandomValue();
+            }
+            {
+                ScopedUniformStream scope(b);
+                plain = normal.Sigma * PlainNormalVariate(normal.RatioBound) + normal.MeanValue;
+            }
+            ASSERT_EQ(fast, plain) << "normal variate " << k;
+        }
+        EXPECT_EQ(a.Position, b.Position);
+    }
+    for (long double nu : {3.0L, 19.0L, 99.0L, 999999.0L}) {
+        SCOPED_TRACE(static_cast<double>(nu));
+        tChi_square_distribution chi(nu);
+        UniformStream a, b;
+        for (int k = 0; k < 150000; ++k) {
+            long double fast, plain;
+            {
+                ScopedUniformStream scope(a);
+                fast = chi.RandomValue();
+            }
+            {
+                ScopedUniformStream scope(b);
+                plain = PlainGammaVariate(chi);
+            }
+            ASSERT_EQ(fast, plain) << "chi-square variate " << k;
+        }
+        EXPECT_EQ(a.Position, b.Position);
+    }
+}
+
 } // namespace
