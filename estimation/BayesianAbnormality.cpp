@@ -1,6 +1,7 @@
 #include "estimation/BayesianAbnormality.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -37,13 +38,23 @@ namespace {
 constexpr std::int32_t kPilotDraws = 512;
 // Fewer remaining draws than this are drawn in sequence.
 constexpr std::int32_t kMinParallelDraws = 2048;
-// Segments per thread in a round (the work is shared out as the segments finish).
+// Segments per thread in a round at most (the work is shared out as the segments finish).
 constexpr unsigned kSegmentsPerThread = 4;
+// A parse begun at a cut meets the true sequence after about 5.4 sqrt(n) uniforms on average
+// (measured: 24 for n = 20, 170 for 1000, 5400 for 10^6), and two parses run over that
+// stretch; a segment is made at least this many times longer than the stretch.
+constexpr double kSegmentPerMeeting = 50;
 // Share of the expected uniforms a round plans for: the rest goes to the next round.
 constexpr double kFirstRoundShare = 0.96;
 constexpr double kLaterRoundShare = 0.995;
+// Most threads one computation uses.
+constexpr unsigned kMaxThreads = 64;
 // Draws of the probability phase handed out at a time.
 constexpr std::size_t kCdfChunk = 8192;
+
+// How far a parse looks for the next segment's (detail::SetMeetingLimit).
+std::atomic<std::uint64_t> gMeetingLimit{1u << 16};
+std::atomic<bool> gMeetingLimitExact{false};
 
 // One draw of a parse: where its first uniform stands and the standardised score u.
 struct DrawRecord {
@@ -160,7 +171,9 @@ void RunSegment(Segment& g, const distrib::UniformStream& origin, DrawSource sou
     }
     distrib::UniformStream next = origin;
     distrib::JumpAhead(next, g.nextCut);
-    const std::uint64_t giveUpAt = g.nextCut + std::max<std::uint64_t>(1u << 16, g.nextCut - g.cut);
+    const std::uint64_t limit = gMeetingLimit.load(std::memory_order_relaxed);
+    const std::uint64_t giveUpAt =
+        g.nextCut + (gMeetingLimitExact.load(std::memory_order_relaxed) ? limit : std::max(limit, g.nextCut - g.cut));
     while (own.Position != next.Position) {
         if (own.Position > giveUpAt) return; // the stitch draws on its own from here
         if (own.Position < next.Position) {
@@ -298,6 +311,12 @@ std::size_t Chunks(std::size_t count) { return (count + kCdfChunk - 1) / kCdfChu
 
 } // namespace
 
+void detail::SetMeetingLimit(std::uint64_t uniforms, bool exactly)
+{
+    gMeetingLimit.store(uniforms);
+    gMeetingLimitExact.store(exactly);
+}
+
 void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double m, double s, double x,
                          std::span<double> draws, unsigned threads, std::span<double> scores, Precision precision)
 {
@@ -319,7 +338,7 @@ void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double 
     double* const values = draws.data();
 
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    WorkerPool pool(N >= kMinParallelDraws ? threads : 1);
+    WorkerPool pool(N >= kMinParallelDraws ? std::min(threads, kMaxThreads) : 1);
 
     // The draws' scores, in order.
     std::deque<Parse> store;
@@ -337,7 +356,10 @@ void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double 
             const double perDraw = static_cast<double>(stitch.Position()) / static_cast<double>(stitch.Count());
             const double share = round == 0 ? kFirstRoundShare : kLaterRoundShare;
             const auto span = static_cast<std::uint64_t>(static_cast<double>(remaining) * perDraw * share);
-            const std::size_t segmentCount = pool.Threads() * kSegmentsPerThread;
+            const double meeting = 2 * 5.4 * std::sqrt(static_cast<double>(n));
+            const auto bySize = static_cast<std::size_t>(static_cast<double>(span) / (kSegmentPerMeeting * meeting));
+            const std::size_t segmentCount =
+                std::clamp<std::size_t>(bySize, pool.Threads(), pool.Threads() * kSegmentsPerThread);
             std::vector<Segment> segments(segmentCount);
             const std::uint64_t from = stitch.Position();
             for (std::size_t j = 0; j < segmentCount; ++j) {

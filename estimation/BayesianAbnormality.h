@@ -33,6 +33,13 @@ void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double 
                          std::span<double> draws, unsigned threads = 0, std::span<double> scores = {},
                          Precision precision = Precision::Fast);
 
+namespace detail {
+// How far past its next cut a segment's parse goes looking for the next one before the
+// stitch takes over with draws of its own: at least `uniforms` (and the segment's length
+// unless `exactly`). For tests of that path.
+void SetMeetingLimit(std::uint64_t uniforms, bool exactly);
+} // namespace detail
+
 // Results of one computation as the report prints them.
 struct AbnormalityEstimate {
     long double P = 0;              // mean proportion

@@ -416,6 +416,34 @@ TEST(FastPrecisionTest, SameBitsWhateverTheThreadCount)
     }
 }
 
+TEST(StitchTest, SegmentsThatNeverMeetTheirNeighbourGiveTheSameDraws)
+{
+    // Parses that give up at once, or after a few uniforms: the stitch draws on its own
+    // from the true position until it finds a parse that has met the sequence.
+    for (const Inputs& in : {kReferenceCase, Inputs{3, 0, 1, 0.4}, Inputs{1000000, 5, 2, 4}}) {
+        distrib::UniformStream referenceStream;
+        Computation expected;
+        {
+            distrib::ScopedUniformStream scope(referenceStream);
+            expected = Library(in, 1);
+        }
+        for (std::uint64_t limit : {0u, 3u, 40u}) {
+            SCOPED_TRACE(testing::Message() << "n " << in.n << ", meeting limit " << limit);
+            estimation::detail::SetMeetingLimit(limit, true);
+            distrib::UniformStream stream;
+            {
+                distrib::ScopedUniformStream scope(stream);
+                const Computation r = Library(in, 3);
+                EXPECT_EQ(r.P, expected.P);
+                EXPECT_TRUE(SameBits(r.draws, expected.draws));
+                EXPECT_TRUE(SameBits(r.scores, expected.scores));
+            }
+            estimation::detail::SetMeetingLimit(1u << 16, false);
+            ExpectSameStream(stream, referenceStream);
+        }
+    }
+}
+
 TEST(FastPrecisionTest, LaterComputationsContinueTheStreamAsExtendedDoes)
 {
     distrib::UniformStream fastStream, extendedStream;
