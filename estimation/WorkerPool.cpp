@@ -81,11 +81,13 @@ void WorkerPool::WorkerLoop()
             wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
             if (stopping_) return;
             seen = generation_;
+            if (!open_) continue; // woke after the job was done
+            ++busy_;
         }
         Drain();
         {
             const std::lock_guard lock(mutex_);
-            if (--pending_ == 0) finished_.notify_one();
+            if (--busy_ == 0) finished_.notify_one();
         }
     }
 }
@@ -99,15 +101,16 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
         next_.store(0, std::memory_order_relaxed);
         failed_.store(false, std::memory_order_relaxed);
         failure_ = nullptr;
-        pending_ = static_cast<unsigned>(workers_.size());
+        open_ = true;
         ++generation_;
     }
     wake_.notify_all();
-    Drain();
+    Drain(); // returns once every task is taken
     std::exception_ptr failure;
     {
         std::unique_lock lock(mutex_);
-        finished_.wait(lock, [&] { return pending_ == 0; });
+        open_ = false;
+        finished_.wait(lock, [&] { return busy_ == 0; });
         failure = std::exchange(failure_, nullptr);
         task_ = nullptr;
     }

@@ -41,9 +41,10 @@ public:
     // Threads that take part in a job: the caller and the workers that started.
     unsigned Threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
-    // Runs task(i) for every i in [0, count), on every thread, and returns when each thread
-    // is done with the job. When tasks throw, the tasks not yet begun are skipped and the
-    // first exception is rethrown here, once.
+    // Runs task(i) for every i in [0, count) on the calling thread and the workers that join
+    // in, and returns when every task has run (a worker slow to wake does not hold it up).
+    // When tasks throw, the tasks not yet begun are skipped and the first exception is
+    // rethrown here, once.
     void Run(std::size_t count, const std::function<void(std::size_t)>& task);
 
 private:
@@ -54,7 +55,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
     std::uint64_t generation_ = 0;     // jobs posted
-    unsigned pending_ = 0;             // workers not yet done with the current job
+    bool open_ = false;                // workers may still join the current job
+    unsigned busy_ = 0;                // workers inside the current job
     bool stopping_ = false;
     const std::function<void(std::size_t)>* task_ = nullptr;
     std::size_t count_ = 0;
