@@ -356,9 +356,13 @@ TEST(NormalTest, CdfRegionIsWhatTheCdfDoes)
         }
         EXPECT_TRUE(normal.CdfDefinedAt(u));
         const long double p = normal.Cdf(u);
-        if (region == NormalCdfRegion::Half) EXPECT_EQ(p, 0.5L);
-        if (region == NormalCdfRegion::OutsideSupport) EXPECT_EQ(p, u < 0 ? 0 : 1);
-        if (region == NormalCdfRegion::Regular && std::fabs(u) < 1) EXPECT_NE(p, 0.5L);
+        if (region == NormalCdfRegion::Half) {
+            EXPECT_EQ(p, 0.5L);
+        } else if (region == NormalCdfRegion::OutsideSupport) {
+            EXPECT_EQ(p, u < 0 ? 0 : 1);
+        } else if (std::fabs(u) < 1) {
+            EXPECT_NE(p, 0.5L);
+        }
     }
     EXPECT_EQ(StandardNormalCdfRegion(3.1e-6), NormalCdfRegion::Half);
     EXPECT_EQ(StandardNormalCdfRegion(3.2e-6), NormalCdfRegion::Regular);
