@@ -309,6 +309,29 @@ void StitchRound(Stitch& stitch, const std::vector<Segment>& segments, std::dequ
 
 std::size_t Chunks(std::size_t count) { return (count + kCdfChunk - 1) / kCdfChunk; }
 
+// Sorts `v` on two threads: each half by the radix sort, then the smaller half of the output
+// merged from the front and the larger from the back at once. Equal values must be equal bit
+// for bit (no NaN, no -0 beside +0), as the probabilities are: the result is then the one
+// sorted array.
+void SortOnTwoThreads(WorkerPool& pool, std::span<double> v)
+{
+    const std::size_t n = v.size(), h = n / 2;
+    pool.Run(2, [&](std::size_t i) { RadixSortDoubles(i == 0 ? v.first(h) : v.subspan(h)); });
+    thread_local std::vector<double> runs;
+    runs.assign(v.begin(), v.end());
+    const double* const a = runs.data();     // h values
+    const double* const b = runs.data() + h; // n - h values
+    pool.Run(2, [&](std::size_t i) {
+        if (i == 0) {
+            std::size_t ia = 0, ib = 0;
+            for (std::size_t k = 0; k < h; ++k) v[k] = ib == n - h || (ia < h && a[ia] <= b[ib]) ? a[ia++] : b[ib++];
+        } else {
+            std::size_t ia = h, ib = n - h;
+            for (std::size_t k = n; k-- > h;) v[k] = ib == 0 || (ia > 0 && a[ia - 1] > b[ib - 1]) ? a[--ia] : b[--ib];
+        }
+    });
+}
+
 } // namespace
 
 void detail::SetMeetingLimit(std::uint64_t uniforms, bool exactly)
@@ -428,7 +451,8 @@ void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double 
     for (std::size_t k = 0; k < count; ++k) sum += values[k];
     P = sum / N;
     leaveStreamAt(stitch.Position());
-    RadixSortDoubles(draws.first(count));
+    if (pool.Threads() >= 2) SortOnTwoThreads(pool, draws.first(count));
+    else RadixSortDoubles(draws.first(count));
 }
 
 double LimitAt(std::span<const double> sortedDraws, std::int32_t position)
