@@ -15,6 +15,7 @@
 #include "distrib/NumericHelpers.h"
 #include "distrib/UniformRandom.h"
 #include "distrib/VectorNormalCdf.h"
+#include "distrib/VectorNormalCdfKernels.h"
 #include "tests/engine/TestSupport.h"
 
 namespace {
@@ -364,6 +365,9 @@ TEST(NormalTest, CdfRegionIsWhatTheCdfDoes)
             EXPECT_NE(p, 0.5L);
         }
     }
+    // The vector kernels skip the rules between these bounds: no rule may apply there.
+    for (double u : {detail::kPlainLow, -detail::kPlainLow, detail::kPlainHigh, -detail::kPlainHigh})
+        EXPECT_EQ(StandardNormalCdfRegion(u), NormalCdfRegion::Regular) << u;
     EXPECT_EQ(StandardNormalCdfRegion(3.1e-6), NormalCdfRegion::Half);
     EXPECT_EQ(StandardNormalCdfRegion(3.2e-6), NormalCdfRegion::Regular);
     EXPECT_EQ(StandardNormalCdfRegion(65535.9), NormalCdfRegion::Regular);
