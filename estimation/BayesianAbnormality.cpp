@@ -39,7 +39,7 @@ constexpr std::int32_t kPilotDraws = 512;
 // Fewer remaining draws than this are drawn in sequence.
 constexpr std::int32_t kMinParallelDraws = 2048;
 // Segments per thread in a round at most (the work is shared out as the segments finish).
-constexpr unsigned kSegmentsPerThread = 4;
+constexpr unsigned kSegmentsPerThread = 16;
 // A parse begun at a cut meets the true sequence after about 5.4 sqrt(n) uniforms on average
 // (measured: 24 for n = 20, 170 for 1000, 5400 for 10^6), and two parses run over that
 // stretch; a segment is made at least this many times longer than the stretch.
