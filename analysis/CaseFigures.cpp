@@ -23,7 +23,8 @@ void AddFailure(std::string& text, const std::string& what)
 
 } // namespace
 
-CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers)
+CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers,
+                               estimation::Precision precision)
 {
     using namespace estimation;
     CaseFigures f;
@@ -34,7 +35,8 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBu
         distrib::UniformStream stream;
         distrib::ScopedUniformStream scope(stream);
         long double P = 0;
-        BayesianAbnormality(in.N, kDrawCount, P, in.Mean, in.SD, in.Score, buffers.Draws, threads, buffers.Scores);
+        BayesianAbnormality(in.N, kDrawCount, P, in.Mean, in.SD, in.Score, buffers.Draws, threads, buffers.Scores,
+                            precision);
         const AbnormalityEstimate e = ReadEstimate(P, buffers.Draws);
         RadixSortDoubles(buffers.Scores);
         f.EffectLimits = EffectSizeLimits{ScoreAt(buffers.Scores, kTwoSidedLowerPosition),

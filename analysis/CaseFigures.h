@@ -34,7 +34,8 @@ struct CaseBuffers {
 
 // Every figure of one checked case; the draws come from a fresh generator at the fixed
 // seeds, so they are the desktop program's first computation (estimator on `threads` threads).
-CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers);
+CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers,
+                               estimation::Precision precision = estimation::Precision::Fast);
 
 // The failures of a case joined into one text; "" when every figure is there.
 std::string FailureText(const CaseFigures& figures);

@@ -9,7 +9,7 @@
 
 namespace {
 
-void BM_BayesianAbnormality(benchmark::State& state)
+void Computation(benchmark::State& state, estimation::Precision precision)
 {
     std::vector<double> draws(estimation::kDrawCount);
     for (auto _ : state) {
@@ -17,12 +17,20 @@ void BM_BayesianAbnormality(benchmark::State& state)
         distrib::ScopedUniformStream scope(stream);
         long double P = 0;
         estimation::BayesianAbnormality(20, estimation::kDrawCount, P, 100, 15, 70, draws,
-                                        static_cast<unsigned>(state.range(0)));
+                                        static_cast<unsigned>(state.range(0)), {}, precision);
         benchmark::DoNotOptimize(P);
     }
 }
+
+// The default: normal probabilities in double precision by vector instructions.
+void BM_BayesianAbnormality(benchmark::State& state) { Computation(state, estimation::Precision::Fast); }
 BENCHMARK(BM_BayesianAbnormality)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BayesianAbnormality)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --precision extended: every probability by the extended-precision Cdf.
+void BM_BayesianAbnormalityExtended(benchmark::State& state) { Computation(state, estimation::Precision::Extended); }
+BENCHMARK(BM_BayesianAbnormalityExtended)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BayesianAbnormalityExtended)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SortDraws(benchmark::State& state)
 {

@@ -368,7 +368,7 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
     return c;
 }
 
-void ComputeRow(BatchCase& row, [[maybe_unused]] const BatchOptions& options, CaseBuffers& buffers)
+void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers)
 {
     if (row.TwoTaskInputs) {
         // The tasks use the slot's buffers, lent and given back even when the row throws; the
@@ -385,7 +385,7 @@ void ComputeRow(BatchCase& row, [[maybe_unused]] const BatchOptions& options, Ca
         row.Results = DissociationResultTexts(figures);
         return;
     }
-    const CaseFigures figures = ComputeCaseFigures(*row.Inputs, 1, buffers);
+    const CaseFigures figures = ComputeCaseFigures(*row.Inputs, 1, buffers, options.Precision);
     const std::string failure = FailureText(figures);
     if (!failure.empty()) row.Error = LinePrefix(row.Line) + failure;
     row.Results = ResultTexts(figures, "");

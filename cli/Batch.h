@@ -34,6 +34,7 @@ struct BatchOptions {
     bool Json = false;
     unsigned Jobs = 0;        // worker threads; 0: one per core
     bool Progress = false;    // draw the progress bar on the error stream (a terminal)
+    estimation::Precision Precision = estimation::Precision::Fast; // of the normal probabilities
 };
 
 // A problem that stops the batch (missing, unreadable, empty or non-text file, missing

@@ -30,6 +30,13 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                               ->transform(CLI::CheckedTransformer(limitNames, CLI::ignore_case))
                               ->default_str("two-sided");
     CLI::Option* notes = app.add_option("--notes", options.Notes, "Notes for the report (lines split at \\n)");
+    std::map<std::string, estimation::Precision> precisionNames{{"fast", estimation::Precision::Fast},
+                                                                {"extended", estimation::Precision::Extended}};
+    app.add_option("--precision", options.Precision,
+                   "Normal probabilities of the draws: fast (double precision, vector instructions) or "
+                   "extended (80-bit, every draw as the reference evaluation gives it)")
+        ->transform(CLI::CheckedTransformer(precisionNames, CLI::ignore_case))
+        ->default_str("fast");
     app.add_flag("--json", options.Json, "Print JSON instead of the report (with --batch: a JSON array)");
     CLI::Option* batchFile =
         app.add_option("--batch", batch.Input, "CSV file of cases with columns mean, sd, n, score (\"-\": standard input)");
@@ -47,8 +54,9 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     const auto usage = [&](const std::string& problem) {
         err << "tarnwick-cli: " << problem << "\n"
             << "usage: tarnwick-cli --mean TEXT --sd TEXT --n TEXT --score TEXT"
-               " [--limits two-sided|one-sided-lower|one-sided-upper] [--notes TEXT] [--json]\n"
-            << "       tarnwick-cli --batch FILE [--output FILE] [--json] [--jobs N]\n"
+               " [--limits two-sided|one-sided-lower|one-sided-upper] [--notes TEXT] [--json]"
+               " [--precision fast|extended]\n"
+            << "       tarnwick-cli --batch FILE [--output FILE] [--json] [--jobs N] [--precision fast|extended]\n"
             << "       tarnwick-cli dissociation --mean-a TEXT --sd-a TEXT --mean-b TEXT --sd-b TEXT --r TEXT"
                " --n TEXT --score-a TEXT --score-b TEXT [--json]\n"
             << "Run tarnwick-cli --help for more.\n";
@@ -75,6 +83,7 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     if (*batchFile) {
         batch.Json = options.Json;
         batch.Progress = progress;
+        batch.Precision = options.Precision;
         return RunBatch(batch, in, out, err);
     }
     for (CLI::Option* required : {mean, sd, n, score})

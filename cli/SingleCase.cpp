@@ -117,7 +117,7 @@ int RunSingleCase(const SingleCaseOptions& options, std::ostream& out, std::ostr
         return kExitBadInput;
     }
     CaseBuffers buffers;
-    const CaseFigures figures = ComputeCaseFigures(verdict.Inputs, 0, buffers);
+    const CaseFigures figures = ComputeCaseFigures(verdict.Inputs, 0, buffers, options.Precision);
     if (!figures.BayesFailure.empty()) {
         err << figures.BayesFailure << '\n';
         return kExitEstimationError;

@@ -28,6 +28,7 @@ struct SingleCaseOptions {
     LimitChoice Limits = LimitChoice::TwoSided;
     std::string Notes;
     bool Json = false;
+    estimation::Precision Precision = estimation::Precision::Fast;
 };
 
 // The report's lines for a computed case, as the viewer shows the first report.

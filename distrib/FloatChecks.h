@@ -39,6 +39,16 @@ inline long double Divide(long double a, long double b)
     return r;
 }
 
+// Sign of a - b where a double evaluation settles it: +1 or -1 when |a - b| exceeds
+// `margin`, 0 when the exact comparison must decide. For comparisons of logarithms taken
+// in double precision (error a few 2^-53) against a margin many thousand times wider.
+inline int SettledSign(long double a, long double b, long double margin)
+{
+    if (a - b > margin) return 1;
+    if (b - a > margin) return -1;
+    return 0;
+}
+
 // Raises unless r is finite: the result of a chain of operations that may have faulted.
 inline long double Finite(long double r)
 {

@@ -113,7 +113,13 @@ long double tGamma_distribution::RandomValue()
             }
             if (reject) continue;
             if (w <= 0) continue;
-            if (x + 2 * std::log(u) > am1 * std::log(x / am1 + 1)) continue;
+            // The exact test below, settled first by double logarithms where they leave no doubt.
+            const double lu = std::log(static_cast<double>(u));
+            const double lt = std::log(static_cast<double>(x / am1 + 1));
+            const int settled = detail::SettledSign(x + 2 * static_cast<long double>(lu), am1 * lt,
+                                                    1e-12L * (1 + std::fabs(x) + 2 * std::fabs(lu) + am1 * (1 + std::fabs(lt))));
+            if (settled > 0) continue;
+            if (settled == 0 && x + 2 * std::log(u) > am1 * std::log(x / am1 + 1)) continue;
             y = w;
             break;
         }

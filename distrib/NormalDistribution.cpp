@@ -11,6 +11,20 @@ namespace distrib {
 
 using detail::kIntegerLimit;
 
+NormalCdfRegion NormalCdfScoreRegion(long double z)
+{
+    const long double halfSquare = z * z * 0.5L; // the incomplete gamma function's argument
+    if (halfSquare > kIntegerLimit) return NormalCdfRegion::OutOfRange;
+    if (NearlyEqual(0, halfSquare)) return NormalCdfRegion::Half;
+    return NormalCdfRegion::Regular;
+}
+
+NormalCdfRegion StandardNormalCdfRegion(long double z)
+{
+    if (!(-kIntegerLimit <= z && z <= kIntegerLimit)) return NormalCdfRegion::OutsideSupport;
+    return NormalCdfScoreRegion(z);
+}
+
 tNormal_distribution::tNormal_distribution(long double mean, long double variance)
 {
     ParameterCount = 2;
@@ -39,10 +53,21 @@ long double tNormal_distribution::Density(long double x) const
     return detail::Exp(LogNormConst - d * d / (VarianceValue * 2));
 }
 
+NormalCdfRegion tNormal_distribution::CdfRegion(long double x) const
+{
+    if (!InSupport(x)) return NormalCdfRegion::OutsideSupport;
+    return NormalCdfScoreRegion(standard_ ? x : (x - MeanValue) / Sigma);
+}
+
 long double tNormal_distribution::Cdf(long double x) const
 {
     const long double z = standard_ ? x : (x - MeanValue) / Sigma; // (x - 0) / 1 is x
-    if (!InSupport(x)) return tDistribution::Cdf(x);
+    switch (CdfRegion(x)) {
+    case NormalCdfRegion::OutsideSupport: return tDistribution::Cdf(x);
+    case NormalCdfRegion::OutOfRange: RaiseArgumentErrorIf(true, kArgumentTooLarge); break;
+    case NormalCdfRegion::Half: return 0.5L; // what the series' first test gives
+    case NormalCdfRegion::Regular: break;
+    }
     const long double p = detail::IncompleteGammaP(z * z * 0.5L, 0.5L, logGammaHalf_);
     if (z >= 0) return p * 0.5L + 0.5L;
     return 0.5L - p * 0.5L;
@@ -50,9 +75,7 @@ long double tNormal_distribution::Cdf(long double x) const
 
 bool tNormal_distribution::CdfDefinedAt(long double x) const
 {
-    if (!InSupport(x)) return true;
-    const long double z = (x - MeanValue) / Sigma;
-    return !(z * z * 0.5L > kIntegerLimit);
+    return CdfRegion(x) != NormalCdfRegion::OutOfRange;
 }
 
 long double tNormal_distribution::Mean() const { return MeanValue; }
@@ -69,7 +92,11 @@ long double tNormal_distribution::RandomValue()
         const long double q = x * x;
         if (q <= u * u * 2 + (6 - u * 8)) break;
         if (q >= 2 / u - u * 2) continue;
-        if (q > std::log(u) * (-4)) continue;
+        // The exact test below, settled first by a double logarithm where it leaves no doubt.
+        const double lu = std::log(static_cast<double>(u));
+        const int settled = detail::SettledSign(q, static_cast<long double>(lu) * (-4), 1e-12L * (1 + q + 4 * std::fabs(lu)));
+        if (settled > 0) continue;
+        if (settled == 0 && q > std::log(u) * (-4)) continue;
         break;
     }
     return Sigma * x + MeanValue;

@@ -4,6 +4,21 @@
 
 namespace distrib {
 
+// What the normal Cdf does at a point before its incomplete gamma function runs.
+enum class NormalCdfRegion {
+    Regular,        // 1/2 +- P(1/2, z^2/2) / 2
+    Half,           // z^2/2 within the tolerance of 0: the series stops at once, exactly 1/2
+    OutsideSupport, // beyond +-2147483647: 0 below, 1 above
+    OutOfRange,     // z^2/2 beyond 2147483647: raises EArgumentError 1361
+};
+
+// The rules on the standard score z alone: OutOfRange, Half or Regular. The one place that
+// decides where the normal Cdf raises 1361 and where it is exactly 1/2.
+NormalCdfRegion NormalCdfScoreRegion(long double z);
+
+// The region of the standard normal Cdf (mean 0, variance 1) at z, support included.
+NormalCdfRegion StandardNormalCdfRegion(long double z);
+
 class tNormal_distribution final : public tContinuous_distribution {
 public:
     // Raises EArgumentError unless the variance is above 0 and both lie within +-2147483647.
@@ -18,6 +33,8 @@ public:
     // Ratio of uniforms with two quadratic squeezes; two uniforms per attempt.
     long double RandomValue() override;
 
+    // The region of Cdf at x.
+    NormalCdfRegion CdfRegion(long double x) const;
     // False where Cdf(x) would raise for an argument beyond the incomplete gamma range.
     bool CdfDefinedAt(long double x) const;
 

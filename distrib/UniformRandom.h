@@ -13,7 +13,12 @@ struct UniformStream {
     static constexpr std::int32_t kInitialSeed2 = 1841323562;
     std::int32_t Seed1 = kInitialSeed1;
     std::int32_t Seed2 = kInitialSeed2;
+    std::uint64_t Position = 0; // values drawn since the stream was created (counts jumps too)
 };
+
+// Moves `stream` `count` values ahead, as `count` calls would, by modular powers of the
+// multipliers.
+void JumpAhead(UniformStream& stream, std::uint64_t count);
 
 namespace detail {
 extern UniformStream gProcessUniformStream;
@@ -37,6 +42,7 @@ inline long double UniformRandom(UniformStream& stream)
     stream.Seed2 = 40692 * (stream.Seed2 - k * 52774) - k * 3791;
     if (stream.Seed2 < 0) stream.Seed2 += 2147483399;
 
+    ++stream.Position;
     std::int32_t z = stream.Seed1 - stream.Seed2;
     if (z < 1) z += 2147483562;
     return z * detail::kUniformScale;
@@ -48,6 +54,13 @@ inline long double UniformRandom()
 {
     UniformStream* stream = detail::tThreadUniformStream;
     return UniformRandom(stream ? *stream : detail::gProcessUniformStream);
+}
+
+// The calling thread's stream: the one UniformRandom() advances.
+inline UniformStream& CurrentUniformStream()
+{
+    UniformStream* stream = detail::tThreadUniformStream;
+    return stream ? *stream : detail::gProcessUniformStream;
 }
 
 // Makes `stream` the calling thread's stream while it lives (one stream per worker).

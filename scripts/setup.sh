@@ -2,7 +2,7 @@
 # Installs the Debian packages that Tarnwick needs, if any is missing (run as root).
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libcli11-dev nlohmann-json3-dev libboost-math-dev fonts-liberation
+          qt6-base-dev libcli11-dev nlohmann-json3-dev libboost-math-dev libsleef-dev fonts-liberation
           help2man librsvg2-bin dpkg-dev file desktop-file-utils appstream man-db
           libxcb1-dev xvfb xdotool openbox x11-utils)
 missing=()

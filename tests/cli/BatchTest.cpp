@@ -226,7 +226,10 @@ TEST_F(BatchFiles, RowsIdenticalWhateverOrderAndJobs)
     const Result one = Cli({"--batch", Write("forward.csv", forward), "--jobs", "1"});
     const Result two = Cli({"--batch", Write("backward.csv", backward), "--jobs", "2"});
     const Result all = Cli({"--batch", "-"}, forward);
+    const Result extended = Cli({"--batch", "-", "--precision", "extended"}, forward);
     ASSERT_EQ(one.exitCode, kExitOk) << one.err;
+    ASSERT_EQ(extended.exitCode, kExitOk) << extended.err;
+    EXPECT_EQ(extended.out, one.out); // the same printed figures in either precision
     ASSERT_EQ(two.exitCode, kExitOk) << two.err;
     ASSERT_EQ(all.exitCode, kExitOk) << all.err;
     EXPECT_EQ(all.out, one.out);

@@ -2,7 +2,9 @@
 // chi-square distributions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "distrib/NormalDistribution.h"
 #include "distrib/NumericHelpers.h"
 #include "distrib/UniformRandom.h"
+#include "distrib/VectorNormalCdf.h"
+#include "distrib/VectorNormalCdfKernels.h"
 #include "tests/engine/TestSupport.h"
 
 namespace {
@@ -108,6 +112,26 @@ TEST(UniformRandomTest, ScopedStreamIsTheThreadsStreamWhileItLives)
     EXPECT_EQ(inner.Seed1, StreamAfter(2).Seed1);
     EXPECT_EQ(ProcessUniformStream().Seed1, process.Seed1);
     EXPECT_EQ(ProcessUniformStream().Seed2, process.Seed2);
+}
+
+TEST(UniformRandomTest, JumpAheadEqualsThatManyCalls)
+{
+    for (int count : {0, 1, 2, 5, 1000, 123457}) {
+        UniformStream jumped;
+        JumpAhead(jumped, static_cast<std::uint64_t>(count));
+        const UniformStream stepped = StreamAfter(count);
+        EXPECT_EQ(jumped.Seed1, stepped.Seed1) << count;
+        EXPECT_EQ(jumped.Seed2, stepped.Seed2) << count;
+        EXPECT_EQ(jumped.Position, stepped.Position) << count;
+        EXPECT_EQ(stepped.Position, static_cast<std::uint64_t>(count));
+    }
+    UniformStream far; // two jumps add up, whatever their size
+    JumpAhead(far, 3000000000ULL);
+    JumpAhead(far, 17);
+    UniformStream once;
+    JumpAhead(once, 3000000017ULL);
+    EXPECT_EQ(far.Seed1, once.Seed1);
+    EXPECT_EQ(far.Seed2, once.Seed2);
 }
 
 void ExpectStreamAt(const UniformStream& s, int calls)
@@ -301,6 +325,133 @@ TEST(NormalTest, CdfFarOutRaises1361InsideTheSupportOnly)
     EXPECT_EQ(normal.Cdf(-3e9L), 0);
 }
 
+// Scores on both sides of each rule's edge: exactly 1/2 below about 3.16e-6, message 1361
+// beyond about 65536, the base answer beyond the support.
+std::vector<double> RuleEdgeScores()
+{
+    std::vector<double> u;
+    const double edges[] = {std::sqrt(1e-11), 65535.99998474121, 65536.0, 2147483647.0, 1e-5, 6.5e4};
+    for (double edge : edges) {
+        double below = edge, above = edge;
+        for (int i = 0; i < 40; ++i) {
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, 1e300);
+            for (double v : {below, above, -below, -above}) u.push_back(v);
+        }
+    }
+    for (double v : {0.0, -0.0, 1e-300, -1e-300, 5e9, -5e9, 1e300, -1e300}) u.push_back(v);
+    return u;
+}
+
+TEST(NormalTest, CdfRegionIsWhatTheCdfDoes)
+{
+    tNormal_distribution normal(0, 1);
+    for (double u : RuleEdgeScores()) {
+        SCOPED_TRACE(testing::Message() << std::hexfloat << u);
+        const NormalCdfRegion region = normal.CdfRegion(u);
+        EXPECT_EQ(region, StandardNormalCdfRegion(u));
+        if (region == NormalCdfRegion::OutOfRange) {
+            EXPECT_TRUE(RaisesArgumentError([&] { normal.Cdf(u); }, 1361));
+            EXPECT_FALSE(normal.CdfDefinedAt(u));
+            continue;
+        }
+        EXPECT_TRUE(normal.CdfDefinedAt(u));
+        const long double p = normal.Cdf(u);
+        if (region == NormalCdfRegion::Half) {
+            EXPECT_EQ(p, 0.5L);
+        } else if (region == NormalCdfRegion::OutsideSupport) {
+            EXPECT_EQ(p, u < 0 ? 0 : 1);
+        } else if (std::fabs(u) < 1) {
+            EXPECT_NE(p, 0.5L);
+        }
+    }
+    // The vector kernels skip the rules between these bounds: no rule may apply there.
+    for (double u : {detail::kPlainLow, -detail::kPlainLow, detail::kPlainHigh, -detail::kPlainHigh})
+        EXPECT_EQ(StandardNormalCdfRegion(u), NormalCdfRegion::Regular) << u;
+    EXPECT_EQ(StandardNormalCdfRegion(3.1e-6), NormalCdfRegion::Half);
+    EXPECT_EQ(StandardNormalCdfRegion(3.2e-6), NormalCdfRegion::Regular);
+    EXPECT_EQ(StandardNormalCdfRegion(65535.9), NormalCdfRegion::Regular);
+    EXPECT_EQ(StandardNormalCdfRegion(-65536.1), NormalCdfRegion::OutOfRange);
+}
+
+// Scores from -40 to 40, denser where the probabilities change fastest, and every rule's edge.
+std::vector<double> VectorTestScores()
+{
+    std::vector<double> u = RuleEdgeScores();
+    for (int i = -40000; i <= 40000; ++i) u.push_back(i * 0.001 + 0.000123 * (i % 7));
+    for (int i = 1; i <= 2000; ++i) u.push_back(-std::ldexp(1.0, -i % 60) * (1 + i * 1e-3));
+    return u;
+}
+
+TEST(VectorNormalCdfTest, EveryInstructionSetAgreesWithTheExtendedCdf)
+{
+    tNormal_distribution normal(0, 1);
+    std::vector<double> u = VectorTestScores();
+    // Drop the scores whose Cdf raises: the vector call stops there (tested below).
+    u.erase(std::remove_if(u.begin(), u.end(), [](double v) { return StandardNormalCdfRegion(v) == NormalCdfRegion::OutOfRange; }),
+            u.end());
+    std::vector<double> best(u.size());
+    ASSERT_EQ(StandardNormalCdfDouble(u, best), u.size());
+    for (VectorIsa isa : {VectorIsa::Scalar, VectorIsa::Sse2, VectorIsa::Avx2, VectorIsa::Avx512}) {
+        if (!VectorIsaSupported(isa)) continue;
+        SCOPED_TRACE(VectorIsaName(isa));
+        std::vector<double> p(u.size(), -1);
+        ASSERT_EQ(StandardNormalCdfDouble(u, p, isa), u.size());
+        double worst = 0;
+        for (std::size_t k = 0; k < u.size(); ++k) {
+            ASSERT_TRUE(std::isfinite(p[k]));
+            ASSERT_GE(p[k], 0);
+            ASSERT_LE(p[k], 1);
+            const long double exact = normal.Cdf(u[k]);
+            if (normal.CdfRegion(u[k]) != NormalCdfRegion::Regular) {
+                ASSERT_EQ(p[k], static_cast<double>(exact)) << std::hexfloat << u[k];
+                continue;
+            }
+            // The extended Cdf stops its series (|u| below sqrt 3) at 5e-12 of P(1/2, u^2/2),
+            // and its fraction at 5e-12 of the tail; below 0.5 it also carries 1 - P rounded to 2^-64.
+            const long double error = std::fabs(p[k] - exact);
+            const long double allowed = 2e-11L * exact + (std::fabs(u[k]) < 1.75 ? 5e-12L : 0) + 1e-19L;
+            EXPECT_LE(error, allowed) << std::hexfloat << u[k];
+            worst = std::max(worst, static_cast<double>(error / exact));
+            // Within 3 ulp of the other sets.
+            EXPECT_LE(std::fabs(p[k] - best[k]), 3 * std::numeric_limits<double>::epsilon() * best[k] + 1e-300) << u[k];
+        }
+        RecordProperty(std::string("worst_relative_error_") + VectorIsaName(isa), std::to_string(worst));
+    }
+}
+
+TEST(VectorNormalCdfTest, SameValueWhereverAScoreStandsAndInPlace)
+{
+    std::vector<double> u = VectorTestScores();
+    u.erase(std::remove_if(u.begin(), u.end(), [](double v) { return StandardNormalCdfRegion(v) == NormalCdfRegion::OutOfRange; }),
+            u.end());
+    u.resize(4099);
+    std::vector<double> whole(u.size());
+    StandardNormalCdfDouble(u, whole);
+    for (std::size_t offset : {1u, 3u, 5u, 7u}) {
+        std::vector<double> inPlace(u.begin() + static_cast<std::ptrdiff_t>(offset), u.end());
+        ASSERT_EQ(StandardNormalCdfDouble(inPlace, inPlace), inPlace.size());
+        for (std::size_t k = 0; k < inPlace.size(); ++k) ASSERT_EQ(inPlace[k], whole[k + offset]) << offset << " " << k;
+    }
+}
+
+TEST(VectorNormalCdfTest, StopsAtTheFirstScoreWhoseCdfRaises)
+{
+    for (VectorIsa isa : {VectorIsa::Scalar, VectorIsa::Sse2, VectorIsa::Avx2, VectorIsa::Avx512}) {
+        if (!VectorIsaSupported(isa)) continue;
+        SCOPED_TRACE(VectorIsaName(isa));
+        for (std::size_t at : {0u, 1u, 6u, 8u, 13u}) {
+            std::vector<double> u(15, 0.5);
+            u[at] = at % 2 ? 70000.0 : -70000.0;
+            if (at + 1 < u.size()) u[at + 1] = 80000.0;
+            u.back() = 3e9; // beyond the support: 1, no error
+            std::vector<double> p(u.size(), -1);
+            EXPECT_EQ(StandardNormalCdfDouble(u, p, isa), at);
+            for (std::size_t k = 0; k < at; ++k) EXPECT_NEAR(p[k], 0.6914624612740131, 1e-15);
+        }
+    }
+}
+
 using NormalVariateTest = FreshStreamTest;
 
 TEST_F(NormalVariateTest, FirstFiveFromTheFixedSeeds)
@@ -442,6 +593,90 @@ TEST(GammaTest, ParameterErrors)
     EXPECT_TRUE(RaisesArgumentError([] { tGamma_distribution(1, 0); }, 1305, "0"));
     EXPECT_TRUE(RaisesArgumentError([] { tGamma_distribution(kLimit, 1); }, 1303, "2147483647"));
     EXPECT_TRUE(RaisesArgumentError([] { tGamma_distribution(1, 3e9L); }, 1303, "2147483647"));
+}
+
+// ---------------------------------------------------------------- generators against their plain steps
+
+// The normal generator's steps with nothing but the exact logarithm test.
+long double PlainNormalVariate(long double ratioBound)
+{
+    for (;;) {
+        const long double u = UniformRandom();
+        const long double v = UniformRandom();
+        const long double x = (v * 2 - 1) * ratioBound / u;
+        const long double q = x * x;
+        if (q <= u * u * 2 + (6 - u * 8)) return x;
+        if (q >= 2 / u - u * 2) continue;
+        if (q > std::log(u) * (-4)) continue;
+        return x;
+    }
+}
+
+// The gamma ratio-of-uniforms steps (shape above 1, rate 1/2) with nothing but the exact logarithm test.
+long double PlainGammaVariate(const tGamma_distribution& g)
+{
+    const long double alpha = g.Shape, am1 = alpha - 1;
+    for (;;) {
+        const long double u = UniformRandom();
+        const long double v = UniformRandom() * (g.GenConstB - g.GenConstA) + g.GenConstA;
+        const long double x = v / u;
+        const long double w = x + alpha - 1;
+        const long double x2 = x * x;
+        const long double q = u * u * (-2) + u * 8 - 6;
+        bool accept, reject;
+        if (x >= 0) {
+            accept = -x2 * (x + w) >= w * w * q;
+            reject = -u * x2 <= (u * u * 2 - 2) * w;
+        } else {
+            accept = -x2 >= q * w;
+            reject = -u * x2 <= (u * u * 2 - 2) * am1;
+        }
+        if (accept) return w / g.Rate;
+        if (reject) continue;
+        if (w <= 0) continue;
+        if (x + 2 * std::log(u) > am1 * std::log(x / am1 + 1)) continue;
+        return w / g.Rate;
+    }
+}
+
+TEST(GeneratorShortcutTest, EveryVariateAsThePlainStepsGiveIt)
+{
+    // The double-precision pre-tests of the logarithm steps must never change a decision.
+    {
+        tNormal_distribution normal(0, 1);
+        UniformStream a, b;
+        for (int k = 0; k < 300000; ++k) {
+            long double fast, plain;
+            {
+                ScopedUniformStream scope(a);
+                fast = normal.RandomValue();
+            }
+            {
+                ScopedUniformStream scope(b);
+                plain = normal.Sigma * PlainNormalVariate(normal.RatioBound) + normal.MeanValue;
+            }
+            ASSERT_EQ(fast, plain) << "normal variate " << k;
+        }
+        EXPECT_EQ(a.Position, b.Position);
+    }
+    for (long double nu : {3.0L, 19.0L, 99.0L, 999999.0L}) {
+        SCOPED_TRACE(static_cast<double>(nu));
+        tChi_square_distribution chi(nu);
+        UniformStream a, b;
+        for (int k = 0; k < 150000; ++k) {
+            long double fast, plain;
+            {
+                ScopedUniformStream scope(a);
+                fast = chi.RandomValue();
+            }
+            {
+                ScopedUniformStream scope(b);
+                plain = PlainGammaVariate(chi);
+            }
+            ASSERT_EQ(fast, plain) << "chi-square variate " << k;
+        }
+        EXPECT_EQ(a.Position, b.Position);
+    }
 }
 
 } // namespace

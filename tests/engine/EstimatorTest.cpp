@@ -10,6 +10,10 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "distrib/GammaDistribution.h"
@@ -17,12 +21,14 @@
 #include "distrib/UniformRandom.h"
 #include "estimation/BayesianAbnormality.h"
 #include "estimation/SortDoubles.h"
+#include "estimation/WorkerPool.h"
 #include "tests/engine/TestSupport.h"
 
 namespace {
 
 using enginetest::RaisesArgumentError;
 using estimation::kDrawCount;
+using estimation::Precision;
 
 struct Inputs {
     std::int32_t n;
@@ -69,12 +75,13 @@ Computation Reference(const Inputs& in, std::int32_t N = kDrawCount, std::int32_
     return r;
 }
 
-Computation Library(const Inputs& in, unsigned threads, std::int32_t N = kDrawCount)
+Computation Library(const Inputs& in, unsigned threads, Precision precision = Precision::Extended,
+                    std::int32_t N = kDrawCount)
 {
     Computation r;
     r.draws.assign(static_cast<std::size_t>(N), -1);
     r.scores.assign(static_cast<std::size_t>(N), -1);
-    estimation::BayesianAbnormality(in.n, N, r.P, in.m, in.s, in.x, r.draws, threads, r.scores);
+    estimation::BayesianAbnormality(in.n, N, r.P, in.m, in.s, in.x, r.draws, threads, r.scores, precision);
     return r;
 }
 
@@ -146,8 +153,8 @@ TEST(StreamContinuationTest, SecondComputationContinuesTheStreamAndDiffers)
     std::optional<estimation::AbnormalityEstimate> first, second;
     {
         distrib::ScopedUniformStream scope(libraryStream);
-        first = estimation::EstimateAbnormality(20, 100, 15, 70, 0);
-        second = estimation::EstimateAbnormality(20, 100, 15, 70, 0);
+        first = estimation::EstimateAbnormality(20, 100, 15, 70, 0, Precision::Extended);
+        second = estimation::EstimateAbnormality(20, 100, 15, 70, 0, Precision::Extended);
     }
     Computation referenceFirst, referenceSecond;
     {
@@ -163,7 +170,7 @@ TEST(StreamContinuationTest, SecondComputationContinuesTheStreamAndDiffers)
 
     distrib::UniformStream fresh; // a fresh start repeats the first computation
     distrib::ScopedUniformStream scope(fresh);
-    EXPECT_EQ(estimation::EstimateAbnormality(20, 100, 15, 70, 1).P, first->P);
+    EXPECT_EQ(estimation::EstimateAbnormality(20, 100, 15, 70, 1, Precision::Extended).P, first->P);
 }
 
 // ---------------------------------------------------------------- threads against the reference
@@ -204,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ThreadOracleTest,
                                          OracleCase{"SmallestSample", {3, 100, 15, 70}},
                                          OracleCase{"ScoreAtTheMean", {20, 100, 15, 100}},
                                          OracleCase{"FarAbove", {20, 0, 1, 100}},
-                                         OracleCase{"FarBelow", {20, 0, 1, -100}}),
+                                         OracleCase{"FarBelow", {20, 0, 1, -100}},
+                                         OracleCase{"FourControls", {4, 10, 3, 2}},
+                                         OracleCase{"MillionControls", {1000000, 0, 1, 1.5}}),
                          [](const testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.name); });
 
 TEST(EstimatorEdgeTest, FarScoresGiveExactlyZeroOrOne)
@@ -274,14 +283,283 @@ TEST(EstimatorErrorTest, NormalCdfErrorLeavesTheStreamAfterTheFailingDraw)
             EXPECT_EQ(expected.draw, 0);
         else
             EXPECT_GT(expected.draw, 2 * 512); // beyond the first blocks of a threaded run
-        for (unsigned threads : {1u, 2u, 0u}) {
-            SCOPED_TRACE(testing::Message() << "threads " << threads);
-            distrib::UniformStream stream;
-            distrib::ScopedUniformStream scope(stream);
-            EXPECT_TRUE(RaisesArgumentError([&] { Library(c.in, threads); }, 1361));
-            ExpectSameStream(stream, expected.stream);
+        for (const Precision precision : {Precision::Extended, Precision::Fast}) {
+            for (unsigned threads : {1u, 2u, 0u}) {
+                SCOPED_TRACE(testing::Message() << "threads " << threads << (precision == Precision::Fast ? " fast" : ""));
+                distrib::UniformStream stream;
+                distrib::ScopedUniformStream scope(stream);
+                EXPECT_TRUE(RaisesArgumentError([&] { Library(c.in, threads, precision); }, 1361));
+                ExpectSameStream(stream, expected.stream);
+            }
         }
     }
+}
+
+TEST(EstimatorErrorTest, ShortBuffersAndNoDrawsAreRefused)
+{
+    std::vector<double> draws(99), scores(100);
+    long double P = -1;
+    distrib::UniformStream stream;
+    distrib::ScopedUniformStream scope(stream);
+    const auto refused = [&](std::int32_t N, std::span<double> d, std::span<double> s) {
+        try {
+            estimation::BayesianAbnormality(20, N, P, 100, 15, 70, d, 0, s);
+        } catch (const std::invalid_argument& e) {
+            return std::string(e.what());
+        }
+        return std::string("nothing raised");
+    };
+    EXPECT_EQ(refused(100, draws, {}), "the draw buffer holds 99 values, 100 are needed");
+    EXPECT_EQ(refused(100, scores, draws), "the score buffer holds 99 values, 100 are needed");
+    EXPECT_EQ(refused(0, draws, {}), "the draw count must be at least 1, not 0");
+    EXPECT_EQ(refused(-5, draws, {}), "the draw count must be at least 1, not -5");
+    EXPECT_EQ(P, -1);
+    ExpectSameStream(stream, distrib::UniformStream{}); // nothing drawn
+}
+
+// ---------------------------------------------------------------- fast against extended
+
+// Runs of both precisions from a fresh stream: the printed figures, where the stream
+// stands afterwards, and the error if one was raised.
+struct Printed {
+    std::vector<std::string> figures;
+    distrib::UniformStream stream;
+    std::string error;
+    std::vector<double> scores;
+};
+
+Printed RunPrinted(const Inputs& in, Precision precision, unsigned threads = 0)
+{
+    Printed r;
+    distrib::ScopedUniformStream scope(r.stream);
+    std::vector<double> draws(kDrawCount);
+    r.scores.resize(kDrawCount);
+    long double P = 0;
+    try {
+        estimation::BayesianAbnormality(in.n, kDrawCount, P, in.m, in.s, in.x, draws, threads, r.scores, precision);
+    } catch (const std::exception& e) {
+        r.error = e.what();
+        r.scores.clear();
+        return r;
+    }
+    const estimation::AbnormalityEstimate e = estimation::ReadEstimate(P, draws);
+    const long double oneTailed = P <= 0.5L ? P : 1 - P;
+    r.figures = {tarnwick::FormatFixed(oneTailed, 7, '.'),          tarnwick::FormatFixed(oneTailed * 2, 7, '.'),
+                 tarnwick::FormatFixed(P * 100, 4, '.'),            tarnwick::FormatFixed(e.TwoSidedLower, 4, '.'),
+                 tarnwick::FormatFixed(e.TwoSidedUpper, 4, '.'),    tarnwick::FormatFixed(e.OneSidedLower, 4, '.'),
+                 tarnwick::FormatFixed(e.OneSidedUpper, 4, '.')};
+    return r;
+}
+
+// A few hundred inputs: samples of 3 to 10^6, scores from the mean to far beyond 1000 SDs,
+// tiny and huge SDs.
+std::vector<Inputs> VariedInputs()
+{
+    const std::int32_t sizes[] = {3, 4, 5, 7, 12, 20, 45, 100, 1000, 100000, 1000000};
+    const double offsets[] = {0, 1e-9, 0.01, -0.3, 1, -1.7, 2.5, -4, 6, -12, 40, -1500, 30000};
+    const std::pair<double, double> samples[] = {{100, 15}, {0, 1}, {-3.5, 1e-6}, {250000, 40000}, {1e-3, 2e-5}};
+    std::vector<Inputs> inputs;
+    int k = 0;
+    for (std::int32_t n : sizes)
+        for (double offset : offsets) {
+            const auto& [m, s] = samples[static_cast<std::size_t>(k++) % std::size(samples)];
+            inputs.push_back({n, m, s, m + offset * s});
+            // the same shift at a second sample, for a second view of each size
+            const auto& [m2, s2] = samples[static_cast<std::size_t>(k + 2) % std::size(samples)];
+            inputs.push_back({n, m2, s2, m2 + offset * s2 * 1.37});
+        }
+    return inputs;
+}
+
+TEST(FastPrecisionTest, PrintsWhatExtendedPrintsAndLeavesTheSameStream)
+{
+    // Where P or a limit lies within about 1e-12 of a rounding boundary the last printed
+    // digit may legitimately differ; no input of this table does.
+    const std::vector<Inputs> inputs = VariedInputs();
+    ASSERT_GE(inputs.size(), 280u);
+    int raised = 0;
+    for (const Inputs& in : inputs) {
+        SCOPED_TRACE(testing::Message() << "n " << in.n << ", m " << in.m << ", s " << in.s << ", x " << in.x);
+        const Printed extended = RunPrinted(in, Precision::Extended);
+        const Printed fast = RunPrinted(in, Precision::Fast);
+        EXPECT_EQ(fast.figures, extended.figures);
+        EXPECT_EQ(fast.error, extended.error);
+        EXPECT_TRUE(SameBits(fast.scores, extended.scores));
+        ExpectSameStream(fast.stream, extended.stream);
+        EXPECT_EQ(fast.stream.Position, extended.stream.Position);
+        raised += !extended.error.empty();
+    }
+    EXPECT_GT(raised, 0); // the table reaches the 1361 error too
+    EXPECT_LT(raised, 40);
+}
+
+TEST(FastPrecisionTest, SameBitsWhateverTheThreadCount)
+{
+    for (const Inputs& in : {kReferenceCase, Inputs{3, 0, 1, 2.5}, Inputs{1000000, 0, 1, -0.2}}) {
+        SCOPED_TRACE(in.n);
+        distrib::UniformStream one;
+        Computation expected;
+        {
+            distrib::ScopedUniformStream scope(one);
+            expected = Library(in, 1, Precision::Fast);
+        }
+        for (unsigned threads : {2u, 3u, 5u, 0u}) {
+            SCOPED_TRACE(threads);
+            distrib::UniformStream stream;
+            distrib::ScopedUniformStream scope(stream);
+            const Computation r = Library(in, threads, Precision::Fast);
+            EXPECT_EQ(r.P, expected.P);
+            EXPECT_TRUE(SameBits(r.draws, expected.draws));
+            EXPECT_TRUE(SameBits(r.scores, expected.scores));
+            ExpectSameStream(stream, one);
+        }
+    }
+}
+
+TEST(StitchTest, SegmentsThatNeverMeetTheirNeighbourGiveTheSameDraws)
+{
+    // Parses that give up at once, or after a few uniforms: the stitch draws on its own
+    // from the true position until it finds a parse that has met the sequence.
+    for (const Inputs& in : {kReferenceCase, Inputs{3, 0, 1, 0.4}, Inputs{1000000, 5, 2, 4}}) {
+        distrib::UniformStream referenceStream;
+        Computation expected;
+        {
+            distrib::ScopedUniformStream scope(referenceStream);
+            expected = Library(in, 1);
+        }
+        for (std::uint64_t limit : {0u, 3u, 40u}) {
+            SCOPED_TRACE(testing::Message() << "n " << in.n << ", meeting limit " << limit);
+            estimation::detail::SetMeetingLimit(limit, true);
+            distrib::UniformStream stream;
+            {
+                distrib::ScopedUniformStream scope(stream);
+                const Computation r = Library(in, 3);
+                EXPECT_EQ(r.P, expected.P);
+                EXPECT_TRUE(SameBits(r.draws, expected.draws));
+                EXPECT_TRUE(SameBits(r.scores, expected.scores));
+            }
+            estimation::detail::SetMeetingLimit(1u << 16, false);
+            ExpectSameStream(stream, referenceStream);
+        }
+    }
+}
+
+TEST(FastPrecisionTest, LaterComputationsContinueTheStreamAsExtendedDoes)
+{
+    distrib::UniformStream fastStream, extendedStream;
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        std::string fast, extended;
+        {
+            distrib::ScopedUniformStream scope(fastStream);
+            fast = tarnwick::FormatFixed(estimation::EstimateAbnormality(20, 100, 15, 70).P, 7, '.');
+        }
+        {
+            distrib::ScopedUniformStream scope(extendedStream);
+            extended = tarnwick::FormatFixed(estimation::EstimateAbnormality(20, 100, 15, 70, 0, Precision::Extended).P, 7, '.');
+        }
+        EXPECT_EQ(fast, extended);
+        ExpectSameStream(fastStream, extendedStream);
+    }
+}
+
+// ---------------------------------------------------------------- worker pool
+
+// Starts threads as std::thread does, counting those alive; the start numbered `failAt`
+// (from 0, counted since `started` was last reset) and every later one fail.
+struct CountingStarter {
+    std::shared_ptr<std::atomic<int>> alive = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
+    int failAt = 1 << 30;
+
+    std::thread operator()(std::function<void()> body) const
+    {
+        if (started->fetch_add(1) >= failAt)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        alive->fetch_add(1);
+        return std::thread([alive = alive, body = std::move(body)] {
+            body();
+            alive->fetch_sub(1);
+        });
+    }
+};
+
+TEST(WorkerPoolTest, FailedStartsLeaveFewerThreadsAndTheSameResult)
+{
+    const Computation reference = [] {
+        distrib::UniformStream stream;
+        distrib::ScopedUniformStream scope(stream);
+        return Library(kReferenceCase, 1);
+    }();
+    for (int failAt : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "failing from start " << failAt);
+        CountingStarter starter;
+        starter.failAt = failAt;
+        {
+            estimation::ScopedThreadStarter seam(starter);
+            {
+                estimation::WorkerPool pool(4);
+                EXPECT_EQ(pool.Threads(), 1u + static_cast<unsigned>(failAt));
+            }
+            EXPECT_EQ(starter.alive->load(), 0);
+            for (const Precision precision : {Precision::Extended, Precision::Fast}) {
+                starter.started->store(0);
+                distrib::UniformStream stream;
+                distrib::ScopedUniformStream scope(stream);
+                const Computation r = Library(kReferenceCase, 4, precision);
+                EXPECT_EQ(starter.started->load(), failAt + 1);
+                if (precision == Precision::Extended) {
+                    EXPECT_EQ(r.P, reference.P);
+                    EXPECT_TRUE(SameBits(r.draws, reference.draws));
+                }
+                EXPECT_TRUE(SameBits(r.scores, reference.scores));
+            }
+        }
+        EXPECT_EQ(starter.alive->load(), 0); // no thread left behind
+    }
+}
+
+struct NotAStdException {
+    int code;
+};
+
+TEST(WorkerPoolTest, EveryTaskRunsOnceAndAnExceptionOfAnyTypeReachesTheCallerOnce)
+{
+    CountingStarter starter;
+    estimation::ScopedThreadStarter seam(starter);
+    {
+        estimation::WorkerPool pool(3);
+        ASSERT_EQ(pool.Threads(), 3u);
+        std::vector<std::atomic<int>> runs(1000);
+        pool.Run(runs.size(), [&](std::size_t i) { runs[i].fetch_add(1); });
+        for (const auto& r : runs) ASSERT_EQ(r.load(), 1);
+
+        for (int round = 0; round < 20; ++round) {
+            std::atomic<int> thrown{0};
+            try {
+                pool.Run(64, [&](std::size_t i) {
+                    if (i % 5 == 3) {
+                        thrown.fetch_add(1);
+                        if (round % 2) throw NotAStdException{static_cast<int>(i)};
+                        throw std::runtime_error("task " + std::to_string(i));
+                    }
+                });
+                ADD_FAILURE() << "nothing reached the caller";
+            } catch (const NotAStdException& e) {
+                EXPECT_EQ(round % 2, 1);
+                EXPECT_EQ(e.code % 5, 3);
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(round % 2, 0);
+                EXPECT_EQ(std::string(e.what()).rfind("task ", 0), 0u);
+            }
+            EXPECT_GE(thrown.load(), 1);
+            // The pool is usable after a failed job, and the failure does not come back.
+            std::atomic<int> after{0};
+            pool.Run(10, [&](std::size_t) { after.fetch_add(1); });
+            EXPECT_EQ(after.load(), 10);
+        }
+    }
+    EXPECT_EQ(starter.alive->load(), 0);
 }
 
 // ---------------------------------------------------------------- sorts

@@ -125,13 +125,17 @@ TEST_F(SingleCaseTest, EachLimitChoice)
         {LimitChoice::OneSidedLower, {" 95% (one-sided) lower credible limit on the percentage = 0.4303%"}},
         {LimitChoice::OneSidedUpper, {" 95% (one-sided) upper credible limit on the percentage = 9.0525%"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(LimitChoiceName(c.choice));
-        SingleCaseOptions o = Reference();
-        o.Limits = c.choice;
-        const Result r = Run(o);
-        EXPECT_EQ(r.exitCode, kExitOk);
-        EXPECT_EQ(SplitLines(r.out), ReferenceReport(c.lines));
+    for (const auto precision : {estimation::Precision::Fast, estimation::Precision::Extended}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(LimitChoiceName(c.choice));
+            SCOPED_TRACE(precision == estimation::Precision::Fast ? "fast" : "extended");
+            SingleCaseOptions o = Reference();
+            o.Limits = c.choice;
+            o.Precision = precision;
+            const Result r = Run(o);
+            EXPECT_EQ(r.exitCode, kExitOk);
+            EXPECT_EQ(SplitLines(r.out), ReferenceReport(c.lines));
+        }
     }
 }
 
@@ -265,7 +269,8 @@ Result RunProgram(const std::string& arguments)
 TEST(CliProgramTest, UsageErrorsExitSixtyFour)
 {
     for (const char* arguments : {"", "--mean 100 --sd 15 --n 20", "--mean 100 --sd 15 --n 20 --score 70 --bogus",
-                                  "--mean 100 --sd 15 --n 20 --score 70 --limits both"}) {
+                                  "--mean 100 --sd 15 --n 20 --score 70 --limits both",
+                                  "--mean 100 --sd 15 --n 20 --score 70 --precision double"}) {
         SCOPED_TRACE(arguments);
         const Result r = RunProgram(arguments);
         EXPECT_EQ(r.exitCode, kExitUsage);
@@ -277,11 +282,15 @@ TEST(CliProgramTest, UsageErrorsExitSixtyFour)
 
 TEST(CliProgramTest, ReportAndBadInputFromTheProgram)
 {
-    const Result ok = RunProgram("--mean 100 --sd 15 --n 20 --score 70 --limits one-sided-upper");
-    EXPECT_EQ(ok.exitCode, kExitOk);
-    EXPECT_EQ(ok.err, "");
-    EXPECT_EQ(SplitLines(ok.out),
-              ReferenceReport({" 95% (one-sided) upper credible limit on the percentage = 9.0525%"}));
+    for (const char* precision : {"", " --precision extended", " --precision fast"}) {
+        SCOPED_TRACE(precision);
+        const Result ok =
+            RunProgram(std::string("--mean 100 --sd 15 --n 20 --score 70 --limits one-sided-upper") + precision);
+        EXPECT_EQ(ok.exitCode, kExitOk);
+        EXPECT_EQ(ok.err, "");
+        EXPECT_EQ(SplitLines(ok.out),
+                  ReferenceReport({" 95% (one-sided) upper credible limit on the percentage = 9.0525%"}));
+    }
 
     const Result bad = RunProgram("--mean 100 --sd -1.5 --n 20 --score 70");
     EXPECT_EQ(bad.exitCode, kExitBadInput);

@@ -1,0 +1,20 @@
+// Compiled with -mavx2 -mfma.
+#include <immintrin.h>
+#include <sleef.h>
+
+#include "distrib/VectorNormalCdfKernels.h"
+
+namespace distrib::detail {
+
+bool NormalCdfKernelAvx2(const double* u, double* p)
+{
+    const __m256d v = _mm256_loadu_pd(u);
+    const __m256d e = Sleef_erfcd4_u15avx2(_mm256_mul_pd(v, _mm256_set1_pd(kMinusSqrtHalf)));
+    _mm256_storeu_pd(p, _mm256_mul_pd(e, _mm256_set1_pd(0.5)));
+    const __m256d a = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+    const __m256d in = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(kPlainLow), _CMP_GE_OQ),
+                                     _mm256_cmp_pd(a, _mm256_set1_pd(kPlainHigh), _CMP_LE_OQ));
+    return _mm256_movemask_pd(in) == 0xF;
+}
+
+} // namespace distrib::detail

@@ -1,0 +1,20 @@
+// Compiled with -mavx512f.
+#include <immintrin.h>
+#include <sleef.h>
+
+#include "distrib/VectorNormalCdfKernels.h"
+
+namespace distrib::detail {
+
+bool NormalCdfKernelAvx512(const double* u, double* p)
+{
+    const __m512d v = _mm512_loadu_pd(u);
+    const __m512d e = Sleef_erfcd8_u15avx512f(_mm512_mul_pd(v, _mm512_set1_pd(kMinusSqrtHalf)));
+    _mm512_storeu_pd(p, _mm512_mul_pd(e, _mm512_set1_pd(0.5)));
+    const __m512d a = _mm512_abs_pd(v);
+    const __mmask8 in = _mm512_cmp_pd_mask(a, _mm512_set1_pd(kPlainLow), _CMP_GE_OQ) &
+                        _mm512_cmp_pd_mask(a, _mm512_set1_pd(kPlainHigh), _CMP_LE_OQ);
+    return in == 0xFF;
+}
+
+} // namespace distrib::detail

@@ -1,0 +1,19 @@
+#pragma once
+// Kernels of the vector normal probabilities, one per instruction set; each source file of
+// a wider set is compiled for that set alone and is called only where the processor has it.
+
+namespace distrib::detail {
+
+inline constexpr double kMinusSqrtHalf = -0.70710678118654752440;
+
+// Inside these bounds on |u| no rule of the extended Cdf applies (exactly 1/2 below about
+// 3.2e-6, 1361 above about 65536); a score outside them is looked at one by one.
+inline constexpr double kPlainLow = 1e-5;
+inline constexpr double kPlainHigh = 6.5e4;
+
+// p[l] = 0.5 erfc(-u[l] / sqrt 2) for the 4 (AVX2) or 8 (AVX-512) lanes; true when every
+// |u[l]| lies within the plain bounds.
+bool NormalCdfKernelAvx2(const double* u, double* p);
+bool NormalCdfKernelAvx512(const double* u, double* p);
+
+} // namespace distrib::detail

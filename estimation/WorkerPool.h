@@ -1,0 +1,68 @@
+#pragma once
+// A small pool of threads for the tasks of one computation.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace estimation {
+
+// Starts a thread that runs `body`; throws (std::system_error, or anything else) when it cannot.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+// Makes `starter` the one every pool made while it lives uses to start its workers, in place
+// of std::thread (tests simulate a failed start with it). Not to be nested across threads.
+class ScopedThreadStarter {
+public:
+    explicit ScopedThreadStarter(ThreadStarter starter);
+    ~ScopedThreadStarter();
+    ScopedThreadStarter(const ScopedThreadStarter&) = delete;
+    ScopedThreadStarter& operator=(const ScopedThreadStarter&) = delete;
+
+private:
+    ThreadStarter previous_;
+};
+
+// The calling thread and up to `threads` - 1 workers. A worker that cannot be started is
+// left out: the pool goes on with fewer threads. Workers sleep on a condition variable
+// between jobs, and the destructor stops and joins every one of them.
+class WorkerPool {
+public:
+    explicit WorkerPool(unsigned threads);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Threads that take part in a job: the caller and the workers that started.
+    unsigned Threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
+
+    // Runs task(i) for every i in [0, count) on the calling thread and the workers that join
+    // in, and returns when every task has run (a worker slow to wake does not hold it up).
+    // When tasks throw, the tasks not yet begun are skipped and the first exception is
+    // rethrown here, once.
+    void Run(std::size_t count, const std::function<void(std::size_t)>& task);
+
+private:
+    void WorkerLoop();
+    void Drain();
+
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::uint64_t generation_ = 0;     // jobs posted
+    bool open_ = false;                // workers may still join the current job
+    unsigned busy_ = 0;                // workers inside the current job
+    bool stopping_ = false;
+    const std::function<void(std::size_t)>* task_ = nullptr;
+    std::size_t count_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> failed_{false};
+    std::exception_ptr failure_;
+};
+
+} // namespace estimation
