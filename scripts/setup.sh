@@ -2,7 +2,8 @@
 # Installs the Debian packages that Tarnwick needs, if any is missing (run as root).
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libcli11-dev nlohmann-json3-dev libboost-math-dev fonts-liberation)
+          qt6-base-dev libcli11-dev nlohmann-json3-dev libboost-math-dev fonts-liberation
+          clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
