@@ -9,6 +9,7 @@
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
+#include "analysis/CaseFigures.h"
 #include "analysis/Classical.h"
 #include "common/NumberFormat.h"
 
@@ -143,6 +144,12 @@ TEST(ClassicalTest, ScoresNearTheLargestDoubleGiveLimitsOrAnErrorAtOnce)
         EXPECT_TRUE(std::isfinite(ci.EffectLower) && std::isfinite(ci.EffectUpper));
         EXPECT_EQ(ci.PctLower, zcc > 0 ? 100 : 0);
     }
+    // A batch row or single case with such a score: every figure, at once.
+    CaseBuffers buffers;
+    const CaseFigures figures = ComputeCaseFigures({0, 1, 20, 1e300}, 1, buffers);
+    EXPECT_EQ(FailureText(figures), "");
+    ASSERT_TRUE(figures.Interval.has_value());
+    EXPECT_EQ(figures.Interval->Method, NoncentralMethod::Asymptotic);
     // Upper limit 1.9 tObs beyond the largest double: an error, not infinity.
     EXPECT_THROW(NoncentralTInterval(3, 1e308), ClassicalError);
     EXPECT_THROW(NoncentralTInterval(20, 1e308), ClassicalError); // tObs itself overflows
