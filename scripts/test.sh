@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the whole suite, then the
-# engine and command-line tests again under AddressSanitizer and UndefinedBehaviorSanitizer and
-# under ThreadSanitizer, then each libFuzzer target for a fixed time (scripts/fuzz.sh).
+# engine and command-line tests again under AddressSanitizer and UndefinedBehaviorSanitizer (Clang)
+# and under ThreadSanitizer (GCC), then each libFuzzer target for a fixed time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,15 +11,16 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 
-# The sanitizer trees hold only the Qt-free code and its tests, at -O1 with line tables.
-sanitizer_flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
-                 -DTARNWICK_GUI=OFF -DTARNWICK_BENCH=OFF)
-cmake -S . -B build-sanitize "${sanitizer_flags[@]}" -DTARNWICK_SANITIZE=ON >/dev/null
+# The sanitizer trees hold only the Qt-free code and its tests, at -O1 with line tables. The
+# AddressSanitizer and UBSan tree is Clang's with libFuzzer's coverage, so that scripts/fuzz.sh
+# fuzzes from the same objects.
+bash scripts/fuzz.sh --build-only
 cmake --build build-sanitize -j "$jobs" --target engine_tests cli_tests
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'engine|cli'
 
-cmake -S . -B build-tsan "${sanitizer_flags[@]}" -DTARNWICK_TSAN=ON >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
+      -DTARNWICK_TSAN=ON -DTARNWICK_GUI=OFF -DTARNWICK_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target engine_tests cli_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|cli'
