@@ -148,7 +148,13 @@ double NoncentralityByAsymptote(double df, double tObs, double probability)
     // For t < 0 the same holds with G(y_q) = p.
     if (!(tObs != 0) || !std::isfinite(tObs)) throw ClassicalError("the asymptotic form needs a finite t other than 0");
     const double q = tObs > 0 ? 1 - probability : probability;
-    const double yq = std::sqrt(boost::math::quantile(boost::math::chi_squared_distribution<double>(df), q) / df);
+    double chiSquare = 0;
+    try {
+        chiSquare = boost::math::quantile(boost::math::chi_squared_distribution<double>(df), q);
+    } catch (const std::exception& error) {
+        throw ClassicalError(std::string("the chi-square quantile failed (") + error.what() + ")");
+    }
+    const double yq = std::sqrt(chiSquare / df);
     const double h = (df - 1) / yq - df * yq;
     const double delta = tObs * yq - h / (2 * tObs);
     if (!std::isfinite(delta)) throw ClassicalError("the non-centrality is not finite");
