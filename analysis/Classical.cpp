@@ -89,6 +89,9 @@ TTestResult SingleCaseTTest(std::int32_t n, double m, double s, double x)
     return r;
 }
 
+// Boost's default policy: every error throws, and its series stop at 1000000 terms with an
+// evaluation_error (a few milliseconds at most), which NoncentralTInterval answers with the
+// quadrature. A lower bound would not be safer: at df 1e7 and t 300 the series needs over 10000.
 double NoncentralTCdf(double df, double delta, double t)
 {
     return boost::math::cdf(boost::math::non_central_t_distribution<double>(df, delta), t);
