@@ -1,17 +1,15 @@
 #include "cli/CaseFigures.h"
 
-#include "common/NumberFormat.h"
 #include "results/ReportText.h"
 
 namespace tarnwick::cli {
 
 std::array<std::string, 7> BayesianTexts(const estimation::AbnormalityEstimate& e)
 {
-    const long double oneTailed = OneTailedP(e.P);
-    return {FormatFixed(oneTailed, 7, '.'),           FormatFixed(oneTailed * 2, 7, '.'),
-            FormatFixed(e.P * 100, 4, '.'),           FormatFixed(e.TwoSidedLower, 4, '.'),
-            FormatFixed(e.TwoSidedUpper, 4, '.'),     FormatFixed(e.OneSidedLower, 4, '.'),
-            FormatFixed(e.OneSidedUpper, 4, '.')};
+    ReportFigures f = FormatReportFigures(e.P, e.TwoSidedLower, e.TwoSidedUpper, e.OneSidedLower, e.OneSidedUpper, '.');
+    return {std::move(f.OneTailedP),       std::move(f.TwoTailedP),       std::move(f.PointEstimatePct),
+            std::move(f.TwoSidedLowerPct), std::move(f.TwoSidedUpperPct), std::move(f.OneSidedLowerPct),
+            std::move(f.OneSidedUpperPct)};
 }
 
 std::vector<std::optional<std::string>> ResultTexts(const CaseFigures& f, const std::string& error)
@@ -22,29 +20,30 @@ std::vector<std::optional<std::string>> ResultTexts(const CaseFigures& f, const 
         if (present) texts.emplace_back(make());
         else texts.emplace_back(std::nullopt);
     };
-    const auto fixed = [](double value, int decimals) { return FormatFixed(value, decimals, '.'); };
+    const auto figure = [](double value) { return FormatFigure(value, '.'); };
+    const auto pValue = [](double value) { return FormatPValue(value, '.'); };
 
     if (f.Bayes) {
         for (std::string& text : BayesianTexts(*f.Bayes)) texts.emplace_back(std::move(text));
     } else {
         texts.resize(7);
     }
-    add(f.Zcc.has_value(), [&] { return fixed(*f.Zcc, 4); });
+    add(f.Zcc.has_value(), [&] { return figure(*f.Zcc); });
     const EffectSizeLimits* z = f.EffectLimits ? &*f.EffectLimits : nullptr;
-    add(z, [&] { return fixed(z->TwoSidedLower, 4); });
-    add(z, [&] { return fixed(z->TwoSidedUpper, 4); });
-    add(z, [&] { return fixed(z->OneSidedLower, 4); });
-    add(z, [&] { return fixed(z->OneSidedUpper, 4); });
+    add(z, [&] { return figure(z->TwoSidedLower); });
+    add(z, [&] { return figure(z->TwoSidedUpper); });
+    add(z, [&] { return figure(z->OneSidedLower); });
+    add(z, [&] { return figure(z->OneSidedUpper); });
     const TTestResult* t = f.TTest ? &*f.TTest : nullptr;
-    add(t, [&] { return fixed(t->T, 4); });
+    add(t, [&] { return figure(t->T); });
     add(t, [&] { return std::to_string(t->Df); });
-    add(t, [&] { return fixed(t->OneTailedP, 7); });
-    add(t, [&] { return fixed(t->TwoTailedP, 7); });
+    add(t, [&] { return pValue(t->OneTailedP); });
+    add(t, [&] { return pValue(t->TwoTailedP); });
     const NoncentralInterval* ci = f.Interval ? &*f.Interval : nullptr;
-    add(ci, [&] { return fixed(ci->PctLower, 4); });
-    add(ci, [&] { return fixed(ci->PctUpper, 4); });
-    add(ci, [&] { return fixed(ci->EffectLower, 4); });
-    add(ci, [&] { return fixed(ci->EffectUpper, 4); });
+    add(ci, [&] { return figure(ci->PctLower); });
+    add(ci, [&] { return figure(ci->PctUpper); });
+    add(ci, [&] { return figure(ci->EffectLower); });
+    add(ci, [&] { return figure(ci->EffectUpper); });
     add(!error.empty(), [&] { return error; });
     return texts;
 }

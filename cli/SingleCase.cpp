@@ -1,9 +1,11 @@
 #include "cli/SingleCase.h"
 
 #include <array>
+#include <cerrno>
 #include <ostream>
 
 #include "checks/InputChecks.h"
+#include "cli/StandardStreams.h"
 #include "common/NumberFormat.h"
 
 namespace tarnwick::cli {
@@ -123,6 +125,7 @@ int RunSingleCase(const SingleCaseOptions& options, std::ostream& out, std::ostr
         return kExitEstimationError;
     }
     int exitCode = kExitOk;
+    errno = 0; // from here on set only by a failing write
     if (options.Json) {
         out << CaseJson(t, figures).dump(2) << '\n';
         if (!figures.ClassicalFailure.empty()) {
@@ -134,6 +137,10 @@ int RunSingleCase(const SingleCaseOptions& options, std::ostream& out, std::ostr
             out << line << '\n';
     }
     out.flush();
+    if (!out) {
+        ReportWriteFailure(err, errno);
+        return kExitWriteError;
+    }
     return exitCode;
 }
 

@@ -18,6 +18,7 @@ inline constexpr int kExitRowsFailed = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitEstimationError = 3;
 inline constexpr int kExitUsage = 64;
+inline constexpr int kExitWriteError = 74; // EX_IOERR: the output could not be written
 
 struct CaseTexts {
     std::string Mean, SD, N, Score;
@@ -43,7 +44,8 @@ nlohmann::ordered_json CaseJson(const CaseTexts& texts, const estimation::Abnorm
 nlohmann::ordered_json CaseJson(const CaseTexts& texts, const CaseFigures& figures);
 
 // Runs one case; writes the result to `out` and messages to `err`; returns the exit code
-// (kExitRowsFailed when a classical figure of the JSON object could not be computed).
+// (kExitRowsFailed when a classical figure of the JSON object could not be computed,
+// kExitWriteError when `out` did not take the whole result).
 int RunSingleCase(const SingleCaseOptions& options, std::ostream& out, std::ostream& err);
 
 // A message box's text for a terminal: each "\r" as a line break.

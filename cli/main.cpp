@@ -5,12 +5,19 @@
 
 #include "checks/Metrics_Papers.h"
 #include "cli/CommandLine.h"
+#include "cli/StandardStreams.h"
 #include "common/NumberFormat.h"
 
 int main(int argc, char** argv)
 {
     using namespace tarnwick;
+    cli::ClosedStreamBuffer closedOutput;
+    const bool outputClosed = cli::TakeClosedStandardDescriptors();
+    if (outputClosed) std::cout.rdbuf(&closedOutput);
     AssignStartupStrings();
     SetDecimalSeparator(DecimalSeparatorFromEnvironment());
-    return cli::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    const int exitCode = cli::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    const int finalCode = cli::FinishStandardOutput(exitCode, std::cout, std::cerr, outputClosed);
+    if (outputClosed) std::cout.rdbuf(nullptr); // the stand-in goes out of scope before the stream
+    return finalCode;
 }

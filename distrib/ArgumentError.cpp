@@ -28,6 +28,7 @@ const char* MathErrorText(EMathError::Kind kind)
     switch (kind) {
     case EMathError::kInvalidOp: return "Invalid floating point operation";
     case EMathError::kZeroDivide: return "Floating point division by zero";
+    case EMathError::kNoConvergence: return "No convergence";
     case EMathError::kOverflow: break;
     }
     return "Floating point overflow";
@@ -37,6 +38,14 @@ const char* MathErrorText(EMathError::Kind kind)
 
 EMathError::EMathError(Kind kind) : std::runtime_error(MathErrorText(kind)), kind_(kind) {}
 
+EMathError::EMathError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+
 void RaiseMathError(EMathError::Kind kind) { throw EMathError(kind); }
+
+void RaiseNoConvergence(const char* what, long long bound, const char* unit)
+{
+    throw EMathError(EMathError::kNoConvergence,
+                     std::string("No convergence: ") + what + " after " + std::to_string(bound) + " " + unit);
+}
 
 } // namespace distrib

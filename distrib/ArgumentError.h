@@ -35,11 +35,13 @@ private:
     int messageNo_;
 };
 
-// A floating-point fault: invalid operation, division by zero or overflow.
+// A floating-point fault (invalid operation, division by zero, overflow), or an iteration
+// that reached its bound without converging.
 class EMathError : public std::runtime_error {
 public:
-    enum Kind { kInvalidOp, kZeroDivide, kOverflow };
+    enum Kind { kInvalidOp, kZeroDivide, kOverflow, kNoConvergence };
     explicit EMathError(Kind kind);
+    EMathError(Kind kind, const std::string& message);
     Kind FaultKind() const noexcept { return kind_; }
 
 private:
@@ -47,5 +49,8 @@ private:
 };
 
 [[noreturn]] void RaiseMathError(EMathError::Kind kind);
+
+// Raises EMathError(kNoConvergence): "No convergence: <what> after <bound> <unit>".
+[[noreturn]] void RaiseNoConvergence(const char* what, long long bound, const char* unit);
 
 } // namespace distrib

@@ -1,6 +1,18 @@
 #pragma once
 // Constants shared by the distributions library. Each real is the extended value
 // nearest to the decimal written.
+#include <limits>
+
+// Every figure is computed, and its reference values were taken, in the x87 80-bit extended
+// format: binary, 64-bit significand, exponents up to 16384. Where long double is something
+// else (the 64-bit double of MSVC and of ARM64 Apple and Windows, IEEE quad on AArch64 Linux,
+// double-double on POWER) the figures would differ, so the library refuses to build there.
+static_assert(std::numeric_limits<long double>::radix == 2 && std::numeric_limits<long double>::digits == 64 &&
+                  std::numeric_limits<long double>::max_exponent == 16384 &&
+                  std::numeric_limits<long double>::min_exponent == -16381,
+              "Tarnwick's distributions library needs long double to be the x87 80-bit extended format "
+              "(64-bit significand), as on x86-64 Linux with GCC or Clang; this platform's long double is "
+              "different and would not reproduce the reference figures.");
 
 namespace distrib::detail {
 

@@ -13,6 +13,18 @@ namespace distrib {
 using detail::kIntegerLimit;
 using detail::kTolerance;
 
+namespace {
+
+// Bounds of the quantile search. Widening by 8 crosses the whole range of long double in
+// under 5500 widenings; without a bound a bracket that cannot grow (its step lost in the
+// rounding of the centre) would be widened for ever. Halving meets the tolerance within
+// about 100 steps from the widest bracket; the bound ends Newton steps that cycle where
+// the spacing of long double near the root exceeds the tolerance.
+constexpr int kQuantileMaxWidenings = 10000;
+constexpr int kQuantileMaxSteps = 10000;
+
+} // namespace
+
 bool tDistribution::SetParameters(long double p1, long double p2, long double p3)
 {
     Parameters[0].Value = p1;
@@ -86,13 +98,17 @@ long double tContinuous_distribution::Quantile(long double p) const
     if (hi > centre + step) hi = centre + step;
     if (lo < centre - step) lo = centre - step;
 
-    while (Cdf(hi) < p) {
+    for (int widenings = 0; Cdf(hi) < p; ++widenings) {
+        if (widenings == kQuantileMaxWidenings)
+            RaiseNoConvergence("the quantile search's bracket", kQuantileMaxWidenings, "widenings");
         lo = hi;
         hi = centre + 8 * (hi - centre);
         if (hi > SupportUpper) hi = SupportUpper;
     }
     if (NearlyEqual(hi - lo, 2 * step)) {
-        while (Cdf(lo) > p) {
+        for (int widenings = 0; Cdf(lo) > p; ++widenings) {
+            if (widenings == kQuantileMaxWidenings)
+                RaiseNoConvergence("the quantile search's bracket", kQuantileMaxWidenings, "widenings");
             hi = lo;
             lo = centre + 8 * (lo - centre);
             if (lo < SupportLower) lo = SupportLower;
@@ -101,7 +117,9 @@ long double tContinuous_distribution::Quantile(long double p) const
 
     long double x = (lo + hi) / 2;
     long double xPrev;
+    int steps = 0;
     do {
+        if (++steps > kQuantileMaxSteps) RaiseNoConvergence("the quantile search", kQuantileMaxSteps, "steps");
         const long double f = Cdf(x) - p;
         const long double d = Density(x);
         xPrev = x;

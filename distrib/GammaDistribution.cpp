@@ -15,6 +15,9 @@ namespace {
 
 constexpr long double kWilsonHilfertyShape = 500;
 constexpr long double kOneThird = 1.0L / 3.0L;
+// Bound of the generators' attempts: both accept well over half of them whatever the shape,
+// so a million rejections in a row mean a broken uniform source, not bad luck.
+constexpr int kMaxAttempts = 1000000;
 
 } // namespace
 
@@ -92,7 +95,8 @@ long double tGamma_distribution::RandomValue()
         y = -std::log(UniformRandom());
     } else if (alpha > 1) {
         const long double am1 = alpha - 1;
-        for (;;) {
+        for (int attempts = 1;; ++attempts) {
+            if (attempts > kMaxAttempts) RaiseNoConvergence("the gamma variate generator", kMaxAttempts, "attempts");
             const long double u = UniformRandom();
             const long double v = UniformRandom() * (GenConstB - GenConstA) + GenConstA;
             const long double x = v / u;
@@ -125,7 +129,8 @@ long double tGamma_distribution::RandomValue()
         }
     } else {
         const long double b = GenConstA;
-        for (;;) {
+        for (int attempts = 1;; ++attempts) {
+            if (attempts > kMaxAttempts) RaiseNoConvergence("the gamma variate generator", kMaxAttempts, "attempts");
             const long double p = b * UniformRandom();
             const long double u2 = UniformRandom();
             if (p <= 1) {

@@ -11,6 +11,14 @@ namespace distrib {
 
 using detail::kIntegerLimit;
 
+namespace {
+
+// Bound of the generator's attempts: it accepts about 73% of them whatever the parameters,
+// so a million rejections in a row mean a broken uniform source, not bad luck.
+constexpr int kMaxAttempts = 1000000;
+
+} // namespace
+
 NormalCdfRegion NormalCdfScoreRegion(long double z)
 {
     const long double halfSquare = z * z * 0.5L; // the incomplete gamma function's argument
@@ -85,7 +93,8 @@ long double tNormal_distribution::Variance() const { return VarianceValue; }
 long double tNormal_distribution::RandomValue()
 {
     long double x;
-    for (;;) {
+    for (int attempts = 1;; ++attempts) {
+        if (attempts > kMaxAttempts) RaiseNoConvergence("the normal variate generator", kMaxAttempts, "attempts");
         const long double u = UniformRandom();
         const long double v = UniformRandom();
         x = (v * 2 - 1) * RatioBound / u;

@@ -19,7 +19,10 @@ constexpr long double kLanczos[6] = {
     76.18009172947146L,  -86.50532032941677L,    24.01409824083091L,
     -1.231739572450155L, 0.1208650973866179e-2L, -0.5395239384953e-5L,
 };
-constexpr int kSeriesMaxCount = 100;
+// Bounds of the series and the continued fraction: a few times the most either needs for
+// any admissible argument (about 254000 terms and 9700 steps at a = x = 2147483647).
+constexpr int kSeriesMaxCount = 1000000;
+constexpr long double kFractionMaxSteps = 1000000;
 
 // exp(a ln x - x - ln Gamma(a)), the factor common to the series and the fraction.
 long double GammaPrefactor(long double x, long double a, long double logGammaA)
@@ -105,12 +108,15 @@ long double detail::GammaSeries(long double x, long double a, long double logGam
     long double term = 1 / a;
     long double sum = term;
     int count = 1;
-    do {
+    for (;;) {
         ap = ap + 1;
         term = term * x / ap;
         sum = sum + term;
         ++count;
-    } while (!(std::fabs(sum) * kTolerance > std::fabs(term)) && count <= kSeriesMaxCount);
+        if (std::fabs(sum) * kTolerance > std::fabs(term)) break;
+        if (count > kSeriesMaxCount)
+            RaiseNoConvergence("the incomplete gamma function's series", kSeriesMaxCount, "terms");
+    }
     if (steps) *steps = count - 1;
     return sum * prefactor;
 }
@@ -122,7 +128,7 @@ long double detail::GammaContinuedFraction(long double x, long double a, long do
     long double g = 0, gPrev = 1;
     long double a0 = 1, a1 = x, b0 = 0, b1 = 1, fac = 1;
     long double n = 1;
-    do {
+    for (;;) {
         const long double ana = n - a;
         a0 = (a1 + a0 * ana) * fac;
         b0 = (b1 + b0 * ana) * fac;
@@ -136,7 +142,11 @@ long double detail::GammaContinuedFraction(long double x, long double a, long do
         }
         n = n + 1;
         if (g == 0) RaiseMathError(gPrev == 0 ? EMathError::kInvalidOp : EMathError::kZeroDivide);
-    } while (!(std::fabs((g - gPrev) / g) < kTolerance));
+        if (std::fabs((g - gPrev) / g) < kTolerance) break;
+        if (n > kFractionMaxSteps)
+            RaiseNoConvergence("the incomplete gamma function's continued fraction",
+                               static_cast<long long>(kFractionMaxSteps), "steps");
+    }
     if (steps) *steps = static_cast<int>(n) - 1;
     return prefactor * g;
 }

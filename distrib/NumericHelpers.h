@@ -27,10 +27,12 @@ long double PowerOf(long double base, long double exponent);
 // ln Gamma(x), x > 0, by a six-term Lanczos-type series.
 long double LogGamma(long double x);
 
-// Regularized lower incomplete gamma P(a, x) by its power series (at most 101 terms).
+// Regularized lower incomplete gamma P(a, x) by its power series; EMathError(kNoConvergence)
+// when it has not met the tolerance within 1000000 terms.
 long double GammaSeries(long double x, long double a);
 
-// Regularized upper incomplete gamma Q(a, x) by the renormalised continued fraction.
+// Regularized upper incomplete gamma Q(a, x) by the renormalised continued fraction;
+// EMathError(kNoConvergence) when it has not met the tolerance within 1000000 steps.
 long double GammaContinuedFraction(long double x, long double a);
 
 // Regularized lower incomplete gamma P(a, x): series below a + 1, continued fraction above.

@@ -8,6 +8,21 @@ namespace tarnwick {
 
 long double OneTailedP(long double P) { return P <= 0.5L ? P : 1 - P; }
 
+std::string FormatPValue(long double p, char separator) { return FormatFixed(p, 7, separator); }
+
+std::string FormatFigure(long double value, char separator) { return FormatFixed(value, 4, separator); }
+
+ReportFigures FormatReportFigures(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
+                                  double oneSidedUpper, char separator)
+{
+    // Both p values and 100 P at extended precision, from P.
+    const long double oneTailed = OneTailedP(P);
+    return {FormatPValue(oneTailed, separator),      FormatPValue(oneTailed * 2, separator),
+            FormatFigure(P * 100, separator),        FormatFigure(twoSidedLower, separator),
+            FormatFigure(twoSidedUpper, separator),  FormatFigure(oneSidedLower, separator),
+            FormatFigure(oneSidedUpper, separator)};
+}
+
 void AppendReportHead(std::vector<std::string>& lines, const std::string& title, const std::string& notesCaption,
                       const std::vector<std::string>& notesLines, const std::vector<ReportInputField>& inputs,
                       bool areaHasLines)
@@ -38,25 +53,24 @@ std::vector<std::string> ComposeReportLines(const ReportContent& content, bool a
     AppendReportHead(lines, ProgramTitle, content.NotesCaption, content.NotesLines, content.Inputs, areaHasLines);
     lines.emplace_back(" OUTPUTS:");
     lines.emplace_back(" Bayesian p values (akin to frequentist significance test):");
-    const long double oneTailed = OneTailedP(content.P);
-    lines.push_back(" One-tailed probability = " + FormatFixed(oneTailed, 7));
-    lines.push_back(" Two-tailed probability = " + FormatFixed(oneTailed * 2, 7));
+    const ReportFigures figures = FormatReportFigures(content.P, content.TwoSidedLower, content.TwoSidedUpper,
+                                                      content.OneSidedLower, content.OneSidedUpper, DecimalSeparator());
+    lines.push_back(" One-tailed probability = " + figures.OneTailedP);
+    lines.push_back(" Two-tailed probability = " + figures.TwoTailedP);
     lines.emplace_back();
     lines.push_back(
         " Bayesian point estimate of percentage of control population falling below patient's score = " +
-        FormatFixed(content.P * 100, 4) + "%");
+        figures.PointEstimatePct + "%");
     switch (content.Limits) {
     case LimitChoice::TwoSided:
-        lines.push_back(" 95% lower credible limit on the percentage = " + FormatFixed(content.TwoSidedLower, 4) + "%");
-        lines.push_back(" 95% upper credible limit on the percentage = " + FormatFixed(content.TwoSidedUpper, 4) + "%");
+        lines.push_back(" 95% lower credible limit on the percentage = " + figures.TwoSidedLowerPct + "%");
+        lines.push_back(" 95% upper credible limit on the percentage = " + figures.TwoSidedUpperPct + "%");
         break;
     case LimitChoice::OneSidedLower:
-        lines.push_back(" 95% (one-sided) lower credible limit on the percentage = " +
-                        FormatFixed(content.OneSidedLower, 4) + "%");
+        lines.push_back(" 95% (one-sided) lower credible limit on the percentage = " + figures.OneSidedLowerPct + "%");
         break;
     case LimitChoice::OneSidedUpper:
-        lines.push_back(" 95% (one-sided) upper credible limit on the percentage = " +
-                        FormatFixed(content.OneSidedUpper, 4) + "%");
+        lines.push_back(" 95% (one-sided) upper credible limit on the percentage = " + figures.OneSidedUpperPct + "%");
         break;
     }
     lines.emplace_back();

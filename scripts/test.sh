@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the whole suite,
-# then the engine's tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds everything and runs every test: the whole suite, then the
+# engine and command-line tests again under AddressSanitizer and UndefinedBehaviorSanitizer (Clang)
+# and under ThreadSanitizer (GCC), then each libFuzzer target for a fixed time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_GUI=ON -DTARNWICK_TESTS=ON -DTARNWICK_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_SANITIZE=ON \
-      -DTARNWICK_GUI=OFF -DTARNWICK_BENCH=OFF >/dev/null
-cmake --build build-sanitize -j "$jobs" --target engine_tests
+# The sanitizer trees hold only the Qt-free code and its tests, at -O1 with line tables. The
+# AddressSanitizer and UBSan tree is Clang's with libFuzzer's coverage, so that scripts/fuzz.sh
+# fuzzes from the same objects.
+bash scripts/fuzz.sh --build-only
+cmake --build build-sanitize -j "$jobs" --target engine_tests cli_tests analysis_tests
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L engine
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'engine|cli|analysis'
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
+      -DTARNWICK_TSAN=ON -DTARNWICK_GUI=OFF -DTARNWICK_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target engine_tests cli_tests analysis_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|cli|analysis'
+
+bash scripts/fuzz.sh
+
 bash scripts/test-package.sh

@@ -9,6 +9,7 @@
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
+#include "analysis/CaseFigures.h"
 #include "analysis/Classical.h"
 #include "common/NumberFormat.h"
 
@@ -97,14 +98,62 @@ TEST(ClassicalTest, ExtremeNoncentralitiesStillGiveFiniteOrderedLimits)
         EXPECT_LT(ci.EffectLower, c.zcc);
         EXPECT_GT(ci.EffectUpper, c.zcc);
         EXPECT_LE(ci.PctLower, ci.PctUpper);
-        if (std::fabs(c.zcc * std::sqrt(static_cast<double>(c.n))) > kSeriesLimit) {
+        const double tObs = c.zcc * std::sqrt(static_cast<double>(c.n));
+        if (std::fabs(tObs) >= kAsymptoticKappa * std::sqrt(2.0 * (c.n - 1)))
+            EXPECT_EQ(ci.Method, NoncentralMethod::Asymptotic);
+        else if (std::fabs(tObs) > kSeriesLimit)
             EXPECT_EQ(ci.Method, NoncentralMethod::Quadrature);
-        }
     }
     const NoncentralInterval far = NoncentralTInterval(10, 5000);
     EXPECT_EQ(Fixed(far.EffectLower, 4), "2738.8102");
     EXPECT_EQ(Fixed(far.EffectUpper, 4), "7269.1831");
     EXPECT_EQ(Fixed(far.PctLower, 4), "100.0000");
+}
+
+TEST(ClassicalTest, AsymptoticFormAgreesWithTheQuadratureWhereItTakesOver)
+{
+    // From |tObs| = 1000 sqrt(2 df) on, across the range of df; the quadrature is the reference.
+    for (const double df : {2.0, 19.0, 999.0, 1e6, 2147483646.0}) {
+        for (const double factor : {1.0, 30.0}) {
+            for (const double sign : {1.0, -1.0}) {
+                const double tObs = sign * factor * kAsymptoticKappa * std::sqrt(2 * df);
+                for (const double p : {0.975, 0.025}) {
+                    const double quadrature = NoncentralityAt(df, tObs, p, NoncentralMethod::Quadrature);
+                    const double asymptotic = NoncentralityAt(df, tObs, p, NoncentralMethod::Asymptotic);
+                    // At most 1.2e-11 apart, at df 2 where the form takes over: 4e-9 in delta.
+                    EXPECT_NEAR(asymptotic, quadrature, 5e-11 * std::fabs(quadrature))
+                        << "df " << df << " t " << tObs << " p " << p;
+                }
+            }
+        }
+    }
+    // Below its range it is visibly off: the leading term alone misses by 2.5e-3 at tObs = 61.6.
+    EXPECT_GT(std::fabs(NoncentralityAt(19, 61.6441, 0.975, NoncentralMethod::Asymptotic) -
+                        NoncentralityAt(19, 61.6441, 0.975, NoncentralMethod::Series)),
+              1e-5);
+}
+
+TEST(ClassicalTest, ScoresNearTheLargestDoubleGiveLimitsOrAnErrorAtOnce)
+{
+    // |z_cc| of 1e300 took the quadrature minutes of halving; it is the asymptotic form's now.
+    for (const double zcc : {1e300, -1e300, 1e307}) {
+        SCOPED_TRACE(zcc);
+        const NoncentralInterval ci = NoncentralTInterval(20, zcc);
+        EXPECT_EQ(ci.Method, NoncentralMethod::Asymptotic);
+        EXPECT_LT(ci.EffectLower, ci.EffectUpper);
+        EXPECT_TRUE(std::isfinite(ci.EffectLower) && std::isfinite(ci.EffectUpper));
+        EXPECT_EQ(ci.PctLower, zcc > 0 ? 100 : 0);
+    }
+    // A batch row or single case with such a score: every figure, at once.
+    CaseBuffers buffers;
+    const CaseFigures figures = ComputeCaseFigures({0, 1, 20, 1e300}, 1, buffers);
+    EXPECT_EQ(FailureText(figures), "");
+    ASSERT_TRUE(figures.Interval.has_value());
+    EXPECT_EQ(figures.Interval->Method, NoncentralMethod::Asymptotic);
+    // Upper limit 1.9 tObs beyond the largest double: an error, not infinity.
+    EXPECT_THROW(NoncentralTInterval(3, 1e308), ClassicalError);
+    EXPECT_THROW(NoncentralTInterval(20, 1e308), ClassicalError); // tObs itself overflows
+    EXPECT_THROW(NoncentralityAt(19, 1e308, 0.025, NoncentralMethod::Quadrature), ClassicalError);
 }
 
 TEST(ClassicalTest, IntervalMirrorsWithTheScore)

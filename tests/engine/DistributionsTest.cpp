@@ -277,6 +277,20 @@ TEST(QuantileTest, GammaSearchWithinAClippedBracket)
     EXPECT_NEAR(static_cast<double>(chi19.Quantile(0.95L)), 30.14352720564616, 1e-9);
 }
 
+TEST(QuantileTest, ABracketThatCannotGrowRaisesInsteadOfLooping)
+{
+    // SD 1e-15 at mean 1e9: the first step is lost in the rounding of the centre, so the
+    // bracket would be widened for ever.
+    const tNormal_distribution narrow(1e9L, 1e-30L);
+    try {
+        narrow.Quantile(0.9L);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EMathError& e) {
+        EXPECT_EQ(e.FaultKind(), EMathError::kNoConvergence);
+        EXPECT_STREQ(e.what(), "No convergence: the quantile search's bracket after 10000 widenings");
+    }
+}
+
 // ---------------------------------------------------------------- normal
 
 TEST(NormalTest, ReferenceValues)
@@ -562,9 +576,10 @@ TEST(GammaTest, WilsonHilfertyAboveShape500)
     tGamma_distribution gamma(600, 1);
     EXPECT_PRINTED(gamma.Cdf(600), "0.50542874924");
     EXPECT_PRINTED(gamma.Cdf(550), "0.0184388815863");
-    // Shape 500 still takes the truncated series: 0.50594071... rather than 0.50594715...
+    // Shape 500 still takes the incomplete gamma series, run to its tolerance (160 terms):
+    // 0.50594715..., where a series cut at 101 terms gave 0.50594071...
     tGamma_distribution g500(500, 1);
-    EXPECT_PRINTED(g500.Cdf(500), "0.50594071");
+    EXPECT_PRINTED(g500.Cdf(500), "0.50594715");
 }
 
 TEST(GammaTest, SupportDensityAndCdfAtZero)

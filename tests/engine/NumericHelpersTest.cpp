@@ -159,15 +159,49 @@ TEST(IncompleteGammaTest, SeriesAndContinuedFractionStepCounts)
     EXPECT_NEAR(static_cast<double>(fraction), std::exp(-2.0), 1e-11);
 }
 
-TEST(IncompleteGammaTest, SeriesStopsAfterAHundredAddedTerms)
+TEST(IncompleteGammaTest, SeriesRunsToTheTolerance)
 {
+    // Shape 300 at its mean takes 126 terms: stopping at 101 would leave it 1.6e-8 short.
     int steps = -1;
-    detail::GammaSeries(300, 300, LogGamma(300), &steps);
-    EXPECT_EQ(steps, 100);
+    const long double p300 = detail::GammaSeries(300, 300, LogGamma(300), &steps);
+    EXPECT_EQ(steps, 125);
+    EXPECT_NEAR(static_cast<double>(p300), 0.50767778888626347, 1e-11); // P(300, 300)
+    // The widest admissible case, a = x = 2147483647, still converges (in about 254000 terms).
+    steps = -1;
+    const long double pMax = detail::GammaSeries(2147483647.0L, 2147483647.0L, LogGamma(2147483647.0L), &steps);
+    EXPECT_GT(steps, 200000);
+    EXPECT_NEAR(static_cast<double>(pMax), 0.5, 1e-4);
     steps = -1;
     detail::GammaSeries(1e-12L, 2, LogGamma(2), &steps); // within the tolerance of 0
     EXPECT_EQ(steps, 0);
     EXPECT_EQ(GammaSeries(1e-12L, 2), 0);
+}
+
+TEST(IncompleteGammaTest, NoConvergenceRaisesInsteadOfATruncatedValue)
+{
+    // Each method driven far outside the range where IncompleteGammaP uses it: the series
+    // with x far above a, the fraction with x near 0.
+    struct Case {
+        const char* name;
+        std::function<long double()> run;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"series", [] { return GammaSeries(1e5L, 1); },
+         "No convergence: the incomplete gamma function's series after 1000000 terms"},
+        {"fraction", [] { return GammaContinuedFraction(1e-6L, 0.5L); },
+         "No convergence: the incomplete gamma function's continued fraction after 1000000 steps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.run();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const EMathError& e) {
+            EXPECT_EQ(e.FaultKind(), EMathError::kNoConvergence);
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }
 
 TEST(IncompleteGammaTest, AgreesWithKnownValues)

@@ -138,6 +138,31 @@ TEST_F(ReportTest, PValuesFromP)
     EXPECT_EQ(OneTailedP(0.75L), 0.25L);
 }
 
+TEST(ReportFiguresTest, OneFormatterForTheReportAndTheTables)
+{
+    // The report (with the user's separator) and the batch table and JSON (with '.') print the
+    // figures through FormatReportFigures, FormatPValue and FormatFigure.
+    const ReportFigures f = FormatReportFigures(0.9L, 1.5, 60.25, 2.125, 50, ',');
+    EXPECT_EQ(f.OneTailedP, "0,1000000");
+    EXPECT_EQ(f.TwoTailedP, "0,2000000");
+    EXPECT_EQ(f.PointEstimatePct, "90,0000");
+    EXPECT_EQ((Lines{f.TwoSidedLowerPct, f.TwoSidedUpperPct, f.OneSidedLowerPct, f.OneSidedUpperPct}),
+              (Lines{"1,5000", "60,2500", "2,1250", "50,0000"}));
+    EXPECT_EQ(FormatPValue(0.0480397, '.'), "0.0480397");
+    EXPECT_EQ(FormatFigure(-2343.34375, '.'), "-2343.3438"); // a tie, to even
+
+    enginetest::DecimalSeparatorScope comma(',');
+    ReportContent content;
+    content.P = 0.9L;
+    content.TwoSidedLower = 1.5;
+    const Lines lines = ComposeReportLines(content, false);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " One-tailed probability = " + f.OneTailedP), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(kPointPrefix) + f.PointEstimatePct + "%"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        " 95% lower credible limit on the percentage = " + f.TwoSidedLowerPct + "%"),
+              lines.end());
+}
+
 TEST_F(ReportTest, LimitLinesByRadioIndex)
 {
     content_.Limits = LimitChoice::TwoSided;

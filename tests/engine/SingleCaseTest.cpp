@@ -15,6 +15,7 @@
 
 #include "checks/Metrics_Papers.h"
 #include "cli/SingleCase.h"
+#include "cli/StandardStreams.h"
 #include "distrib/ArgumentError.h"
 #include "distrib/UniformRandom.h"
 #include "estimation/BayesianAbnormality.h"
@@ -252,13 +253,15 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// Runs tarnwick-cli with `arguments` (shell words) under the C locale.
-Result RunProgram(const std::string& arguments)
+// Runs tarnwick-cli with `arguments` (shell words) under the C locale; standard output goes
+// to `outputRedirection` when given (such as ">/dev/full"), and is then read as empty.
+Result RunProgram(const std::string& arguments, const std::string& outputRedirection = "")
 {
     const std::string base =
         testing::TempDir() + "tarnwick_cli_" + testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string command = std::string("LC_ALL=C \"") + TARNWICK_CLI_PATH + "\" " + arguments + " >\"" +
-                                base + ".out\" 2>\"" + base + ".err\"";
+    const std::string output = outputRedirection.empty() ? ">\"" + base + ".out\"" : outputRedirection;
+    const std::string command = std::string("LC_ALL=C \"") + TARNWICK_CLI_PATH + "\" " + arguments + " " + output +
+                                " 2>\"" + base + ".err\"";
     const int status = std::system(command.c_str());
     Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(base + ".out"), ReadFile(base + ".err")};
     std::remove((base + ".out").c_str());
@@ -297,6 +300,68 @@ TEST(CliProgramTest, ReportAndBadInputFromTheProgram)
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err,
               "INPUT ERROR\n(  Standard deviation for the control sample:  -1.500  )\nStandard deviations must have a positive value.\n");
+}
+
+TEST(CliProgramTest, OutputThatCannotBeWrittenExitsSeventyFour)
+{
+    // A full disk and a closed standard output: the run fails loudly instead of exiting 0.
+    const char* const report = "--mean 100 --sd 15 --n 20 --score 70";
+    struct Case {
+        std::string arguments, redirection, reason;
+    };
+    const Case cases[] = {
+        {report, ">/dev/full", "No space left on device"},
+        {report, ">&-", "Bad file descriptor"},
+        {std::string(report) + " --json", ">/dev/full", "No space left on device"},
+        {std::string(report) + " --json", ">&-", "Bad file descriptor"},
+        {"--help", ">/dev/full", "No space left on device"},
+        {"--help", ">&-", "Bad file descriptor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments + " " + c.redirection);
+        const Result r = RunProgram(c.arguments, c.redirection);
+        EXPECT_EQ(r.exitCode, kExitWriteError);
+        EXPECT_EQ(r.err, "tarnwick-cli: cannot write to standard output: " + c.reason + "\n");
+    }
+    // A batch written to standard output fails too (whichever of its codes it gives).
+    const std::string csv = testing::TempDir() + "tarnwick_cli_unwritable.csv";
+    std::ofstream(csv) << "mean,sd,n,score\n100,15,20,70\n";
+    for (const char* redirection : {">/dev/full", ">&-"}) {
+        SCOPED_TRACE(redirection);
+        const Result r = RunProgram("--batch \"" + csv + "\"", redirection);
+        EXPECT_NE(r.exitCode, kExitOk);
+        EXPECT_NE(r.exitCode, kExitRowsFailed);
+        EXPECT_NE(r.err, "");
+    }
+    // With its output in a file, a closed standard output is no failure.
+    const Result toFile = RunProgram("--batch \"" + csv + "\" --output \"" + csv + ".out\"", ">&-");
+    EXPECT_EQ(toFile.exitCode, kExitOk);
+    EXPECT_EQ(ReadFile(csv + ".out").rfind("mean,sd,n,score,one_tailed_p,", 0), 0u);
+    std::remove(csv.c_str());
+    std::remove((csv + ".out").c_str());
+}
+
+TEST_F(SingleCaseTest, AStreamThatTakesNothingGivesTheWriteErrorCode)
+{
+    ClosedStreamBuffer closed;
+    std::ostream out(&closed);
+    std::ostringstream err;
+    EXPECT_EQ(RunSingleCase(Reference(), out, err), kExitWriteError);
+    EXPECT_EQ(err.str(), "tarnwick-cli: cannot write to standard output: Bad file descriptor\n");
+}
+
+TEST(CliProgramTest, AScoreOfOneFollowedByThreeHundredZerosFinishes)
+{
+    // |z| about 1e300 held the classical interval's quadrature for minutes.
+    const std::string score = "1" + std::string(300, '0');
+    const Result report = RunProgram("--mean 0 --sd 1 --n 20 --score " + score);
+    EXPECT_EQ(report.exitCode, kExitOk);
+    EXPECT_NE(report.out.find(std::string(kPointPrefix) + "100.0000%"), std::string::npos) << report.out;
+    const Result json = RunProgram("--mean 0 --sd 1 --n 20 --score " + score + " --json");
+    EXPECT_EQ(json.exitCode, kExitOk) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["t_two_sided_lower_pct"], "100.0000");
+    EXPECT_EQ(j["error"], nullptr);
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The program's standard streams: descriptors that were closed at start, and the check that
+// everything meant for standard output reached it.
+#include <iosfwd>
+#include <streambuf>
+
+namespace tarnwick::cli {
+
+// A stream buffer that takes nothing: every write fails (errno EBADF), as a write to a
+// closed descriptor does.
+class ClosedStreamBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+};
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the
+// program opens later lands on one of them (and receives its messages or its report).
+// Returns true when standard output was closed: its writes must still fail.
+bool TakeClosedStandardDescriptors();
+
+// The message for output that could not be written, with the system's reason for `errorNo`
+// ("write error" for 0).
+void ReportWriteFailure(std::ostream& err, int errorNo);
+
+// Flushes and closes standard output after a run that ended with `exitCode`. A run that
+// succeeded (exit code 0 or 1) but whose output did not all reach standard output, or whose
+// closing failed, ends with kExitWriteError and a message on `err`; other codes pass
+// unchanged (their run has reported its own failure). `outputClosed`: standard output was
+// closed at start and `out` writes to a ClosedStreamBuffer.
+int FinishStandardOutput(int exitCode, std::ostream& out, std::ostream& err, bool outputClosed);
+
+} // namespace tarnwick::cli

@@ -1,0 +1,68 @@
+// Fuzz target: the conversion and checks of the four typed inputs, and the classical figures
+// of every accepted case. The input is split at line feeds into the four texts.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "analysis/Classical.h"
+#include "checks/InputChecks.h"
+
+namespace {
+
+// Stops the run so that libFuzzer keeps the input: a broken rule, not a crash.
+void Require(bool condition)
+{
+    if (!condition) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace tarnwick;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+    // One text through every step of a field's check.
+    const std::string whole(input);
+    const FieldConversion single = ConvertInputField(whole, kInputCaptions[0]);
+    Require(single.Error != single.Message.empty());
+    (void)LimitInputLength(whole);
+    (void)FormatInputLine(whole, whole);
+    for (const char c : input) (void)IsNumericKey(static_cast<unsigned char>(c));
+
+    std::array<std::string, kComputeInputCount> texts;
+    std::size_t at = 0;
+    for (std::string& text : texts) {
+        const std::size_t end = input.find('\n', at);
+        text = std::string(input.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        at = end == std::string_view::npos ? input.size() : end + 1;
+    }
+    const InputVerdict verdict = CheckComputeInputs(texts);
+    if (!verdict.Ok) {
+        Require(verdict.Field >= 1 && verdict.Field <= kComputeInputCount && !verdict.Message.empty());
+        return 0;
+    }
+    Require(verdict.Field == 0 && verdict.Inputs.SD > 0 && verdict.Inputs.N >= 3);
+
+    // The classical figures finish (the harness's -timeout bounds them) and are finite or an error.
+    const ComputeInputs& in = verdict.Inputs;
+    try {
+        const analysis::TTestResult t = analysis::SingleCaseTTest(in.N, in.Mean, in.SD, in.Score);
+        Require(t.OneTailedP >= 0 && t.OneTailedP <= 0.5 && t.TwoTailedP >= 0 && t.TwoTailedP <= 1);
+    } catch (const analysis::ClassicalError&) {
+    }
+    const double zcc = (in.Score - in.Mean) / in.SD;
+    if (!std::isfinite(zcc)) return 0;
+    try {
+        const analysis::NoncentralInterval ci = analysis::NoncentralTInterval(in.N, zcc);
+        Require(std::isfinite(ci.EffectLower) && std::isfinite(ci.EffectUpper) && ci.EffectLower <= ci.EffectUpper);
+        Require(ci.PctLower >= 0 && ci.PctUpper <= 100 && ci.PctLower <= ci.PctUpper);
+    } catch (const analysis::ClassicalError&) {
+    }
+    return 0;
+}
