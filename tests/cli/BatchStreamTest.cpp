@@ -235,6 +235,9 @@ TEST(BatchEdgesTest, FileThatIsNotTextRefusedBeforeAnyOutput)
 
 TEST(RowPoolTest, ThreadsThatFailToStartLeaveFewerWorkers)
 {
+    // ThreadSanitizer starts a thread of its own at the first thread a process makes; make it
+    // before counting.
+    std::thread([] {}).join();
     for (const unsigned starts : {0u, 1u, 3u}) {
         SCOPED_TRACE(starts);
         const std::size_t before = ThreadCount();
