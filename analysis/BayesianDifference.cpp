@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "distrib/ArgumentError.h"
+#include "distrib/NormalDistribution.h"
+#include "distrib/NumericHelpers.h"
+#include "distrib/VectorNormalCdf.h"
 #include "estimation/SortDoubles.h"
 
 namespace tarnwick::analysis {
@@ -71,11 +74,16 @@ DifferenceDraw DifferenceSampler::Next()
     return d;
 }
 
-// The library's normal Cdf, one argument at a time; its range error passes through.
+// The standard normal probabilities in double precision, by the vector path the estimator
+// uses; a score beyond the Cdf's range raises the library's own error for it.
 void NormalProbabilities(std::span<const double> z, std::span<double> p)
 {
-    const distrib::tNormal_distribution normal(0, 1);
-    for (std::size_t k = 0; k < z.size(); ++k) p[k] = static_cast<double>(normal.Cdf(z[k]));
+    const std::size_t stop = distrib::StandardNormalCdfDouble(z, p);
+    if (stop < z.size()) {
+        const distrib::tNormal_distribution normal(0, 1);
+        normal.Cdf(z[stop]);
+        distrib::RaiseArgumentErrorIf(true, distrib::kArgumentTooLarge); // should the two rules ever disagree
+    }
 }
 
 long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<double> zDraws, std::span<double> pDraws)
