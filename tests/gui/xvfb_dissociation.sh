@@ -4,43 +4,11 @@
 # eight texts. Usage: xvfb_dissociation.sh PROGRAM. Exit code 77 when a tool is missing.
 set -uo pipefail
 program=$1
-for tool in Xvfb xdotool openbox; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-wait_for() {
-  local limit=$1; shift
-  local end=$((SECONDS + limit))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
-}
-visible() { xdotool search --onlyvisible --name "$1" >/dev/null; }
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$work/display")
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
-mkdir -p "$work/bin" "$work/home"
-cp "$program" "$work/bin/tarnwick-dissociation"
-env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-  QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$work/bin/tarnwick-dissociation" >"$work/log" 2>&1 &
-app=$!
-pids+=($app)
+source "$(dirname "$0")/xvfb_common.sh"
+require_tools Xvfb xdotool openbox
+start_xvfb
+start_openbox
+start_program "$program" tarnwick-dissociation
 wait_for 20 visible "^TARNWICK-DISSOCIATION.EXE" || fail "the worksheet did not appear"
 sleep 0.5
 

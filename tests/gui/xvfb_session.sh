@@ -11,53 +11,14 @@ set -uo pipefail
 program=$1
 wm=${2:-none}
 shots=${3:-}
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; shot failed; exit 1; }
-shot() { [[ -n $shots ]] && command -v import >/dev/null && import -display "$DISPLAY" -window root "$shots/$wm-$1.png"; true; }
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local limit=$1; shift
-  local end=$((SECONDS + limit))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
-}
-visible() { xdotool search --onlyvisible --name "$1" >/dev/null; }
-gone() { ! xdotool search --onlyvisible --name "$1"; }
-window() { xdotool search --onlyvisible --name "$1" | head -n 1; }
-
-# A display that no other server uses: Xvfb picks it and writes its number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$work/display")
+source "$(dirname "$0")/xvfb_common.sh"
+require_tools Xvfb xdotool
+start_xvfb
 if [[ $wm == openbox ]]; then
-  command -v openbox >/dev/null || { echo "skipped: openbox is not installed"; exit 77; }
-  openbox --sm-disable >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 1
+  require_tools openbox
+  start_openbox
 fi
-
-# A copy of the program in a folder of its own, so that its data file lands there.
-mkdir -p "$work/bin" "$work/home"
-cp "$program" "$work/bin/tarnwick"
-env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-  QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$work/bin/tarnwick" >"$work/log" 2>&1 &
-app=$!
-pids+=($app)
+start_program "$program" tarnwick
 wait_for 20 visible "^TARNWICK.EXE" || fail "the worksheet did not appear"
 sheet=$(window "^TARNWICK.EXE")
 sleep 0.5
