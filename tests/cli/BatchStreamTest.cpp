@@ -26,6 +26,7 @@
 #include "cli/BatchCsv.h"
 #include "cli/CommandLine.h"
 #include "cli/SingleCase.h"
+#include "tests/cli/CliSupport.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ namespace fs = std::filesystem;
 using namespace tarnwick;
 using namespace tarnwick::cli;
 
-struct Result {
-    int exitCode;
-    std::string out, err;
-};
+using tarnwick::cli::test_support::Result;
 
 Result Batch(const std::string& input, std::vector<std::string> arguments = {}, const BatchHooks& hooks = {})
 {

@@ -20,6 +20,7 @@
 #include "cli/CommandLine.h"
 #include "cli/SingleCase.h"
 #include "distrib/ArgumentError.h"
+#include "tests/cli/CliSupport.h"
 
 namespace {
 
@@ -27,38 +28,7 @@ namespace fs = std::filesystem;
 using namespace tarnwick;
 using namespace tarnwick::cli;
 
-struct Result {
-    int exitCode;
-    std::string out, err;
-};
-
-Result Cli(std::vector<std::string> arguments, const std::string& input = "")
-{
-    arguments.insert(arguments.begin(), "tarnwick-cli");
-    std::vector<const char*> argv;
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    return {code, out.str(), err.str()};
-}
-
-// A CSV output as rows of column name to text, in row order.
-using Row = std::map<std::string, std::string>;
-std::vector<Row> Rows(const std::string& csv, std::vector<std::string>* header = nullptr)
-{
-    const CsvTable table = ParseCsv(csv);
-    EXPECT_EQ(table.Delimiter, ',');
-    if (header) *header = table.Header.Fields;
-    std::vector<Row> rows;
-    for (const CsvRecord& record : table.Rows) {
-        EXPECT_EQ(record.Fields.size(), table.Header.Fields.size());
-        Row row;
-        for (std::size_t i = 0; i < record.Fields.size(); ++i) row[table.Header.Fields[i]] = record.Fields[i];
-        rows.push_back(row);
-    }
-    return rows;
-}
+using namespace tarnwick::cli::test_support;
 
 const std::map<std::string, std::string> kReferenceFigures{
     {"one_tailed_p", "0.0328915"},      {"two_tailed_p", "0.0657830"},       {"point_estimate_pct", "3.2891"},

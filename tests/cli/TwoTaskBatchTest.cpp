@@ -16,43 +16,14 @@
 #include "cli/CommandLine.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
+#include "tests/cli/CliSupport.h"
 
 namespace {
 
 using namespace tarnwick;
 using namespace tarnwick::cli;
 
-struct Result {
-    int exitCode;
-    std::string out, err;
-};
-
-Result Cli(std::vector<std::string> arguments, const std::string& input = "")
-{
-    arguments.insert(arguments.begin(), "tarnwick-cli");
-    std::vector<const char*> argv;
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    return {code, out.str(), err.str()};
-}
-
-using Row = std::map<std::string, std::string>;
-
-std::vector<Row> Rows(const std::string& csv, std::vector<std::string>& header)
-{
-    const CsvTable table = ParseCsv(csv);
-    header = table.Header.Fields;
-    std::vector<Row> rows;
-    for (const CsvRecord& record : table.Rows) {
-        EXPECT_EQ(record.Fields.size(), header.size());
-        Row row;
-        for (std::size_t i = 0; i < record.Fields.size() && i < header.size(); ++i) row[header[i]] = record.Fields[i];
-        rows.push_back(row);
-    }
-    return rows;
-}
+using namespace tarnwick::cli::test_support;
 
 // The published example: controls n = 28, the patient lower on task A than on task B.
 const std::vector<std::string> kPublished{"0.16462360325", "0.077769503578599", "0.17944256971429",
@@ -93,7 +64,7 @@ TEST(TwoTaskBatchTest, RowsEqualTheSingleCaseToThePrintedDecimals)
     EXPECT_EQ(r.exitCode, kExitRowsFailed);
     EXPECT_EQ(r.err, "");
     std::vector<std::string> header;
-    const std::vector<Row> rows = Rows(r.out, header);
+    const std::vector<Row> rows = Rows(r.out, &header);
     std::vector<std::string> expectedHeader{"ID", "Mean_A", "SD_A", "Mean_B", "SD_B", "r", "N", "Score_A", "Score_B", "note"};
     const std::vector<std::string> results = DissociationResultColumns();
     expectedHeader.insert(expectedHeader.end(), results.begin(), results.end());
@@ -172,7 +143,7 @@ TEST(TwoTaskBatchTest, DecimalCommaInASemicolonFile)
     const Result r = Cli({"--batch", "-"}, battery);
     EXPECT_EQ(r.exitCode, kExitRowsFailed);
     std::vector<std::string> header;
-    const std::vector<Row> rows = Rows(r.out, header);
+    const std::vector<Row> rows = Rows(r.out, &header);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].at("mean_a"), "0,16462360325"); // copied as typed
     EXPECT_EQ(rows[0].at("udt_t"), "-0.6667");

@@ -1,0 +1,50 @@
+#pragma once
+// What the command-line tests share: running tarnwick-cli in the process, and reading its CSV.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/BatchCsv.h"
+#include "cli/CommandLine.h"
+
+namespace tarnwick::cli::test_support {
+
+struct Result {
+    int exitCode;
+    std::string out, err;
+};
+
+// tarnwick-cli with `arguments`, standard input `input`.
+inline Result Cli(std::vector<std::string> arguments, const std::string& input = "")
+{
+    arguments.insert(arguments.begin(), "tarnwick-cli");
+    std::vector<const char*> argv;
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err);
+    return {code, out.str(), err.str()};
+}
+
+// A comma-separated output as rows of column name to text, in row order.
+using Row = std::map<std::string, std::string>;
+inline std::vector<Row> Rows(const std::string& csv, std::vector<std::string>* header = nullptr)
+{
+    const CsvTable table = ParseCsv(csv);
+    EXPECT_EQ(table.Delimiter, ',');
+    if (header) *header = table.Header.Fields;
+    std::vector<Row> rows;
+    for (const CsvRecord& record : table.Rows) {
+        EXPECT_EQ(record.Fields.size(), table.Header.Fields.size());
+        Row row;
+        for (std::size_t i = 0; i < record.Fields.size() && i < table.Header.Fields.size(); ++i)
+            row[table.Header.Fields[i]] = record.Fields[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace tarnwick::cli::test_support
