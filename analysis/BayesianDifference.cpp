@@ -164,10 +164,18 @@ long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<doub
     for (const std::size_t k : chunkFailure)
         if (k < count) NormalProbabilities(zDraws.subspan(k, 1), pDraws.subspan(k, 1));
 
-    long double sum = 0;
-    for (const double p : pDraws) sum += p;
-    const long double P = sum / static_cast<long double>(count);
-    pool.Run(2, [&](std::size_t i) { RadixSortDoubles(i == 0 ? zDraws : pDraws); });
+    // P summed in draw order, then the probabilities sorted, beside the sort of the differences.
+    long double P = 0;
+    pool.Run(2, [&](std::size_t i) {
+        if (i == 0) {
+            RadixSortDoubles(zDraws);
+            return;
+        }
+        long double sum = 0;
+        for (const double p : pDraws) sum += p;
+        P = sum / static_cast<long double>(count);
+        RadixSortDoubles(pDraws);
+    });
     return P;
 }
 
