@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -143,8 +142,16 @@ long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<doub
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     WorkerPool pool(count >= static_cast<std::size_t>(kMinParallelDraws) ? std::min(threads, kMaxThreads) : 1);
 
+    // Space of the parses and sorts, kept on the calling thread for its next test (fresh pages
+    // would cost every test hundreds of page faults). Named here: a task may run on any thread.
+    thread_local ParseStore callerStore;
+    thread_local std::vector<std::uint64_t> callerZScratch, callerPScratch;
+    ParseStore& store = callerStore;
+    std::vector<std::uint64_t>& zScratch = callerZScratch;
+    std::vector<std::uint64_t>& pScratch = callerPScratch;
+    store.Reset();
+
     // The standardised differences, in draw order.
-    std::deque<Parse> store;
     Stitch stitch(zDraws, count);
     DrawAll(stitch, store, origin, source, pool, count, 2 * 5.4 * std::sqrt(static_cast<double>(in.N)));
     if (const DrawFailure& failure = stitch.Failure(); failure.error) {
@@ -168,13 +175,13 @@ long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<doub
     long double P = 0;
     pool.Run(2, [&](std::size_t i) {
         if (i == 0) {
-            RadixSortDoubles(zDraws);
+            RadixSortDoubles(zDraws, zScratch);
             return;
         }
         long double sum = 0;
         for (const double p : pDraws) sum += p;
         P = sum / static_cast<long double>(count);
-        RadixSortDoubles(pDraws);
+        RadixSortDoubles(pDraws, pScratch);
     });
     return P;
 }

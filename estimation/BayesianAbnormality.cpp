@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <deque>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -127,7 +126,7 @@ void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double 
     WorkerPool pool(N >= kMinParallelDraws ? std::min(threads, kMaxThreads) : 1);
 
     // The draws' scores, in order.
-    std::deque<Parse> store;
+    ParseStore store;
     Stitch stitch(draws.first(count), count);
     DrawAll(stitch, store, origin, source, pool, count, 2 * 5.4 * std::sqrt(static_cast<double>(n)));
 

@@ -102,6 +102,31 @@ bool ParseDraw(Source& source, distrib::UniformStream& stream, Parse& parse)
     return true;
 }
 
+// The parses of one computation. Parses live until Reset (stitched records point into them);
+// a store kept across computations hands its parses out again with their space.
+class ParseStore {
+public:
+    Parse& Add()
+    {
+        if (used_ == parses_.size()) {
+            parses_.emplace_back();
+        } else {
+            Parse& parse = parses_[used_];
+            parse.records.clear();
+            parse.failures.clear();
+            parse.parsedTo = parse.breakStreamAt = 0;
+            parse.met = parse.broken = false;
+            parse.breakError = nullptr;
+        }
+        return parses_[used_++];
+    }
+    void Reset() { used_ = 0; }
+
+private:
+    std::deque<Parse> parses_; // a deque: adding one leaves the others where they are
+    std::size_t used_ = 0;
+};
+
 struct Segment {
     std::uint64_t cut = 0;     // where its parse starts
     std::uint64_t nextCut = 0; // where the next segment's parse starts, or the round's end
@@ -228,10 +253,10 @@ private:
 // Draws `count` draws in sequence from where `stitch` stands, into a parse of its own kept in
 // `store`, and stitches them on.
 template <class Source>
-void DrawInSequence(Stitch& stitch, std::deque<Parse>& store, const distrib::UniformStream& origin,
+void DrawInSequence(Stitch& stitch, ParseStore& store, const distrib::UniformStream& origin,
                     Source& source, std::size_t count)
 {
-    Parse& parse = store.emplace_back();
+    Parse& parse = store.Add();
     distrib::UniformStream stream = origin;
     distrib::JumpAhead(stream, stitch.Position());
     parse.parsedTo = stream.Position;
@@ -243,7 +268,7 @@ void DrawInSequence(Stitch& stitch, std::deque<Parse>& store, const distrib::Uni
 
 // Stitches the segments of one round onto the sequence.
 template <class Source>
-void StitchRound(Stitch& stitch, const std::vector<Segment>& segments, std::deque<Parse>& store,
+void StitchRound(Stitch& stitch, const std::vector<Segment>& segments, ParseStore& store,
                  const distrib::UniformStream& origin, Source& source)
 {
     std::size_t j = 0;
@@ -269,7 +294,7 @@ void StitchRound(Stitch& stitch, const std::vector<Segment>& segments, std::dequ
 // from where it stands, on the threads of `pool`; the parses live in `store`. `meeting` is
 // about how many uniforms two parses run before one meets the other.
 template <class Source>
-void DrawAll(Stitch& stitch, std::deque<Parse>& store, const distrib::UniformStream& origin, Source& source,
+void DrawAll(Stitch& stitch, ParseStore& store, const distrib::UniformStream& origin, Source& source,
              WorkerPool& pool, std::size_t count, double meeting)
 {
     if (pool.Threads() == 1) {
@@ -294,7 +319,7 @@ void DrawAll(Stitch& stitch, std::deque<Parse>& store, const distrib::UniformStr
                 // Even cuts: with two uniforms an attempt, an odd one would never meet the sequence.
                 segments[j].cut = j == 0 ? from : (from + span * j / segmentCount) & ~std::uint64_t{1};
                 segments[j].last = j + 1 == segmentCount;
-                segments[j].parse = &store.emplace_back();
+                segments[j].parse = &store.Add();
             }
             for (std::size_t j = 0; j < segmentCount; ++j)
                 segments[j].nextCut = segments[j].last ? from + span : segments[j + 1].cut;
