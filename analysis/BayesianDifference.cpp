@@ -153,7 +153,10 @@ long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<doub
 
     // The standardised differences, in draw order.
     Stitch stitch(zDraws, count);
-    DrawAll(stitch, store, origin, source, pool, count, 2 * 5.4 * std::sqrt(static_cast<double>(in.N)));
+    // A parse begun at a cut meets the true sequence after about 100 sqrt(n) uniforms (measured:
+    // about 550 for n = 28), far later than the single-task draw's: it must fall in step with
+    // the five variates of a draw, not two.
+    DrawAll(stitch, store, origin, source, pool, count, 2 * 100 * std::sqrt(static_cast<double>(in.N)));
     if (const DrawFailure& failure = stitch.Failure(); failure.error) {
         leaveStreamAt(failure.streamAt);
         std::rethrow_exception(failure.error);
