@@ -1,12 +1,20 @@
 #include "analysis/BayesianDifference.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "distrib/ArgumentError.h"
 #include "distrib/NormalDistribution.h"
 #include "distrib/NumericHelpers.h"
 #include "distrib/VectorNormalCdf.h"
 #include "estimation/SortDoubles.h"
+#include "estimation/StitchedDraws.h"
+#include "estimation/WorkerPool.h"
 
 namespace tarnwick::analysis {
 
@@ -20,6 +28,25 @@ double Standardised(double x, double m, double s)
     if (!std::isfinite(z)) distrib::RaiseMathError(std::isnan(z) ? distrib::EMathError::kInvalidOp : distrib::EMathError::kOverflow);
     return z;
 }
+
+// A draw source for the stitched draws: the sampler's variates from any stream, z_dcc the score.
+class DifferenceSource {
+public:
+    using Variates = DifferenceSampler::Variates;
+    explicit DifferenceSource(const DissociationInputs& in) : sampler_(in) {}
+    Variates Next(distrib::UniformStream& stream)
+    {
+        const distrib::ScopedUniformStream scope(stream);
+        return sampler_.NextVariates();
+    }
+    double Score(const Variates& v) const { return sampler_.Draw(v).Zdcc; }
+
+private:
+    DifferenceSampler sampler_; // own copy: a parse may run on any thread
+};
+
+// Draws of the probability phase handed out at a time.
+constexpr std::size_t kCdfChunk = 8192;
 
 } // namespace
 
@@ -44,13 +71,20 @@ DifferenceSampler::DifferenceSampler(const DissociationInputs& in)
     rootN_ = static_cast<double>(std::sqrt(static_cast<long double>(in.N)));
 }
 
-DifferenceDraw DifferenceSampler::Next()
+DifferenceSampler::Variates DifferenceSampler::NextVariates()
 {
-    const double c1 = static_cast<double>(chiN_.RandomValue());
-    const double c2 = static_cast<double>(chiNLess1_.RandomValue());
-    const double z0 = static_cast<double>(normal_.RandomValue());
-    const double z1 = static_cast<double>(normal_.RandomValue());
-    const double z2 = static_cast<double>(normal_.RandomValue());
+    Variates v{};
+    v.c1 = static_cast<double>(chiN_.RandomValue());
+    v.c2 = static_cast<double>(chiNLess1_.RandomValue());
+    v.z0 = static_cast<double>(normal_.RandomValue());
+    v.z1 = static_cast<double>(normal_.RandomValue());
+    v.z2 = static_cast<double>(normal_.RandomValue());
+    return v;
+}
+
+DifferenceDraw DifferenceSampler::Draw(const Variates& v) const
+{
+    const double c1 = v.c1, c2 = v.c2, z0 = v.z0, z1 = v.z1, z2 = v.z2;
 
     const double b11 = std::sqrt(c1), b22 = std::sqrt(c2);
     const double m11 = r11_ / b11;
@@ -86,24 +120,81 @@ void NormalProbabilities(std::span<const double> z, std::span<double> p)
     }
 }
 
-long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<double> zDraws, std::span<double> pDraws)
+long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<double> zDraws, std::span<double> pDraws,
+                                    unsigned threads)
 {
-    DifferenceSampler sampler(in);
-    for (double& z : zDraws) z = sampler.Next().Zdcc;
-    NormalProbabilities(zDraws, pDraws);
-    long double sum = 0;
-    for (const double p : pDraws) sum += p;
-    const long double P = sum / static_cast<long double>(pDraws.size());
-    estimation::RadixSortDoubles(zDraws);
-    estimation::RadixSortDoubles(pDraws);
+    using namespace estimation;
+    using namespace estimation::stitched;
+    const std::size_t count = zDraws.size();
+    if (count == 0 || pDraws.size() != count)
+        throw std::invalid_argument("the draw buffers hold " + std::to_string(count) + " and " +
+                                    std::to_string(pDraws.size()) + " values; they must hold the same number, at least 1");
+    DifferenceSource source(in);
+    distrib::UniformStream& callerStream = distrib::CurrentUniformStream();
+    const distrib::UniformStream start = callerStream;
+    distrib::UniformStream origin = start;
+    origin.Position = 0;
+    const auto leaveStreamAt = [&](std::uint64_t position) {
+        callerStream = start;
+        distrib::JumpAhead(callerStream, position);
+    };
+
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    WorkerPool pool(count >= static_cast<std::size_t>(kMinParallelDraws) ? std::min(threads, kMaxThreads) : 1);
+
+    // Space of the parses and sorts, kept on the calling thread for its next test (fresh pages
+    // would cost every test hundreds of page faults). Named here: a task may run on any thread.
+    thread_local ParseStore callerStore;
+    thread_local std::vector<std::uint64_t> callerZScratch, callerPScratch;
+    ParseStore& store = callerStore;
+    std::vector<std::uint64_t>& zScratch = callerZScratch;
+    std::vector<std::uint64_t>& pScratch = callerPScratch;
+    store.Reset();
+
+    // The standardised differences, in draw order.
+    Stitch stitch(zDraws, count);
+    // A parse begun at a cut meets the true sequence after about 100 sqrt(n) uniforms (measured:
+    // about 550 for n = 28), far later than the single-task draw's: it must fall in step with
+    // the five variates of a draw, not two.
+    DrawAll(stitch, store, origin, source, pool, count, 2 * 100 * std::sqrt(static_cast<double>(in.N)));
+    if (const DrawFailure& failure = stitch.Failure(); failure.error) {
+        leaveStreamAt(failure.streamAt);
+        std::rethrow_exception(failure.error);
+    }
+    leaveStreamAt(stitch.Position());
+
+    // Their probabilities in chunks on every thread; the first draw beyond the Cdf's range raises.
+    const std::size_t chunks = (count + kCdfChunk - 1) / kCdfChunk;
+    std::vector<std::size_t> chunkFailure(chunks, count);
+    pool.Run(chunks, [&](std::size_t c) {
+        const std::size_t a = c * kCdfChunk, b = std::min(count, a + kCdfChunk);
+        const std::size_t stop = distrib::StandardNormalCdfDouble(zDraws.subspan(a, b - a), pDraws.subspan(a, b - a));
+        if (stop < b - a) chunkFailure[c] = a + stop;
+    });
+    for (const std::size_t k : chunkFailure)
+        if (k < count) NormalProbabilities(zDraws.subspan(k, 1), pDraws.subspan(k, 1));
+
+    // P summed in draw order, then the probabilities sorted, beside the sort of the differences.
+    long double P = 0;
+    pool.Run(2, [&](std::size_t i) {
+        if (i == 0) {
+            RadixSortDoubles(zDraws, zScratch);
+            return;
+        }
+        long double sum = 0;
+        for (const double p : pDraws) sum += p;
+        P = sum / static_cast<long double>(count);
+        RadixSortDoubles(pDraws, pScratch);
+    });
     return P;
 }
 
-BayesianDifference BayesianStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers)
+BayesianDifference BayesianStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
+                                                  unsigned threads)
 {
     using namespace estimation;
     BayesianDifference b;
-    b.P = BayesianDifferenceDraws(in, buffers.Z, buffers.P);
+    b.P = BayesianDifferenceDraws(in, buffers.Z, buffers.P, threads);
     const long double oneTailed = b.P <= 0.5L ? b.P : 1 - b.P;
     b.OneTailedP = static_cast<double>(oneTailed);
     b.TwoTailedP = static_cast<double>(2 * oneTailed);

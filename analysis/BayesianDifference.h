@@ -31,7 +31,15 @@ struct DifferenceDraw {
 class DifferenceSampler {
 public:
     explicit DifferenceSampler(const DissociationInputs& in);
-    DifferenceDraw Next();
+    DifferenceDraw Next() { return Draw(NextVariates()); }
+
+    struct Variates {
+        double c1, c2, z0, z1, z2;
+    };
+    // The five variates of the next draw, in order, from the calling thread's stream.
+    Variates NextVariates();
+    // The draw made of `v`.
+    DifferenceDraw Draw(const Variates& v) const;
 
 private:
     distrib::tChi_square_distribution chiN_;     // n df
@@ -47,8 +55,14 @@ void NormalProbabilities(std::span<const double> z, std::span<double> p);
 
 // Fills zDraws and pDraws (same size N >= 1) with the standardised differences of N
 // posterior draws and their probabilities Phi(z_dcc); returns the mean probability P (summed
-// in draw order) and leaves both arrays sorted ascending.
-long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<double> zDraws, std::span<double> pDraws);
+// in draw order) and leaves both arrays sorted ascending. The draws are those of a
+// DifferenceSampler taken in order from the calling thread's stream, which is left where
+// that sequence leaves it, and the first draw that raises is the one whose error passes
+// through (the stream then stands where it raised); the work runs on `threads` threads (0:
+// one per core) with the same result to the last bit whatever the count.
+// std::invalid_argument when the arrays are empty or differ in size.
+long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<double> zDraws, std::span<double> pDraws,
+                                    unsigned threads = 0);
 
 struct BayesianDifference {
     long double P = 0;         // mean of Phi(z_dcc): proportion of controls with a difference below the patient's
@@ -67,7 +81,9 @@ struct DifferenceBuffers {
     std::vector<double> P = std::vector<double>(estimation::kDrawCount);
 };
 
-// The test with kDrawCount draws from the calling thread's stream, limits read from the sorted draws.
-BayesianDifference BayesianStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers);
+// The test with kDrawCount draws from the calling thread's stream on `threads` threads (0: one
+// per core), limits read from the sorted draws.
+BayesianDifference BayesianStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
+                                                  unsigned threads = 0);
 
 } // namespace tarnwick::analysis

@@ -71,7 +71,7 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
     try {
         distrib::UniformStream stream;
         distrib::ScopedUniformStream scope(stream);
-        f.Bsdt = BayesianStandardisedDifference(in, buffers.Difference);
+        f.Bsdt = BayesianStandardisedDifference(in, buffers.Difference, threads);
     } catch (const std::exception& error) {
         AddFailure(f.BayesFailure, std::string("Bayesian standardised difference test: ") + error.what());
     }

@@ -58,8 +58,8 @@ struct DissociationBuffers {
 
 // Every figure of one checked two-task case. The Bayesian difference test and each task's
 // single-task estimate start from a fresh generator at the fixed seeds (each task's figures
-// are those of the single-task computation for its inputs); the single-task estimator runs
-// on `threads` threads (0: one per core), the difference test on the calling thread.
+// are those of the single-task computation for its inputs); both run on `threads` threads
+// (0: one per core), with the same figures whatever the count.
 DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers);
 
 // The failures of a case joined into one text; "" when every figure is there.

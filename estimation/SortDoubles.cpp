@@ -53,6 +53,12 @@ inline double FromKey(std::uint64_t key)
 
 void RadixSortDoubles(std::span<double> values)
 {
+    thread_local std::vector<std::uint64_t> scratch;
+    RadixSortDoubles(values, scratch);
+}
+
+void RadixSortDoubles(std::span<double> values, std::vector<std::uint64_t>& scratch)
+{
     constexpr int kBits = 11;
     constexpr std::uint64_t kMask = (1u << kBits) - 1;
     constexpr int kPasses = (64 + kBits - 1) / kBits;
@@ -60,7 +66,6 @@ void RadixSortDoubles(std::span<double> values)
     if (n < 2) return;
 
     // Keys go back and forth between a scratch buffer and the array itself (as bit patterns).
-    thread_local std::vector<std::uint64_t> scratch;
     scratch.resize(n);
     std::array<std::array<std::uint32_t, 1u << kBits>, kPasses> counts{};
     for (std::size_t k = 0; k < n; ++k) {

@@ -2,6 +2,7 @@
 // Sorting of the draw array.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace estimation {
 
@@ -12,5 +13,7 @@ void SortDoubles(std::int32_t lo, std::int32_t hi, std::span<double> values);
 // Sorts `values` ascending in place by an LSD radix sort on the bit patterns; gives
 // the same array as any exact sort for values without NaN.
 void RadixSortDoubles(std::span<double> values);
+// The same with the caller's scratch space (resized to values.size(), kept for the next call).
+void RadixSortDoubles(std::span<double> values, std::vector<std::uint64_t>& scratch);
 
 } // namespace estimation

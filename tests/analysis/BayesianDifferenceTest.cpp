@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/math/distributions/chi_squared.hpp>
@@ -14,6 +17,7 @@
 #include "analysis/BayesianDifference.h"
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
+#include "estimation/BayesianAbnormality.h"
 #include "tests/engine/TestSupport.h"
 
 namespace {
@@ -249,6 +253,115 @@ TEST_F(BayesianDifferenceTest, AgreesWithAnIndependentSamplerAcrossRAndN)
                 << "quantile " << q;
         }
     }
+}
+
+// One computation's outcome: the draws, P, the error raised and the stream after it.
+struct DrawOutcome {
+    std::vector<double> z, p;
+    long double P = 0;
+    std::string error;
+    distrib::UniformStream stream;
+};
+
+std::string ErrorOf(const std::exception& e)
+{
+    if (const auto* a = dynamic_cast<const distrib::EArgumentError*>(&e)) return "argument " + std::to_string(a->MessageNo());
+    if (const auto* m = dynamic_cast<const distrib::EMathError*>(&e)) return "math " + std::to_string(m->FaultKind());
+    return e.what();
+}
+
+// The plain sequence: a DifferenceSampler's draws one after another, then their probabilities,
+// P summed in draw order and both arrays sorted.
+DrawOutcome SequentialDraws(const DissociationInputs& in, distrib::UniformStream stream)
+{
+    DrawOutcome o;
+    o.z.resize(estimation::kDrawCount);
+    o.p.resize(estimation::kDrawCount);
+    {
+        distrib::ScopedUniformStream scope(stream);
+        try {
+            DifferenceSampler sampler(in);
+            for (double& z : o.z) z = sampler.Next().Zdcc;
+            NormalProbabilities(o.z, o.p);
+            for (const double p : o.p) o.P += p;
+            o.P /= static_cast<long double>(o.p.size());
+            std::sort(o.z.begin(), o.z.end());
+            std::sort(o.p.begin(), o.p.end());
+        } catch (const std::exception& e) {
+            o.error = ErrorOf(e);
+        }
+    }
+    o.stream = stream;
+    return o;
+}
+
+DrawOutcome LibraryDraws(const DissociationInputs& in, distrib::UniformStream stream, unsigned threads)
+{
+    DrawOutcome o;
+    o.z.resize(estimation::kDrawCount);
+    o.p.resize(estimation::kDrawCount);
+    {
+        distrib::ScopedUniformStream scope(stream);
+        try {
+            o.P = BayesianDifferenceDraws(in, o.z, o.p, threads);
+        } catch (const std::exception& e) {
+            o.error = ErrorOf(e);
+        }
+    }
+    o.stream = stream;
+    return o;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(BayesianDifferenceThreadsTest, EveryThreadCountGivesThePlainSequenceBitForBit)
+{
+    // The stream starts part-way (an odd position, as after a chi-square on 2 df) so that the
+    // jumps are taken from where the caller stands. The last rows raise: z_dcc beyond a double
+    // in a rare draw (past the first round of segments, and in a later one), and beyond the
+    // normal probability's range (1361) in a few draws.
+    const DissociationInputs cases[] = {
+        kPublished,
+        {0, 1, 0, 1, -0.9, 3, -1.5, 0.5},
+        {0, 1, 0, 1, 0.95, 3, 2.0, -1.0},
+        {10, 2, -5, 0.5, 0.0, 5, 4, -5.5},
+        {0, 1, 0, 1, 0.95, 20, -3.0, 0.0},
+        {100, 15, 50, 10, 0.5, 20, 70, 50},
+        {0, 1, 0, 1, -0.3, 1000, 2.5, -0.5},
+        {0, 1, 0, 1, 0.8, 1000000, 0.4, -0.9},
+        {0, 1, 0, 1, -0.9, 1000000, -1.0, 2.0},
+        {0, 1, 0, 1, 0.95, 6, 2.5e307, 0}, // overflow at draw 4093
+        {0, 1, 0, 1, 0.95, 4, 1.9e307, 0}, // overflow at draw 39132
+        {0, 1, 0, 1, 0.95, 4, 7000, 0},    // 1361 in a few draws
+    };
+    distrib::UniformStream from;
+    for (int k = 0; k < 7; ++k) distrib::UniformRandom(from);
+    int raised = 0;
+    for (const DissociationInputs& in : cases) {
+        SCOPED_TRACE(::testing::Message() << "n " << in.N << " r " << in.R << " x " << in.ScoreA << " " << in.ScoreB);
+        const DrawOutcome expected = SequentialDraws(in, from);
+        raised += !expected.error.empty();
+        // The last run's parses give up 3 uniforms past their cut: the stitch draws on its own.
+        for (const auto [threads, meetingLimit] : {std::pair{1u, 0u}, {2u, 0u}, {3u, 0u}, {3u, 3u}}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, meeting limit " << meetingLimit);
+            if (meetingLimit) estimation::detail::SetMeetingLimit(meetingLimit, true);
+            const DrawOutcome r = LibraryDraws(in, from, threads);
+            estimation::detail::SetMeetingLimit(1u << 16, false);
+            EXPECT_EQ(r.error, expected.error);
+            if (expected.error.empty()) {
+                EXPECT_EQ(r.P, expected.P);
+                EXPECT_TRUE(SameBits(r.z, expected.z));
+                EXPECT_TRUE(SameBits(r.p, expected.p));
+            }
+            EXPECT_EQ(r.stream.Seed1, expected.stream.Seed1);
+            EXPECT_EQ(r.stream.Seed2, expected.stream.Seed2);
+            EXPECT_EQ(r.stream.Position, expected.stream.Position);
+        }
+    }
+    EXPECT_EQ(raised, 3);
 }
 
 TEST_F(BayesianDifferenceTest, RaisesTheLibrarysErrors)
