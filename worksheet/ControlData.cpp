@@ -131,9 +131,10 @@ std::string LoadedFieldText(double value)
 {
     // "%g" turns to exponent notation below 0.0001; 0.00001 to 0.0000999999 fit a field as
     // typed (".00001") and must come back in a form the field's conversion accepts.
-    const double size = std::fabs(value);
-    if (size >= 1e-5 && size < 1e-4) return FormatOptionalDecimals(value, 10, '.');
-    return FormatGeneral(value, 6, '.');
+    // Decided on the printed text, so a value just below 1e-5 that prints as 1e-05 goes too.
+    std::string text = FormatGeneral(value, 6, '.');
+    if (text.ends_with("e-05")) text = FormatOptionalDecimals(value, 10, '.');
+    return text;
 }
 
 } // namespace tarnwick

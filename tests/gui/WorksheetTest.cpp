@@ -422,6 +422,9 @@ void WorksheetTest::controlTokens()
     for (const char* bad : {"+", "e5", "1e", "1e+", ".e1", "1.2.3", "--1", "0x10", "1,5", "inf", "nan"})
         QVERIFY2(!ParseControlToken(bad), bad);
     QCOMPARE(ControlDataText({"100", "15", "20", "70", "", "", "", ""}), std::string("100 15 20 70     "));
+    // A value just below 1e-5 that "%g" rounds up to 1e-05 is shown as a decimal the field accepts.
+    QCOMPARE(LoadedFieldText(9.9999995e-6), std::string("0.00001"));
+    QCOMPARE(LoadedFieldText(-4.5e-5), std::string("-0.000045"));
 }
 
 void WorksheetTest::savedTextsReadBackAsTheSameNumber()
