@@ -5,10 +5,12 @@
 # for a fixed time from a copy of fuzz/corpus/fuzz_<name>/. New inputs stay in the copy; a
 # failing input is left in build-sanitize/failures/ to be added to the regressions folder.
 #   FUZZ_SECONDS  total fuzzing time, shared evenly by the targets (default 60)
+#   FUZZ_SEED     libFuzzer's seed (default 1, so that a run and its findings repeat; 0: random)
 #   --build-only  configure and build the targets, run nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${FUZZ_SECONDS:-60}
+seed=${FUZZ_SEED:-1}
 jobs=$(nproc)
 
 compiler=$(command -v clang++-14 || command -v clang++)
@@ -50,7 +52,7 @@ for target in "${targets[@]}"; do
   cp -R fuzz/corpus/"$target"/. "$work"/ 2>/dev/null || true
   echo "== $target: fuzzing for ${seconds} s"
   log=$build/$target.log
-  if ! "$binary" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=4096 \
+  if ! "$binary" -seed="$seed" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=4096 \
                  -artifact_prefix="$failures/" -print_final_stats=1 "$work" >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "$target failed; the input is in $failures/ (add it to $regressions/ once fixed)" >&2
