@@ -1,5 +1,6 @@
 #include "analysis/CaseFigures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -10,9 +11,9 @@ namespace tarnwick::analysis {
 
 namespace {
 
-double ScoreAt(const std::vector<double>& sortedScores, std::int32_t position)
+double ScoreAt(const std::vector<double>& scores, std::int32_t position)
 {
-    return sortedScores[static_cast<std::size_t>(position - 1)];
+    return scores[static_cast<std::size_t>(position - 1)];
 }
 
 void AddFailure(std::string& text, const std::string& what)
@@ -38,7 +39,15 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBu
         BayesianAbnormality(in.N, kDrawCount, P, in.Mean, in.SD, in.Score, buffers.Draws, threads, buffers.Scores,
                             precision);
         const AbnormalityEstimate e = ReadEstimate(P, buffers.Draws);
-        RadixSortDoubles(buffers.Scores);
+        // Only four order statistics are read: put each in place (every score before it is no
+        // larger, every one after no smaller), cheaper than sorting the whole array.
+        auto rest = buffers.Scores.begin();
+        for (const std::int32_t position : {kTwoSidedLowerPosition, kOneSidedLowerPosition, kOneSidedUpperPosition,
+                                            kTwoSidedUpperPosition}) {
+            const auto at = buffers.Scores.begin() + (position - 1);
+            std::nth_element(rest, at, buffers.Scores.end());
+            rest = at + 1;
+        }
         f.EffectLimits = EffectSizeLimits{ScoreAt(buffers.Scores, kTwoSidedLowerPosition),
                                           ScoreAt(buffers.Scores, kTwoSidedUpperPosition),
                                           ScoreAt(buffers.Scores, kOneSidedLowerPosition),
