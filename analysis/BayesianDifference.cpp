@@ -45,9 +45,6 @@ private:
     DifferenceSampler sampler_; // own copy: a parse may run on any thread
 };
 
-// Draws of the probability phase handed out at a time.
-constexpr std::size_t kCdfChunk = 8192;
-
 } // namespace
 
 // Sigma^-1 = W ~ Wishart(n, A^-1). Bartlett: W = L B B' L' with L L' = A^-1 and B lower
@@ -164,7 +161,7 @@ long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<doub
     leaveStreamAt(stitch.Position());
 
     // Their probabilities in chunks on every thread; the first draw beyond the Cdf's range raises.
-    const std::size_t chunks = (count + kCdfChunk - 1) / kCdfChunk;
+    const std::size_t chunks = Chunks(count);
     std::vector<std::size_t> chunkFailure(chunks, count);
     pool.Run(chunks, [&](std::size_t c) {
         const std::size_t a = c * kCdfChunk, b = std::min(count, a + kCdfChunk);

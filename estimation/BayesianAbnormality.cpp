@@ -25,9 +25,6 @@ namespace {
 
 using namespace stitched;
 
-// Draws of the probability phase handed out at a time.
-constexpr std::size_t kCdfChunk = 8192;
-
 // The variates and the standardised score of one draw, from any stream.
 class DrawSource {
 public:
@@ -68,8 +65,6 @@ private:
     double m_, x_;
     long double sumOfSquares_; // s * s * (n - 1)
 };
-
-std::size_t Chunks(std::size_t count) { return (count + kCdfChunk - 1) / kCdfChunk; }
 
 // Sorts `v` on two threads: each half by the radix sort, then the smaller half of the output
 // merged from the front and the larger from the back at once. Equal values must be equal bit

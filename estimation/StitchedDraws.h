@@ -45,6 +45,11 @@ constexpr double kFirstRoundShare = 0.96;
 constexpr double kLaterRoundShare = 0.995;
 // Most threads one computation uses.
 constexpr unsigned kMaxThreads = 64;
+// Draws of the probability phase handed out at a time.
+constexpr std::size_t kCdfChunk = 8192;
+
+// Chunks of kCdfChunk draws that cover `count`.
+inline std::size_t Chunks(std::size_t count) { return (count + kCdfChunk - 1) / kCdfChunk; }
 
 // How far a parse looks for the next segment's (detail::SetMeetingLimit).
 inline std::atomic<std::uint64_t> gMeetingLimit{1u << 16};

@@ -35,6 +35,7 @@ using namespace tarnwick;
 using namespace tarnwick::cli;
 
 using tarnwick::cli::test_support::Result;
+using tarnwick::cli::test_support::FreshTestFolder;
 
 Result Batch(const std::string& input, std::vector<std::string> arguments = {}, const BatchHooks& hooks = {})
 {
@@ -297,11 +298,7 @@ class BatchOutputTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::path(testing::TempDir()) /
-               ("tarnwick_stream_" + std::to_string(::getpid()) + "_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = FreshTestFolder("tarnwick_stream");
         input_ = (dir_ / "in.csv").string();
         std::ofstream(input_) << "id,mean,sd,n,score\nref,100,15,20,70\n";
     }

@@ -46,11 +46,7 @@ class BatchFiles : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::path(testing::TempDir()) /
-               ("tarnwick_batch_" + std::to_string(::getpid()) + "_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = FreshTestFolder("tarnwick_batch");
     }
     void TearDown() override { fs::remove_all(dir_); }
 

@@ -2,10 +2,13 @@
 // What the command-line tests share: running tarnwick-cli in the process, and reading its CSV.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "cli/BatchCsv.h"
 #include "cli/CommandLine.h"
@@ -27,6 +30,19 @@ inline Result Cli(std::vector<std::string> arguments, const std::string& input =
     std::ostringstream out, err;
     const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err);
     return {code, out.str(), err.str()};
+}
+
+// An empty folder of the running test's own (its name holds the process and the test, so that
+// test programs run at once never share one).
+inline std::filesystem::path FreshTestFolder(const std::string& prefix)
+{
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) /
+        (prefix + "_" + std::to_string(::getpid()) + "_" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
 }
 
 // A comma-separated output as rows of column name to text, in row order.
