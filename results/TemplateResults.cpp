@@ -284,6 +284,10 @@ bool TfrmTemplateResults::AcceptsClicks() const
 void TfrmTemplateResults::OpenPrinterMenu()
 {
     MainMenu1->setActiveAction(mnuPrinterOptions->menuAction());
+    // With its first item highlighted, as a menu opened from the keyboard has it, so that the
+    // first Enter prints (the menu bar opens it without one).
+    if (mnuPrinterOptions->isVisible() && !mnuPrinterOptions->activeAction())
+        mnuPrinterOptions->setActiveAction(mnuPrint);
 }
 
 bool TfrmTemplateResults::eventFilter(QObject* watched, QEvent* event)

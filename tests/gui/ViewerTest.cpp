@@ -308,6 +308,8 @@ void ViewerTest::keyboardOnly()
     for (const auto& [key, modifiers] : openers) {
         QTest::keyClick(viewer_->cmdReturn, key, modifiers);
         QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(viewer_->mnuPrinterOptions));
+        // Its first item highlighted, so that the first Enter prints.
+        QCOMPARE(viewer_->mnuPrinterOptions->activeAction(), viewer_->mnuPrint);
         viewer_->mnuPrinterOptions->close();
         QTRY_VERIFY(!QApplication::activePopupWidget());
     }

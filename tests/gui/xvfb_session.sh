@@ -7,7 +7,8 @@
 # size by the middle button (refused whole); drag "20" from the notes onto the sample size
 # (it goes in once, and the drag ends: the next click does not drop it again); double-click
 # Compute (the viewer must not open the save dialog); Tab to Exit, Enter on it: with the
-# report unsaved it asks to save it; Escape keeps the program; Alt+F4 asks again, and Enter
+# report unsaved it asks to save it; Escape keeps the program; Alt+F4 (with openbox; Exit
+# again without) asks again, and Enter
 # (Save) opens the save dialog in the home folder (no documents folder there); Enter saves
 # the report there and the program ends.
 # The control-data file then holds what was typed, the saved report its lines. Exit code 77 when Xvfb or xdotool is missing.
@@ -88,19 +89,20 @@ xdotool key Escape
 wait_for 5 gone "^Confirm$" || fail "the question stayed"
 sleep 0.5
 kill -0 "$app" 2>/dev/null || fail "Cancel ended the program"
-# Alt+F4 on the viewer asks the same; Save opens the save dialog in the home folder.
-xdotool key alt+F4
+# Alt+F4 on the viewer (Exit again without a window manager, which gives Alt+F4) asks the
+# same; Save opens the save dialog in the home folder.
+if [[ $wm == openbox ]]; then xdotool key alt+F4; else xdotool key Return; fi
 wait_for 5 visible "^Confirm$" || fail "Alt+F4 with an unsaved report asked nothing"
 xdotool key Return
 wait_for 10 visible "^Save" || fail "Save did not open the save dialog"
-sleep 0.5
+sleep 1
 xdotool key Return
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "saving the report, then Alt+F4, left the program running"
 wait "$app"
 status=$?
 ((status == 0)) || fail "the program ended with status $status: $(cat "$work/log")"
-grep -q "Bayesian" "$work/home/results.txt" 2>/dev/null || fail "the report was not saved in the home folder"
+wait_for 5 grep -q "Bayesian" "$work/home/results.txt" || fail "the report was not saved in the home folder"
 
 data=$(cat "$work/bin/tarnwick.txt" 2>/dev/null)
 [[ $data == "123 15 20 70     " ]] || fail "control data '$data', expected '123 15 20 70     '"
