@@ -48,10 +48,13 @@ void ComputeTest::secondComputeAppendsRuleAndNewReport()
 {
     GuiSession session;
     session.Start();
+    session.Worksheet().move(session.Worksheet().pos() + QPoint(40, 30)); // as a user moves it
     session.Fill("100", "15", "20", "70");
     session.ClickCompute();
     const std::vector<std::string> first = session.ViewerLines();
     QCOMPARE(first.front(), std::string());
+    // The viewer opens where its worksheet was, not at a fixed place shared by every program.
+    QCOMPARE(session.Viewer().pos(), session.Worksheet().pos());
 
     session.WaitForViewerClicks();
     QTest::mouseClick(session.Viewer().cmdReturn, Qt::LeftButton);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -335,6 +336,9 @@ void ViewerTest::qtPrinterPages()
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(path));
         if (!platform::PrintTextOn(printer, text, QStringLiteral("2026-01-01"))) return -1;
+        const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Millimeter);
+        for (const double side : {margins.left(), margins.top(), margins.right(), margins.bottom()})
+            if (side < 15 - 1e-9) return -2; // pages keep at least 15 mm on every side
         const std::string pdf = ReadFile(path);
         int pages = 0;
         for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
