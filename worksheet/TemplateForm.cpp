@@ -542,7 +542,7 @@ QMenu* TfrmTemplate::CreateInputMenu(int k)
     auto* menu = new QMenu(field);
     menu->setObjectName(QStringLiteral("InputMenu"));
     const bool selection = field->hasSelectedText();
-    // The keys shown are those the key filter lets through; Ctrl+letter keys are refused.
+    // The classic keys; Ctrl+X, Ctrl+C and Ctrl+V work as well.
     QAction* cut = menu->addAction(QStringLiteral("Cu&t\tShift+Del"), field, &QLineEdit::cut);
     cut->setEnabled(selection);
     QAction* copy = menu->addAction(QStringLiteral("&Copy\tCtrl+Ins"), field, &QLineEdit::copy);
