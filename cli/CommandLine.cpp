@@ -6,10 +6,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "checks/InputChecks.h"
 #include "cli/Batch.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
-#include "checks/InputChecks.h"
+#include "methods/Method.h"
 
 namespace tarnwick::cli {
 
@@ -52,8 +53,8 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         ->needs(batchFile);
     for (CLI::Option* single : {mean, sd, n, score, limits, notes}) batchFile->excludes(single);
     DissociationOptions dissociation;
-    CLI::App* dissociationCommand =
-        app.add_subcommand("dissociation", "Tests for a dissociation between a patient's scores on two tasks");
+    CLI::App* dissociationCommand = app.add_subcommand(
+        methods::TwoTaskMethod().Command, "Tests for a dissociation between a patient's scores on two tasks");
     AddDissociationOptions(*dissociationCommand, dissociation);
 
     const auto usage = [&](const std::string& problem) {
