@@ -25,7 +25,7 @@ void AddFailure(std::string& text, const std::string& what)
 } // namespace
 
 CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers,
-                               estimation::Precision precision)
+                               estimation::Precision precision, estimation::VariateReuse reuse)
 {
     using namespace estimation;
     CaseFigures f;
@@ -35,10 +35,13 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBu
     try {
         distrib::UniformStream stream;
         distrib::ScopedUniformStream scope(stream);
-        long double P = 0;
-        BayesianAbnormality(in.N, kDrawCount, P, in.Mean, in.SD, in.Score, buffers.Draws, threads, buffers.Scores,
-                            precision);
-        const AbnormalityEstimate e = ReadEstimate(P, buffers.Draws);
+        EstimatorOptions options;
+        options.Threads = threads;
+        options.Scores = buffers.Scores;
+        options.Precision = precision;
+        options.Reuse = reuse;
+        const AbnormalityEstimate e =
+            ReadEstimate(BayesianAbnormality({in.N, in.Mean, in.SD, in.Score}, buffers.Draws, options).P, buffers.Draws);
         // Only four order statistics are read: put each in place (every score before it is no
         // larger, every one after no smaller), cheaper than sorting the whole array.
         auto rest = buffers.Scores.begin();

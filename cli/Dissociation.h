@@ -30,6 +30,7 @@ inline constexpr std::array<const char*, kDissociationInputCount> kDissociationI
 struct DissociationOptions {
     DissociationTexts Inputs;
     bool Json = false;
+    estimation::Precision Precision = estimation::Precision::Fast; // of every normal probability of the draws
 };
 
 // Adds the eight required options and --json to the `dissociation` subcommand.

@@ -45,7 +45,7 @@ public:
         long double P = 0;
         try {
             // The process stream: each computation continues where the last one stopped.
-            estimation::BayesianAbnormality(n, estimation::kDrawCount, P, m, s, x, draws);
+            P = estimation::BayesianAbnormality({n, m, s, x}, draws).P;
         } catch (const std::exception& error) {
             return EstimationFailure(error);
         }

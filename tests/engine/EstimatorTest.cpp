@@ -81,7 +81,9 @@ Computation Library(const Inputs& in, unsigned threads, Precision precision = Pr
     Computation r;
     r.draws.assign(static_cast<std::size_t>(N), -1);
     r.scores.assign(static_cast<std::size_t>(N), -1);
-    estimation::BayesianAbnormality(in.n, N, r.P, in.m, in.s, in.x, r.draws, threads, r.scores, precision);
+    r.P = estimation::BayesianAbnormality({in.n, in.m, in.s, in.x}, r.draws,
+                                          {.Draws = N, .Threads = threads, .Scores = r.scores, .Precision = precision})
+              .P;
     return r;
 }
 
@@ -303,7 +305,7 @@ TEST(EstimatorErrorTest, ShortBuffersAndNoDrawsAreRefused)
     distrib::ScopedUniformStream scope(stream);
     const auto refused = [&](std::int32_t N, std::span<double> d, std::span<double> s) {
         try {
-            estimation::BayesianAbnormality(20, N, P, 100, 15, 70, d, 0, s);
+            P = estimation::BayesianAbnormality({20, 100, 15, 70}, d, {.Draws = N, .Scores = s}).P;
         } catch (const std::invalid_argument& e) {
             return std::string(e.what());
         }
@@ -336,7 +338,9 @@ Printed RunPrinted(const Inputs& in, Precision precision, unsigned threads = 0)
     r.scores.resize(kDrawCount);
     long double P = 0;
     try {
-        estimation::BayesianAbnormality(in.n, kDrawCount, P, in.m, in.s, in.x, draws, threads, r.scores, precision);
+        P = estimation::BayesianAbnormality({in.n, in.m, in.s, in.x}, draws,
+                                            {.Threads = threads, .Scores = r.scores, .Precision = precision})
+                .P;
     } catch (const std::exception& e) {
         r.error = e.what();
         r.scores.clear();
