@@ -11,11 +11,6 @@ namespace tarnwick::analysis {
 
 namespace {
 
-double ScoreAt(const std::vector<double>& scores, std::int32_t position)
-{
-    return scores[static_cast<std::size_t>(position - 1)];
-}
-
 void AddFailure(std::string& text, const std::string& what)
 {
     if (!text.empty()) text += "; ";
@@ -40,21 +35,13 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBu
         options.Scores = buffers.Scores;
         options.Precision = precision;
         options.Reuse = reuse;
-        const AbnormalityEstimate e =
-            ReadEstimate(BayesianAbnormality({in.N, in.Mean, in.SD, in.Score}, buffers.Draws, options).P, buffers.Draws);
-        // Only four order statistics are read: put each in place (every score before it is no
-        // larger, every one after no smaller), cheaper than sorting the whole array.
-        auto rest = buffers.Scores.begin();
-        for (const std::int32_t position : {kTwoSidedLowerPosition, kOneSidedLowerPosition, kOneSidedUpperPosition,
-                                            kTwoSidedUpperPosition}) {
-            const auto at = buffers.Scores.begin() + (position - 1);
-            std::nth_element(rest, at, buffers.Scores.end());
-            rest = at + 1;
-        }
-        f.EffectLimits = EffectSizeLimits{ScoreAt(buffers.Scores, kTwoSidedLowerPosition),
-                                          ScoreAt(buffers.Scores, kTwoSidedUpperPosition),
-                                          ScoreAt(buffers.Scores, kOneSidedLowerPosition),
-                                          ScoreAt(buffers.Scores, kOneSidedUpperPosition)};
+        // Only four order statistics of each array are read: selected, cheaper than sorting.
+        options.SortDraws = false;
+        const AbnormalityEstimate e = ReadEstimateInDrawOrder(
+            BayesianAbnormality({in.N, in.Mean, in.SD, in.Score}, buffers.Draws, options).P, buffers.Draws);
+        double u[4];
+        ValuesAtSortedPositions(buffers.Scores, kLimitPositions, u);
+        f.EffectLimits = EffectSizeLimits{u[0], u[1], u[2], u[3]};
         f.Bayes = e;
     } catch (const std::exception& error) {
         f.BayesFailure = error.what();

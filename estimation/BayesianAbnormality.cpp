@@ -10,6 +10,7 @@
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
 #include "distrib/UniformRandom.h"
+#include "estimation/SortDoubles.h"
 
 namespace estimation {
 
@@ -86,7 +87,7 @@ AbnormalityResult BayesianAbnormality(const AbnormalityInputs& in, std::span<dou
                                     std::to_string(count) + " are needed");
 
     // The scores go to their own buffer when asked for, else the probabilities replace them.
-    const ValueColumn column{options.Scores.empty() ? draws : options.Scores, false, draws};
+    const ValueColumn column{options.Scores.empty() ? draws : options.Scores, false, draws, options.SortDraws};
     DriverOptions driverOptions;
     driverOptions.Threads = options.Threads;
     driverOptions.Precision = options.Precision;
@@ -109,6 +110,19 @@ AbnormalityEstimate ReadEstimate(long double P, std::span<const double> sortedDr
     e.TwoSidedUpper = LimitAt(sortedDraws, kTwoSidedUpperPosition);
     e.OneSidedLower = LimitAt(sortedDraws, kOneSidedLowerPosition);
     e.OneSidedUpper = LimitAt(sortedDraws, kOneSidedUpperPosition);
+    return e;
+}
+
+AbnormalityEstimate ReadEstimateInDrawOrder(long double P, std::span<const double> draws)
+{
+    double limits[4];
+    ValuesAtSortedPositions(draws.first(static_cast<std::size_t>(kDrawCount)), kLimitPositions, limits);
+    AbnormalityEstimate e;
+    e.P = P;
+    e.TwoSidedLower = limits[0] * 100;
+    e.TwoSidedUpper = limits[1] * 100;
+    e.OneSidedLower = limits[2] * 100;
+    e.OneSidedUpper = limits[3] * 100;
     return e;
 }
 

@@ -28,16 +28,17 @@ struct EstimatorOptions {
     std::span<double> Scores;         // when not empty: the standardised score u of each draw, in draw order
     estimation::Precision Precision = estimation::Precision::Fast;
     VariateReuse Reuse = VariateReuse::Off;
+    bool SortDraws = true; // false: the proportions stay in draw order (see ReadEstimateInDrawOrder)
 };
 
 // One run of the estimator.
 struct AbnormalityResult {
     long double P = 0;                   // mean of the draws' proportions
-    std::span<const double> SortedDraws; // the caller's draw buffer, the N proportions ascending
+    std::span<const double> Draws; // the caller's draw buffer: the N proportions, ascending unless not sorted
 };
 
 // Fills draws[0..N-1] with the proportions of N posterior draws and leaves them sorted
-// ascending; P is their mean. The draws are those of the calling thread's uniform stream taken
+// ascending (unless options.SortDraws is off); P is their mean. The draws are those of the calling thread's uniform stream taken
 // in order (chi-square variate, then normal variate, each draw), and the stream is left where
 // that sequence leaves it; the result is the same to the last bit whatever the thread count.
 // Argument and floating-point errors of the distributions pass through, from the first draw
@@ -64,6 +65,13 @@ struct AbnormalityEstimate {
 
 // P and the four limits read from kDrawCount sorted draws.
 AbnormalityEstimate ReadEstimate(long double P, std::span<const double> sortedDraws);
+
+// The same from kDrawCount draws in any order: the four limits are selected, not sorted for.
+AbnormalityEstimate ReadEstimateInDrawOrder(long double P, std::span<const double> draws);
+
+// The 1-based positions of the four limits: two-sided lower and upper, one-sided lower and upper.
+inline constexpr std::int32_t kLimitPositions[] = {kTwoSidedLowerPosition, kTwoSidedUpperPosition,
+                                                   kOneSidedLowerPosition, kOneSidedUpperPosition};
 
 // One computation of kDrawCount draws and the four limits read from the sorted draws.
 AbnormalityEstimate EstimateAbnormality(std::int32_t n, double m, double s, double x, unsigned threads = 0,

@@ -57,7 +57,7 @@ void SortColumns(WorkerPool& pool, std::span<const ValueColumn> columns, std::si
 {
     std::vector<std::span<double>> sorted;
     for (const ValueColumn& c : columns) {
-        if (!c.Probabilities.empty()) sorted.push_back(c.Probabilities.first(count));
+        if (!c.Probabilities.empty() && c.SortProbabilities) sorted.push_back(c.Probabilities.first(count));
         if (c.SortValues) sorted.push_back(c.Values.first(count));
     }
     // The scratch space stays with the calling thread: the workers are new for every run.

@@ -75,6 +75,7 @@ struct ValueColumn {
     bool SortValues = false;
     std::span<double> Probabilities; // when not empty: the standard normal probability of each
                                      // value, sorted ascending; may be Values itself (in place)
+    bool SortProbabilities = true;   // false: left in draw order (for a caller that selects a few)
 };
 
 struct DriverOptions {

@@ -121,7 +121,7 @@ Outcome Driven(const RejectionDraw& source, const estimation::DriverOptions& opt
     Outcome o;
     distrib::ScopedUniformStream scope(o.stream);
     std::vector<double> values(kCount), probabilities(kCount), attempts(kCount);
-    const std::array<ValueColumn, 2> columns{ValueColumn{values, true, probabilities}, ValueColumn{attempts, false, {}}};
+    const std::array<ValueColumn, 2> columns{ValueColumn{values, true, probabilities, true}, ValueColumn{attempts, false, {}, true}};
     try {
         o.means = estimation::RunDraws(source, std::span<const ValueColumn>(columns), kCount, options);
         o.values = values;
@@ -191,7 +191,7 @@ TEST(MonteCarloDriverTest, SharedVariatesGiveTheSameRunsAndStayBounded)
         distrib::UniformRandom(moved);
         distrib::ScopedUniformStream scope(moved);
         std::vector<double> values(kCount), probabilities(kCount), attempts(kCount);
-        const std::array<ValueColumn, 2> columns{ValueColumn{values, true, probabilities}, ValueColumn{attempts}};
+        const std::array<ValueColumn, 2> columns{ValueColumn{values, true, probabilities, true}, ValueColumn{attempts, false, {}, true}};
         const RejectionDraw source(1.5, 1000, 101);
         estimation::RunDraws(source, std::span<const ValueColumn>(columns), kCount,
                              {.Reuse = estimation::VariateReuse::On});
@@ -253,12 +253,12 @@ TEST(MonteCarloDriverTest, ColumnsThatDoNotFitAreRefused)
         }
         return std::string("nothing raised");
     };
-    EXPECT_EQ(refused({ValueColumn{a}}, 10), "the draws yield 2 values, 1 columns were given");
-    EXPECT_EQ(refused({ValueColumn{a}, ValueColumn{b}}, 10), "a column holds fewer than the 10 draws");
-    EXPECT_EQ(refused({ValueColumn{a, false, b}, ValueColumn{a}}, 10), "a column holds fewer than the 10 draws");
-    EXPECT_EQ(refused({ValueColumn{a, true, a}, ValueColumn{a}}, 10),
+    EXPECT_EQ(refused({ValueColumn{a, false, {}, true}}, 10), "the draws yield 2 values, 1 columns were given");
+    EXPECT_EQ(refused({ValueColumn{a, false, {}, true}, ValueColumn{b, false, {}, true}}, 10), "a column holds fewer than the 10 draws");
+    EXPECT_EQ(refused({ValueColumn{a, false, b, true}, ValueColumn{a, false, {}, true}}, 10), "a column holds fewer than the 10 draws");
+    EXPECT_EQ(refused({ValueColumn{a, true, a, true}, ValueColumn{a, false, {}, true}}, 10),
               "a column's values sorted in place of its probabilities");
-    EXPECT_EQ(refused({ValueColumn{a}, ValueColumn{a}}, 0), "the draw count must be at least 1");
+    EXPECT_EQ(refused({ValueColumn{a, false, {}, true}, ValueColumn{a, false, {}, true}}, 0), "the draw count must be at least 1");
     EXPECT_EQ(source.Nexts(), 0);
 }
 
