@@ -12,11 +12,6 @@ namespace tarnwick::analysis {
 
 namespace {
 
-double ScoreAt(const std::vector<double>& scores, std::int32_t position)
-{
-    return scores[static_cast<std::size_t>(position - 1)];
-}
-
 void AddFailure(std::string& text, const std::string& what)
 {
     if (!text.empty()) text += "; ";
@@ -26,7 +21,7 @@ void AddFailure(std::string& text, const std::string& what)
 } // namespace
 
 CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers,
-                               estimation::Precision precision)
+                               estimation::Precision precision, estimation::VariateReuse reuse)
 {
     using namespace estimation;
     CaseFigures f;
@@ -36,23 +31,18 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBu
     try {
         distrib::UniformStream stream;
         distrib::ScopedUniformStream scope(stream);
-        long double P = 0;
-        BayesianAbnormality(in.N, kDrawCount, P, in.Mean, in.SD, in.Score, buffers.Draws, threads, buffers.Scores,
-                            precision);
-        const AbnormalityEstimate e = ReadEstimate(P, buffers.Draws);
-        // Only four order statistics are read: put each in place (every score before it is no
-        // larger, every one after no smaller), cheaper than sorting the whole array.
-        auto rest = buffers.Scores.begin();
-        for (const std::int32_t position : {kTwoSidedLowerPosition, kOneSidedLowerPosition, kOneSidedUpperPosition,
-                                            kTwoSidedUpperPosition}) {
-            const auto at = buffers.Scores.begin() + (position - 1);
-            std::nth_element(rest, at, buffers.Scores.end());
-            rest = at + 1;
-        }
-        f.EffectLimits = EffectSizeLimits{ScoreAt(buffers.Scores, kTwoSidedLowerPosition),
-                                          ScoreAt(buffers.Scores, kTwoSidedUpperPosition),
-                                          ScoreAt(buffers.Scores, kOneSidedLowerPosition),
-                                          ScoreAt(buffers.Scores, kOneSidedUpperPosition)};
+        EstimatorOptions options;
+        options.Threads = threads;
+        options.Scores = buffers.Scores;
+        options.Precision = precision;
+        options.Reuse = reuse;
+        // Only four order statistics of each array are read: selected, cheaper than sorting.
+        options.SortDraws = false;
+        const AbnormalityEstimate e = ReadEstimateInDrawOrder(
+            BayesianAbnormality({in.N, in.Mean, in.SD, in.Score}, buffers.Draws, options).P, buffers.Draws);
+        double u[4];
+        ValuesAtSortedPositions(buffers.Scores, kLimitPositions, u);
+        f.EffectLimits = EffectSizeLimits{u[0], u[1], u[2], u[3]};
         f.Bayes = e;
     } catch (const std::exception& error) {
         f.BayesFailure = error.what();

@@ -34,9 +34,11 @@ struct CaseBuffers {
 };
 
 // Every figure of one checked case; the draws come from a fresh generator at the fixed
-// seeds, so they are the desktop program's first computation (estimator on `threads` threads).
+// seeds, so they are the desktop program's first computation (estimator on `threads` threads),
+// and by default a case shares the variates of a recent case with its sample size.
 CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers,
-                               estimation::Precision precision = estimation::Precision::Fast);
+                               estimation::Precision precision = estimation::Precision::Fast,
+                               estimation::VariateReuse reuse = estimation::VariateReuse::On);
 
 // The failures of a case joined into one text; "" when every figure is there.
 std::string FailureText(const CaseFigures& figures);

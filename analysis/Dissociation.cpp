@@ -44,7 +44,8 @@ Classification Classify(TaskEvidence a, TaskEvidence b, double differenceTwoTail
     return c;
 }
 
-DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers)
+DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers,
+                                        estimation::Precision precision, estimation::VariateReuse reuse)
 {
     DissociationFigures f;
     f.ImpairedA = in.ImpairedA;
@@ -66,8 +67,8 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
         AddFailure(f.ClassicalFailure, std::string("revised standardised difference test: ") + error.what());
     }
 
-    f.TaskA = ComputeCaseFigures({in.MeanA, in.SDA, in.N, in.ScoreA}, threads, buffers.Task);
-    f.TaskB = ComputeCaseFigures({in.MeanB, in.SDB, in.N, in.ScoreB}, threads, buffers.Task);
+    f.TaskA = ComputeCaseFigures({in.MeanA, in.SDA, in.N, in.ScoreA}, threads, buffers.Task, precision, reuse);
+    f.TaskB = ComputeCaseFigures({in.MeanB, in.SDB, in.N, in.ScoreB}, threads, buffers.Task, precision, reuse);
     if (!f.TaskA.BayesFailure.empty()) AddFailure(f.BayesFailure, "task A: " + f.TaskA.BayesFailure);
     if (!f.TaskB.BayesFailure.empty()) AddFailure(f.BayesFailure, "task B: " + f.TaskB.BayesFailure);
     if (!f.TaskA.ClassicalFailure.empty()) AddFailure(f.ClassicalFailure, "task A: " + f.TaskA.ClassicalFailure);
@@ -76,7 +77,11 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
     try {
         distrib::UniformStream stream;
         distrib::ScopedUniformStream scope(stream);
-        f.Bsdt = BayesianStandardisedDifference(in, buffers.Difference, threads);
+        estimation::DriverOptions options;
+        options.Threads = threads;
+        options.Precision = precision;
+        options.Reuse = reuse;
+        f.Bsdt = BayesianStandardisedDifference(in, buffers.Difference, options);
     } catch (const std::exception& error) {
         AddFailure(f.BayesFailure, std::string("Bayesian standardised difference test: ") + error.what());
     }

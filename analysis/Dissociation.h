@@ -63,8 +63,11 @@ struct DissociationBuffers {
 // Every figure of one checked two-task case. The Bayesian difference test and each task's
 // single-task estimate start from a fresh generator at the fixed seeds (each task's figures
 // are those of the single-task computation for its inputs); both run on `threads` threads
-// (0: one per core), with the same figures whatever the count.
-DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers);
+// (0: one per core), with the same figures whatever the count, their normal probabilities at
+// `precision`, and by default sharing the variates of a recent case with the same n.
+DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers,
+                                        estimation::Precision precision = estimation::Precision::Fast,
+                                        estimation::VariateReuse reuse = estimation::VariateReuse::On);
 
 // The failures of a case joined into one text; "" when every figure is there.
 std::string DissociationFailureText(const DissociationFigures& figures);

@@ -10,12 +10,14 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <unordered_set>
 
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
 #include "common/FileOutput.h"
 #include "common/NumberFormat.h"
+#include "estimation/WorkerPool.h"
 
 namespace tarnwick::cli {
 
@@ -375,84 +377,9 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
 
 void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers)
 {
-    const methods::MethodResult result = row.Method->Compute(*row.Values, 1, buffers, options.Precision);
+    const methods::MethodResult result = row.Method->Compute(*row.Values, 1, buffers, options.Precision, options.Reuse);
     if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + result.Failure;
     row.Results = PrintedTexts(result.Fields);
-}
-
-RowPool::RowPool(unsigned jobs, const ThreadStarter& start)
-{
-    threads_.reserve(jobs);
-    for (unsigned j = 0; j < jobs; ++j) {
-        // A thread that cannot start (out of threads, out of memory) leaves the others to it.
-        try {
-            std::function<void()> work = [this, j] { Work(j); };
-            std::thread thread = start ? start(std::move(work)) : std::thread(std::move(work));
-            if (!thread.joinable()) break;
-            threads_.push_back(std::move(thread));
-        } catch (...) {
-            break;
-        }
-    }
-}
-
-RowPool::~RowPool()
-{
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-}
-
-void RowPool::Work(unsigned slot)
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [&] { return stop_ || next_ < count_; });
-        if (stop_) return;
-        const std::size_t index = next_++;
-        const Task& task = *task_;
-        lock.unlock();
-        try {
-            task(index, slot);
-        } catch (...) {
-        }
-        lock.lock();
-        if (++done_ == count_) finished_.notify_all();
-    }
-}
-
-void RowPool::Run(std::size_t count, const Task& task, const std::function<void(std::size_t)>& tick)
-{
-    if (count == 0) return;
-    if (threads_.empty()) {
-        for (std::size_t i = 0; i < count; ++i) {
-            try {
-                task(i, 0);
-            } catch (...) {
-            }
-            if (tick) tick(i + 1);
-        }
-        return;
-    }
-    std::unique_lock lock(mutex_);
-    task_ = &task;
-    count_ = count;
-    next_ = done_ = 0;
-    wake_.notify_all();
-    while (done_ < count_) {
-        finished_.wait_for(lock, std::chrono::milliseconds(250));
-        if (tick && done_ < count_) {
-            const std::size_t done = done_;
-            lock.unlock();
-            tick(done);
-            lock.lock();
-        }
-    }
-    task_ = nullptr;
-    count_ = next_ = done_ = 0;
 }
 
 int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, std::ostream& err, const BatchHooks& hooks)
@@ -486,8 +413,9 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
         RowWriter writer(layout, options.Json, sink);
 
         unsigned jobs = options.Jobs ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
-        RowPool pool(std::min(jobs, kMaxJobs), hooks.StartThread);
-        std::vector<std::optional<CaseBuffers>> buffers(pool.Workers() + 1);
+        // The workers compute; the calling thread draws the progress bar (or computes, if no worker started).
+        estimation::WorkerPool pool(std::min(jobs, kMaxJobs) + 1);
+        std::vector<std::optional<CaseBuffers>> buffers(pool.Threads());
         const auto compute = [&](BatchCase& c, CaseBuffers& b) {
             if (hooks.Compute) hooks.Compute(c, b);
             else ComputeRow(c, options, b);

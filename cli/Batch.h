@@ -2,16 +2,13 @@
 // Batch mode: a file of cases in, every figure of every case out, one row per case, read,
 // computed and written as a stream in input order.
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/BatchCsv.h"
@@ -34,6 +31,9 @@ struct BatchOptions {
     unsigned Jobs = 0;        // worker threads; 0: one per core
     bool Progress = false;    // draw the progress bar on the error stream (a terminal)
     estimation::Precision Precision = estimation::Precision::Fast; // of the normal probabilities
+    // Rows with the same n share the generator's variates (every row starts from the same
+    // seeds, so the figures are the same either way; Off only to show that).
+    estimation::VariateReuse Reuse = estimation::VariateReuse::On;
 };
 
 // A problem that stops the batch (missing, unreadable, empty or non-text file, missing
@@ -85,44 +85,9 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout);
 // thread. May throw.
 void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers);
 
-// Starts a thread running `work`; throws (anything) when it cannot.
-using ThreadStarter = std::function<std::thread(std::function<void()>)>;
-
-// Worker threads that run the tasks of one window after another. A thread that fails to
-// start leaves fewer workers; with none the caller runs the tasks itself. Workers sleep
-// between windows and are joined on destruction.
-class RowPool {
-public:
-    // task(index, slot): slot < Workers() for a worker, Workers() for the calling thread.
-    using Task = std::function<void(std::size_t index, unsigned slot)>;
-
-    explicit RowPool(unsigned jobs, const ThreadStarter& start = {});
-    ~RowPool();
-    RowPool(const RowPool&) = delete;
-    RowPool& operator=(const RowPool&) = delete;
-
-    unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
-
-    // Runs task(i, slot) for every i < count and returns when all are done. An exception
-    // leaving a task is dropped (the task records its own errors). `tick(done)` is called
-    // about four times a second while the caller waits.
-    void Run(std::size_t count, const Task& task, const std::function<void(std::size_t)>& tick = {});
-
-private:
-    void Work(unsigned slot);
-
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_, finished_;
-    const Task* task_ = nullptr;
-    std::size_t count_ = 0, next_ = 0, done_ = 0;
-    bool stop_ = false;
-};
-
-// What a test may put in place of the row computation and of thread start-up.
+// What a test may put in place of the row computation (threads: estimation::ScopedThreadStarter).
 struct BatchHooks {
     std::function<void(BatchCase&, CaseBuffers&)> Compute; // default: ComputeRow
-    ThreadStarter StartThread;                             // default: std::thread
 };
 
 // The whole batch: read, check, compute, write, a window of rows at a time. Uses '.' as the

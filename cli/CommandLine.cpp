@@ -56,6 +56,7 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     CLI::App* dissociationCommand = app.add_subcommand(
         methods::TwoTaskMethod().Command, "Tests for a dissociation between a patient's scores on two tasks");
     AddDissociationOptions(*dissociationCommand, dissociation);
+    dissociationCommand->fallthrough(); // --precision (or --json) may stand after the subcommand too
 
     const auto usage = [&](const std::string& problem) {
         err << "tarnwick-cli: " << problem << "\n"
@@ -65,7 +66,7 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
             << "       tarnwick-cli --batch FILE [--output FILE] [--json] [--jobs N] [--precision fast|extended]\n"
             << "       tarnwick-cli dissociation --mean-a TEXT --sd-a TEXT --mean-b TEXT --sd-b TEXT --r TEXT"
                " --n TEXT --score-a TEXT --score-b TEXT [--impaired-when-a low|high] [--impaired-when-b low|high]"
-               " [--json]\n"
+               " [--json] [--precision fast|extended]\n"
             << "Run tarnwick-cli --help for more.\n";
         return kExitUsage;
     };
@@ -85,6 +86,7 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         for (CLI::Option* single : {mean, sd, n, score, limits, notes, batchFile})
             if (*single) return usage(single->get_name() + " cannot be combined with dissociation");
         dissociation.Json = dissociation.Json || options.Json;
+        dissociation.Precision = options.Precision;
         return RunDissociation(dissociation, out, err);
     }
     if (*batchFile) {

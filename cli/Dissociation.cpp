@@ -78,7 +78,8 @@ int RunDissociation(const DissociationOptions& options, std::ostream& out, std::
         return kExitBadInput;
     }
     analysis::DissociationBuffers buffers;
-    const analysis::DissociationFigures figures = analysis::ComputeDissociation(verdict.Inputs, 0, buffers);
+    const analysis::DissociationFigures figures =
+        analysis::ComputeDissociation(verdict.Inputs, 0, buffers, options.Precision);
     if (!figures.BayesFailure.empty()) {
         err << figures.BayesFailure << '\n';
         return kExitEstimationError;

@@ -26,6 +26,7 @@ using DissociationTexts = std::array<std::string, kDissociationAllInputCount>;
 struct DissociationOptions {
     DissociationTexts Inputs;
     bool Json = false;
+    estimation::Precision Precision = estimation::Precision::Fast; // of every normal probability of the draws
 };
 
 // Adds the method's options (the eight numbers required, the two directions optional) and

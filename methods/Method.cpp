@@ -15,10 +15,10 @@ std::vector<std::string> SingleTaskColumns()
 }
 
 MethodResult ComputeSingleTask(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
-                               estimation::Precision precision)
+                               estimation::Precision precision, estimation::VariateReuse reuse)
 {
     const analysis::CaseFigures figures =
-        analysis::ComputeCaseFigures(ToComputeInputs(values), threads, buffers, precision);
+        analysis::ComputeCaseFigures(ToComputeInputs(values), threads, buffers, precision, reuse);
     return {analysis::TaskFields(figures), analysis::FailureText(figures)};
 }
 
@@ -34,7 +34,7 @@ std::vector<std::string> TwoTaskColumns()
 }
 
 MethodResult ComputeTwoTask(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
-                            estimation::Precision)
+                            estimation::Precision precision, estimation::VariateReuse reuse)
 {
     // The tasks use the caller's buffers, lent and given back even when the case throws; the
     // difference test's draws (1.6 MB) are allocated per case, a trifle next to its computation.
@@ -45,7 +45,7 @@ MethodResult ComputeTwoTask(std::span<const double> values, unsigned threads, Ca
         ~GiveBack() { to = std::move(from.Task); }
     } giveBack{buffers, own};
     const analysis::DissociationFigures figures =
-        analysis::ComputeDissociation(ToDissociationInputs(values), threads, own);
+        analysis::ComputeDissociation(ToDissociationInputs(values), threads, own, precision, reuse);
     MethodResult result{analysis::DissociationFields(figures), analysis::DissociationFailureText(figures)};
     for (const analysis::CaseFigures* task : {&figures.TaskA, &figures.TaskB}) {
         std::vector<analysis::Field> fields = analysis::TaskFields(*task);

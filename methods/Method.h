@@ -34,7 +34,7 @@ struct MethodDescription {
     // Every output of one checked case (values in the order of Inputs), from a fresh generator
     // at the fixed seeds, on `threads` threads (0: one per core).
     MethodResult (*Compute)(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
-                            estimation::Precision precision);
+                            estimation::Precision precision, estimation::VariateReuse reuse);
 };
 
 // One patient's score against a control sample: the Bayesian estimate, the effect size and

@@ -55,7 +55,7 @@ public:
         long double P = 0;
         try {
             // The process stream: each computation continues where the last one stopped.
-            estimation::BayesianAbnormality(n, estimation::kDrawCount, P, m, s, x, draws);
+            P = estimation::BayesianAbnormality({n, m, s, x}, draws).P;
         } catch (const std::exception& error) {
             const auto* argument = dynamic_cast<const distrib::EArgumentError*>(&error);
             return EstimationFailureMessage(error.what(),

@@ -267,6 +267,25 @@ TEST_F(DissociationCliTest, JsonKeysAndFullPrecisionValues)
     EXPECT_EQ(j["task_b"]["df"], 27);
 }
 
+TEST_F(DissociationCliTest, ExtendedPrecisionPrintsTheSameReport)
+{
+    // --precision before or after the subcommand; the probabilities of every draw then come
+    // from the extended Cdf, and the printed figures of the published example stay the same.
+    const CliRun fast = RunCli(kPublishedArguments);
+    ASSERT_EQ(fast.exitCode, cli::kExitOk);
+    std::vector<std::string> before = kPublishedArguments, after = kPublishedArguments;
+    before.insert(before.begin(), {"--precision", "extended"});
+    after.insert(after.end(), {"--precision", "extended"});
+    for (const auto& arguments : {before, after}) {
+        const CliRun extended = RunCli(arguments);
+        EXPECT_EQ(extended.exitCode, cli::kExitOk) << extended.err;
+        EXPECT_EQ(extended.out, fast.out);
+    }
+    std::vector<std::string> wrong = after;
+    wrong.back() = "exact";
+    EXPECT_EQ(RunCli(wrong).exitCode, cli::kExitUsage);
+}
+
 TEST_F(DissociationCliTest, ExitCodesAndMessages)
 {
     std::vector<std::string> bad = kPublishedArguments;
