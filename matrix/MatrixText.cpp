@@ -94,6 +94,20 @@ std::vector<std::string> SplitBlanks(std::string_view line)
 
 std::string ReadName(const Cell& cell) { return std::string(Trim(cell.Text)); }
 
+// A name for a comma-separated cell, quoted also when a tab or semicolon in it could make
+// the reader take that for the separator.
+std::string NameField(const std::string& name)
+{
+    if (name.find_first_of("\t;") == std::string::npos) return cli::CsvField(name);
+    std::string field = "\"";
+    for (const char c : name) {
+        if (c == '"') field += '"';
+        field += c;
+    }
+    field += '"';
+    return field;
+}
+
 } // namespace
 
 CellConversion ConvertCell(std::string_view text, bool decimalComma, const std::string& where)
@@ -297,6 +311,49 @@ MatrixReadResult ReadMatrixText(std::string_view text, const MatrixReadOptions& 
     return result;
 }
 
+NumberBlock ReadNumberBlock(std::string_view text)
+{
+    NumberBlock block;
+    if (text.size() > kMaxMatrixTextBytes) {
+        block.Message = "The text is too long to be a correlation matrix.";
+        return block;
+    }
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const std::vector<std::string_view> lines = SplitLines(text);
+    const char delimiter = ChooseDelimiter(lines);
+    std::size_t line = 0;
+    for (const std::string_view body : lines) {
+        ++line;
+        std::vector<std::string> fields = delimiter == ' ' ? SplitBlanks(body) : cli::SplitCsvLine(body, delimiter);
+        while (!fields.empty() && Trim(fields.back()).empty()) fields.pop_back();
+        if (fields.empty()) continue;
+        if (fields.size() > kMaxMatrixSize || block.Rows.size() >= static_cast<std::size_t>(kMaxMatrixSize)) {
+            block.Message = "The block is larger than the largest correlation matrix (" +
+                            std::to_string(kMaxMatrixSize) + " x " + std::to_string(kMaxMatrixSize) + ").";
+            block.Rows.clear();
+            return block;
+        }
+        std::vector<CellConversion> row;
+        for (std::size_t c = 0; c < fields.size(); ++c) {
+            if (Trim(fields[c]).empty()) {
+                row.emplace_back();
+                continue;
+            }
+            CellConversion cell = ConvertCell(fields[c], delimiter != ',', At(line, c + 1));
+            if (!cell.Ok) {
+                block.Message = cell.Message;
+                block.Rows.clear();
+                return block;
+            }
+            row.push_back(std::move(cell));
+        }
+        block.Rows.push_back(std::move(row));
+    }
+    block.Ok = !block.Rows.empty();
+    if (!block.Ok) block.Message = "There are no numbers to paste.";
+    return block;
+}
+
 std::string WriteMatrixCsv(const CorrelationMatrix& matrix)
 {
     const int k = matrix.Size();
@@ -305,13 +362,13 @@ std::string WriteMatrixCsv(const CorrelationMatrix& matrix)
     if (named) {
         for (const std::string& name : matrix.Names()) {
             text += ',';
-            text += cli::CsvField(name);
+            text += NameField(name);
         }
         text += "\n";
     }
     for (int i = 0; i < k; ++i) {
         if (named) {
-            text += cli::CsvField(matrix.Names()[static_cast<std::size_t>(i)]);
+            text += NameField(matrix.Names()[static_cast<std::size_t>(i)]);
             text += ',';
         }
         for (int j = 0; j < k; ++j) {

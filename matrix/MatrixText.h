@@ -64,4 +64,15 @@ struct CellConversion {
 };
 CellConversion ConvertCell(std::string_view text, bool decimalComma, const std::string& where);
 
+// A block of numbers pasted from a spreadsheet or typed from a table: its rows of cells, split
+// and converted as ReadMatrixText() does (same separators, same decimal commas). A blank cell
+// inside a row has Ok false and an empty Message (the paste leaves that cell as it is); the
+// first cell that is no number makes the block not Ok, with its message.
+struct NumberBlock {
+    bool Ok = false;
+    std::string Message;
+    std::vector<std::vector<CellConversion>> Rows;
+};
+NumberBlock ReadNumberBlock(std::string_view text);
+
 } // namespace tarnwick::matrix

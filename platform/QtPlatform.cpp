@@ -88,6 +88,14 @@ std::optional<std::string> QtPlatform::RunSaveDialog(const std::string& offeredN
     return path.toStdString();
 }
 
+std::optional<std::string> QtPlatform::OpenFileName(const std::string& caption, const std::string& filter)
+{
+    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(caption),
+                                                      QString(), QString::fromStdString(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+
 bool QtPlatform::HasDefaultPrinter() { return !QPrinterInfo::defaultPrinter().isNull(); }
 
 void QtPlatform::PrintOnDefaultPrinter(const std::string& text)

@@ -35,6 +35,7 @@ public:
     std::string ExecutableFolder() override { return folder_; }
     std::string UserConfigFolder() override { return ConfigFolder; }
     void Terminate() override { ++Terminations; }
+    std::optional<std::string> OpenFileName(const std::string& caption, const std::string& filter) override;
 
     // Texts of the boxes of one kind, in order.
     std::vector<std::string> Texts(BoxKind kind) const;
@@ -44,6 +45,8 @@ public:
     std::deque<bool> ConfirmAnswers;                 // next Confirm answers; No when empty
     std::deque<std::optional<std::string>> SavePaths; // next save dialogs; cancelled when empty
     std::vector<std::string> SaveOffers;             // name each save dialog offered
+    std::deque<std::optional<std::string>> OpenPaths; // next open-file dialogs; cancelled when empty
+    std::vector<std::string> OpenCaptions;            // caption of each open-file dialog
     bool PrinterPresent = true;
     int PrinterColumns = 116; // Courier 8 pt on the printable width of an A4 page
     int PrinterLines = 88;
