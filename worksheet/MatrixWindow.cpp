@@ -180,8 +180,15 @@ MatrixWindow::MatrixWindow(platform::Platform& platform, int size, std::vector<s
 
 int MatrixWindow::Size() const { return grdMatrix->rowCount(); }
 
+void MatrixWindow::FinishEditing()
+{
+    if (auto* editor = qobject_cast<QLineEdit*>(grdMatrix->indexWidget(grdMatrix->currentIndex())))
+        static_cast<CellDelegate*>(grdMatrix->itemDelegate())->Finish(editor);
+}
+
 void MatrixWindow::SetSize(int size, std::vector<std::string> names)
 {
+    FinishEditing();
     const int old = Size();
     std::vector<std::string> texts(static_cast<std::size_t>(old * old));
     for (int i = 0; i < old; ++i)
@@ -290,6 +297,7 @@ void MatrixWindow::PasteBlock(const QString& clipboard)
     if (text.trimmed().isEmpty()) return;
     const std::string bytes = text.toStdString();
     const int k = Size();
+    FinishEditing();
 
     // A whole matrix (or its triangle, or with names) fills the whole grid.
     const matrix::MatrixReadResult whole = matrix::ReadMatrixText(bytes, {.ExpectedSize = k, .ExpectedNames = names_});
@@ -343,6 +351,7 @@ void MatrixWindow::PasteBlock(const QString& clipboard)
 
 void MatrixWindow::cmdClearMatrixClick()
 {
+    FinishEditing();
     const int k = Size();
     for (int i = 1; i < k; ++i)
         for (int j = 0; j < i; ++j) SetLower(i, j, QString());
@@ -352,8 +361,7 @@ void MatrixWindow::cmdClearMatrixClick()
 
 void MatrixWindow::cmdReturnMatrixClick()
 {
-    if (QWidget* editor = grdMatrix->indexWidget(grdMatrix->currentIndex()))
-        static_cast<CellDelegate*>(grdMatrix->itemDelegate())->Finish(static_cast<QLineEdit*>(editor));
+    FinishEditing();
     const Verdict verdict = Check();
     if (!verdict.Ok) {
         platform_.Warning(verdict.Message);
@@ -385,6 +393,7 @@ void MatrixWindow::cmdReadMatrixClick()
     const matrix::MatrixReadResult read =
         matrix::ReadMatrixText(text, {.ExpectedSize = Size(), .ExpectedNames = names_});
     if (!read.Ok) return refuse(read.Message);
+    FinishEditing();
     SetMatrix(read.Matrix);
     grdMatrix->setFocus();
 }

@@ -112,6 +112,8 @@ protected:
 private:
     class CellDelegate;
 
+    // Ends the cell editor, if one is open, with its text in the cell.
+    void FinishEditing();
     void BuildGrid(int size, const std::vector<std::string>& oldTexts, int oldSize);
     void SetLower(int row, int column, const QString& text);
     bool FilterEditorKey(QLineEdit* editor, QEvent* event);
