@@ -58,12 +58,12 @@ MatrixButton::MatrixButton(QWidget* parent) : QPushButton(QStringLiteral("Correl
     setObjectName(QStringLiteral("cmdMatrix"));
 }
 
-ClearMatrixButton::ClearMatrixButton(QWidget* parent) : QPushButton(QStringLiteral("Clear"), parent)
+ClearMatrixButton::ClearMatrixButton(QWidget* parent) : QPushButton(QStringLiteral("&Clear"), parent)
 {
     setObjectName(QStringLiteral("cmdClearMatrix"));
 }
 
-ReturnMatrixButton::ReturnMatrixButton(QWidget* parent) : QPushButton(QStringLiteral("Return"), parent)
+ReturnMatrixButton::ReturnMatrixButton(QWidget* parent) : QPushButton(QStringLiteral("&Return"), parent)
 {
     setObjectName(QStringLiteral("cmdReturnMatrix"));
 }
@@ -138,9 +138,9 @@ MatrixWindow::MatrixWindow(platform::Platform& platform, int size, std::vector<s
             mirror->setText(item->text());
     });
 
-    cmdReadMatrix = new QPushButton(QStringLiteral("Read from file..."), this);
+    cmdReadMatrix = new QPushButton(QStringLiteral("Read from &file..."), this);
     cmdReadMatrix->setObjectName(QStringLiteral("cmdReadMatrix"));
-    cmdMatrixHelp = new QPushButton(QStringLiteral("Help..."), this);
+    cmdMatrixHelp = new QPushButton(QStringLiteral("&Help..."), this);
     cmdMatrixHelp->setObjectName(QStringLiteral("cmdMatrixHelp"));
     cmdClearMatrix = new ClearMatrixButton(this);
     cmdReturnMatrix = new ReturnMatrixButton(this);
@@ -173,6 +173,11 @@ MatrixWindow::MatrixWindow(platform::Platform& platform, int size, std::vector<s
     layout->addWidget(grdMatrix, 1);
     layout->addWidget(pnlMatrixHelp);
     layout->addLayout(buttons);
+    // Tab moves between the cells, as in a spreadsheet; Ctrl+Tab leaves the grid for the buttons.
+    setTabOrder(grdMatrix, cmdReadMatrix);
+    setTabOrder(cmdReadMatrix, cmdMatrixHelp);
+    setTabOrder(cmdMatrixHelp, cmdClearMatrix);
+    setTabOrder(cmdClearMatrix, cmdReturnMatrix);
 
     names_ = std::move(names);
     BuildGrid(size, {}, 0);
