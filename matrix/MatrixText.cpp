@@ -320,7 +320,10 @@ NumberBlock ReadNumberBlock(std::string_view text)
     }
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const std::vector<std::string_view> lines = SplitLines(text);
-    const char delimiter = ChooseDelimiter(lines);
+    char delimiter = ChooseDelimiter(lines);
+    // A spreadsheet separates copied cells by tabs, never by commas: commas in a block without
+    // any point are decimal commas ("0,35" is one number), and blanks separate its numbers.
+    if (delimiter == ',' && text.find('.') == std::string_view::npos) delimiter = ' ';
     std::size_t line = 0;
     for (const std::string_view body : lines) {
         ++line;

@@ -65,7 +65,8 @@ struct CellConversion {
 CellConversion ConvertCell(std::string_view text, bool decimalComma, const std::string& where);
 
 // A block of numbers pasted from a spreadsheet or typed from a table: its rows of cells, split
-// and converted as ReadMatrixText() does (same separators, same decimal commas). A blank cell
+// and converted as ReadMatrixText() does (same separators, same decimal commas), except that
+// commas in a block without any point are decimal commas ("0,35", "0,5 0,3"). A blank cell
 // inside a row has Ok false and an empty Message (the paste leaves that cell as it is); the
 // first cell that is no number makes the block not Ok, with its message.
 struct NumberBlock {

@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -443,14 +442,19 @@ bool MatrixWindow::FilterEditorKey(QLineEdit* editor, QEvent* event)
 
 void MatrixWindow::PasteIntoEditor(QLineEdit* editor, const QString& clipboard)
 {
-    const QString text = WithoutLineEnd(clipboard);
+    QString text = WithoutLineEnd(clipboard).trimmed();
     // Several cells: the editor ends and the block fills the grid from its cell.
-    if (text.trimmed().contains(QRegularExpression(QStringLiteral("[\\s;,]")))) {
+    const matrix::NumberBlock block = matrix::ReadNumberBlock(text.toStdString());
+    std::size_t cells = 0;
+    for (const auto& row : block.Rows) cells += row.size();
+    if (block.Ok && cells > 1) {
         static_cast<CellDelegate*>(grdMatrix->itemDelegate())->Finish(editor);
         PasteBlock(text);
         return;
     }
-    if (const std::optional<std::string> accepted = FilterInsertedText(text.trimmed().toStdString()))
+    // One number, a decimal comma read as a point, by the fields' rule for pasted text.
+    if (!text.contains(QLatin1Char('.'))) text.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (const std::optional<std::string> accepted = FilterInsertedText(text.toStdString()))
         editor->insert(Q(*accepted));
 }
 

@@ -51,6 +51,7 @@ private slots:
     void typingIsFilteredAndMirrored();
     void pasteFillsFromTheSelectedCell_data();
     void pasteFillsFromTheSelectedCell();
+    void pasteWhileTypingInACell();
     void readsAFile();
     void clearKeepsTheDiagonal();
     void returnChecksAndKeepsWhatWasTyped_data();
@@ -181,6 +182,8 @@ void MatrixWindowTest::pasteFillsFromTheSelectedCell_data()
         << "1.00\n .45  1.00\n .30  .25  1.00" << 1 << 0 << false << QStringList{".45", ".30", ".25"} << QString();
     QTest::newRow("block from the selected cell") << "0.6\n0.7\t0.8\n" << 1 << 0 << false
                                                   << QStringList{"0.6", "0.7", "0.8"} << QString();
+    QTest::newRow("decimal commas and blanks") << "0,6\n0,7 0,8" << 1 << 0 << false
+                                               << QStringList{"0.6", "0.7", "0.8"} << QString();
     QTest::newRow("one row into the upper triangle is mirrored") << "0.6\t0.7" << 0 << 1 << true
                                                                  << QStringList{"0.6", "0.7", "0.3"} << QString();
     QTest::newRow("blank cell keeps the grid's") << "0.6\t\t\n0.7\t\t1" << 1 << 0 << false
@@ -221,6 +224,31 @@ void MatrixWindowTest::pasteFillsFromTheSelectedCell()
         QCOMPARE(warnings.size(), std::size_t{1});
         QVERIFY2(QString::fromStdString(warnings[0]).contains(warning), warnings[0].c_str());
     }
+}
+
+void MatrixWindowTest::pasteWhileTypingInACell()
+{
+    MatrixWindow& window = Open();
+    RecordingPlatform& platform = session_->Platform();
+    window.grdMatrix->setFocus();
+    window.grdMatrix->setCurrentCell(2, 0);
+    QTest::keyClick(window.grdMatrix, '0');
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    // One copied cell goes into the cell being typed, by the fields' rule; a refused one beeps.
+    QApplication::clipboard()->setText(QStringLiteral(",35\r\n"));
+    QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(editor->text(), QStringLiteral("0.35"));
+    QApplication::clipboard()->setText(QStringLiteral("abc"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor->text(), QStringLiteral("0.35"));
+    QCOMPARE(platform.Texts(BoxKind::Warning), std::vector<std::string>{kNumericKeyMessage});
+    // A block ends the typing and fills the grid from that cell.
+    QApplication::clipboard()->setText(QStringLiteral("0.4\t0.45\n"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    QCOMPARE(Lower(window), (QStringList{"", "0.4", "0.45"}));
+    QVERIFY(Mirrored(window));
 }
 
 void MatrixWindowTest::readsAFile()

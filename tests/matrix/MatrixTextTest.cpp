@@ -195,3 +195,35 @@ TEST(ReadTriangleTokensTest, ReadsTheOldThreeDecimalValuesAndNamesBadTokens)
 
 } // namespace
 } // namespace tarnwick::matrix
+
+namespace tarnwick::matrix {
+namespace {
+
+// The cells' texts of a pasted block, "" for a blank cell; or the message.
+std::vector<std::vector<std::string>> BlockTexts(std::string_view text)
+{
+    const NumberBlock block = ReadNumberBlock(text);
+    if (!block.Ok) return {{block.Message}};
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& row : block.Rows) {
+        rows.emplace_back();
+        for (const CellConversion& cell : row) rows.back().push_back(cell.Text);
+    }
+    return rows;
+}
+
+TEST(ReadNumberBlockTest, SplitsAsSpreadsheetsAndTablesCopyThem)
+{
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(BlockTexts("0,35\r\n"), (Rows{{"0.35"}}));                       // one cell, decimal comma
+    EXPECT_EQ(BlockTexts("0,5 0,3\n0,2"), (Rows{{"0.5", "0.3"}, {"0.2"}}));    // a manual's table
+    EXPECT_EQ(BlockTexts("0.5,0.3"), (Rows{{"0.5", "0.3"}}));                  // a line of CSV
+    EXPECT_EQ(BlockTexts("0,5\t\t0,3"), (Rows{{"0.5", "", "0.3"}}));           // a blank cell inside
+    EXPECT_EQ(BlockTexts("0.5\tx"), (Rows{{"Line 1, column 2: \"x\" is not a number."}}));
+    EXPECT_EQ(BlockTexts(" \n"), (Rows{{"There are no numbers to paste."}}));
+    EXPECT_EQ(BlockTexts(std::string(21 * 2, ' ').replace(0, 41, "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1")),
+              (Rows{{"The block is larger than the largest correlation matrix (20 x 20)."}}));
+}
+
+} // namespace
+} // namespace tarnwick::matrix
