@@ -252,7 +252,8 @@ MatrixReadResult ReadMatrixText(std::string_view text, const MatrixReadOptions& 
     // Names: the header's (after a corner cell when there is a column of names) and the rows'.
     std::vector<std::string> names;
     if (!header.empty()) {
-        if (namesColumn && header.size() == k + 1) header.erase(header.begin());
+        // A blank first cell is the corner above a column of names (or above nothing).
+        if (Trim(header.front().Text).empty() || (namesColumn && header.size() == k + 1)) header.erase(header.begin());
         if (header.size() != k)
             return Failure("The header row (line " + std::to_string(header.front().Line) + ") holds " +
                            std::to_string(header.size()) + " names for a " + std::to_string(k) + " x " +

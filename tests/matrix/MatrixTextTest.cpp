@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NotSymmetric", "1,0.5\n0.4,1\n", {}, "not symmetric: Line 2, column 1 holds 0.4 but Line 1, column 2 holds 0.5"},
         ErrorCase{"RowNameDisagreesWithHeader", ",A,B\nA,1,0.5\nX,0.5,1\n", {}, "Line 3, column 1: the row is named \"X\", but the header row names this variable \"B\""},
         ErrorCase{"NameMissingInALaterRow", "A,1\n0.5,1\n", {}, "Line 2, column 1: a name was expected"},
+        ErrorCase{"BlankCornerIsNoName", ",A\n0.5\n", {}, "holds 1 names for a 2 x 2 matrix"},
         ErrorCase{"HeaderCountWrong", "A,B,C\n1,0.5\n0.5,1\n", {}, "holds 3 names for a 2 x 2 matrix"},
         ErrorCase{"ExpectedNames", ",A,B\nA,1,0.5\nB,0.5,1\n", {.ExpectedNames = {"A", "C"}}, "names variable 2 \"B\", but it is \"C\" here"},
         ErrorCase{"ExpectedSize", "1,0.5\n0.5,1\n", {.ExpectedSize = 4, .ExpectedNames = {}}, "holds a 2 x 2 correlation matrix, but 4 variables need a 4 x 4 matrix"},
