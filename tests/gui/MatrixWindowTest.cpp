@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "GuiSession.h"
+#include "matrix/MatrixText.h"
 #include "worksheet/MatrixWindow.h"
 
 using namespace tarnwick;
@@ -57,6 +58,7 @@ private slots:
     void returnChecksAndKeepsWhatWasTyped_data();
     void returnChecksAndKeepsWhatWasTyped();
     void newSizeKeepsTheCellsThatStay();
+    void storedMatrixComesBackAsTyped();
 
 private:
     // Opens the window of a 3 x 3 matrix with the names above, the first correlation selected.
@@ -352,6 +354,21 @@ void MatrixWindowTest::newSizeKeepsTheCellsThatStay()
     QVERIFY(Mirrored(window));
     session_->Worksheet().EnableMatrixInput(2);
     QCOMPARE(Lower(window), QStringList{"0.5"});
+}
+
+void MatrixWindowTest::storedMatrixComesBackAsTyped()
+{
+    // The control data's triangle (an older file's three decimals beside a typed 0.5841) goes
+    // into the grid; one cell retyped; Return gives texts that are written back unchanged.
+    MatrixWindow& window = Open();
+    const matrix::MatrixReadResult stored = matrix::ReadTriangleTokens({"0.584", "0.5841", "-0.171"}, 3);
+    QVERIFY(stored.Ok);
+    window.SetMatrix(stored.Matrix);
+    QCOMPARE(Lower(window), (QStringList{"0.584", "0.5841", "-0.171"}));
+    TypeInto(2, 1, QStringLiteral("-0.17125"));
+    QTest::mouseClick(window.cmdReturnMatrix, Qt::LeftButton);
+    QVERIFY(window.Accepted());
+    QCOMPARE(matrix::WriteTriangleTokens(*window.Accepted()), std::string(" 0.584 0.5841 -0.17125"));
 }
 
 QTEST_MAIN(MatrixWindowTest)
