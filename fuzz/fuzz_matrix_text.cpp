@@ -1,5 +1,6 @@
 // The correlation-matrix reader on arbitrary bytes: a matrix it accepts has a usable shape,
-// its checks and Cholesky root agree, and both written forms read back to the same matrix.
+// its checks and Cholesky root agree, and both written forms read back to the same matrix;
+// read as a pasted block, the text gives cells that are numbers or blanks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.ExpectedSize = text.front();
         text.remove_prefix(1);
     }
+    // The same text pasted as a block: at most 20 x 20 cells, each a number or blank.
+    const NumberBlock block = ReadNumberBlock(text);
+    Check(block.Ok != block.Rows.empty());
+    for (const auto& row : block.Rows) {
+        Check(!row.empty() && row.size() <= static_cast<std::size_t>(kMaxMatrixSize));
+        for (const CellConversion& cell : row) Check(cell.Ok ? !cell.Text.empty() : cell.Message.empty());
+    }
+    Check(block.Rows.size() <= static_cast<std::size_t>(kMaxMatrixSize));
+
     const MatrixReadResult read = ReadMatrixText(text, options);
     if (!read.Ok) {
         Check(!read.Message.empty());
