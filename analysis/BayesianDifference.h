@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "checks/DissociationChecks.h"
+#include "common/CaseInputs.h"
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
 #include "estimation/BayesianAbnormality.h"

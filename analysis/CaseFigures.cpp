@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "distrib/ArgumentError.h"
 #include "distrib/UniformRandom.h"
 #include "estimation/SortDoubles.h"
 
@@ -55,6 +56,8 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBu
         f.Bayes = e;
     } catch (const std::exception& error) {
         f.BayesFailure = error.what();
+        const auto* argument = dynamic_cast<const distrib::EArgumentError*>(&error);
+        f.ScoreTooFar = argument && argument->MessageNo() == distrib::kArgumentTooLarge;
     }
 
     try {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/Classical.h"
-#include "checks/InputChecks.h"
+#include "common/CaseInputs.h"
 #include "estimation/BayesianAbnormality.h"
 
 namespace tarnwick::analysis {
@@ -23,6 +23,7 @@ struct CaseFigures {
     std::optional<TTestResult> TTest;
     std::optional<NoncentralInterval> Interval;
     std::string BayesFailure;     // the estimator's error, "" when it ran
+    bool ScoreTooFar = false;     // the estimator refused a score too many SDs from the mean
     std::string ClassicalFailure; // why a classical figure is missing, "" when all are there
 };
 

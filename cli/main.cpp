@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include "checks/Metrics_Papers.h"
 #include "cli/CommandLine.h"
 #include "cli/StandardStreams.h"
 #include "common/NumberFormat.h"
@@ -14,7 +13,6 @@ int main(int argc, char** argv)
     cli::ClosedStreamBuffer closedOutput;
     const bool outputClosed = cli::TakeClosedStandardDescriptors();
     if (outputClosed) std::cout.rdbuf(&closedOutput);
-    AssignStartupStrings();
     SetDecimalSeparator(DecimalSeparatorFromEnvironment());
     const int exitCode = cli::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
     const int finalCode = cli::FinishStandardOutput(exitCode, std::cout, std::cerr, outputClosed);

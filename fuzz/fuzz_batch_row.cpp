@@ -12,7 +12,7 @@
 
 #include "cli/Batch.h"
 #include "cli/BatchCsv.h"
-#include "cli/CaseFigures.h"
+#include "cli/ResultColumns.h"
 
 namespace {
 
