@@ -24,9 +24,8 @@ int main(int argc, char** argv)
         std::cerr << "usage: matrix_harness OUTPUT.csv TEXT-TO-COPY\n";
         return 64;
     }
-    AssignStartupStrings();
     platform::QtPlatform platform;
-    Forms forms = CreateForms(platform);
+    Forms forms = CreateForms(platform, MakeSingleTaskMode(SingleTaskIdentity()));
     TfrmTemplate& worksheet = *forms.frmTemplate;
     worksheet.EnableMatrixInput(3, {"Memory", "Speed", "Naming"});
     const std::string output = argv[1];
