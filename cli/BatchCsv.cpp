@@ -81,6 +81,8 @@ char DetectDelimiter(std::string_view headerLine)
     return ',';
 }
 
+std::vector<std::string> SplitCsvLine(std::string_view line, char delimiter) { return SplitFields(line, delimiter); }
+
 CsvReader::CsvReader(std::istream& in) : in_(in) {}
 
 bool CsvReader::Fill()

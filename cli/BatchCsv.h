@@ -38,6 +38,9 @@ private:
 // quotes (in that order on a tie); comma when there is none.
 char DetectDelimiter(std::string_view headerLine);
 
+// The fields of one line (without its line end) at `delimiter`, quotes as CsvReader reads them.
+std::vector<std::string> SplitCsvLine(std::string_view line, char delimiter);
+
 // Reads records one at a time from a stream, holding only the record being read.
 //
 // An optional UTF-8 byte-order mark is skipped. Lines holding nothing but blanks, separators

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop services the forms use: message boxes, the save dialog, the printer's
+// The desktop services the forms use: message boxes, the open and save dialogs, the printer's
 // text output, the busy cursor, the beep, the program's own folder and its ending.
 #include <optional>
 #include <string>
@@ -33,6 +33,9 @@ public:
     // when cancelled. It offers the last chosen name, "results.txt" at first, in the folder
     // last saved to, the user's documents folder at first.
     std::optional<std::string> SaveFileName();
+    // Path of an existing file chosen in an open-file dialog, or nothing when cancelled.
+    // `filter` as Qt's dialogs take it: "Correlation matrix (*.csv *.tsv *.txt);;All files (*)".
+    virtual std::optional<std::string> OpenFileName(const std::string& caption, const std::string& filter) = 0;
     // The name the next save dialog offers.
     const std::string& LastSaveName() const { return lastSaveName_; }
 

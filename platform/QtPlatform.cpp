@@ -110,6 +110,14 @@ std::optional<std::string> QtPlatform::RunSaveDialog(const std::string& folder, 
     return path.toStdString();
 }
 
+std::optional<std::string> QtPlatform::OpenFileName(const std::string& caption, const std::string& filter)
+{
+    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(caption),
+                                                      QString(), QString::fromStdString(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+
 std::string QtPlatform::DocumentsFolder()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -24,6 +24,7 @@ public:
     std::string ExecutableFolder() override;
     std::string UserConfigFolder() override;
     void Terminate() override;
+    std::optional<std::string> OpenFileName(const std::string& caption, const std::string& filter) override;
 
 protected:
     std::optional<std::string> RunSaveDialog(const std::string& folder, const std::string& offeredName) override;

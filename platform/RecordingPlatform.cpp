@@ -56,6 +56,15 @@ std::optional<std::string> RecordingPlatform::RunSaveDialog(const std::string& f
     return path;
 }
 
+std::optional<std::string> RecordingPlatform::OpenFileName(const std::string& caption, const std::string&)
+{
+    OpenCaptions.push_back(caption);
+    if (OpenPaths.empty()) return std::nullopt;
+    std::optional<std::string> path = OpenPaths.front();
+    OpenPaths.pop_front();
+    return path;
+}
+
 void RecordingPlatform::PrintWithDialog(const std::string& text)
 {
     ++PrintDialogs;

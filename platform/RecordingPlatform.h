@@ -37,6 +37,7 @@ public:
     std::string ExecutableFolder() override { return folder_; }
     std::string UserConfigFolder() override { return ConfigFolder; }
     void Terminate() override { ++Terminations; }
+    std::optional<std::string> OpenFileName(const std::string& caption, const std::string& filter) override;
 
     // The program's folder from now on.
     void MoveExecutable(std::string folder) { folder_ = std::move(folder); }
@@ -50,6 +51,8 @@ public:
     std::deque<SaveAnswer> SaveAnswers;              // next AskToSave answers; Cancel when empty
     std::deque<std::optional<std::string>> SavePaths; // next save dialogs; cancelled when empty
     std::vector<std::string> SaveOffers;             // name each save dialog offered
+    std::deque<std::optional<std::string>> OpenPaths; // next open-file dialogs; cancelled when empty
+    std::vector<std::string> OpenCaptions;            // caption of each open-file dialog
     std::vector<std::string> SaveFolders;            // folder each save dialog opened in
     std::string Documents;                           // the user's documents folder
     int PrintDialogs = 0;                            // print dialogs shown

@@ -18,13 +18,13 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 # suite only: under the sanitizers it takes minutes and walks no code the other tests miss.
 slow='FastPrecisionTest.PrintsWhatExtendedPrintsAndLeavesTheSameStream'
 bash scripts/fuzz.sh --build-only
-cmake --build build-sanitize -j "$jobs" --target engine_tests cli_tests analysis_tests
+cmake --build build-sanitize -j "$jobs" --target engine_tests cli_tests analysis_tests matrix_tests
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'engine|cli|analysis' -E "$slow"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
       -DTARNWICK_TSAN=ON -DTARNWICK_GUI=OFF -DTARNWICK_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target engine_tests cli_tests analysis_tests
+cmake --build build-tsan -j "$jobs" --target engine_tests cli_tests analysis_tests matrix_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|cli|analysis' -E "$slow"
 

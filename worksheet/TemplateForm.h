@@ -32,6 +32,8 @@ namespace platform {
 class Platform;
 }
 class TfrmTemplateResults;
+class MatrixButton;
+class MatrixWindow;
 
 // Worksheet settings, assigned by FormCreate and fixed for the run.
 extern int InputCount;      // input fields in use
@@ -80,6 +82,11 @@ public:
     QFrame* pnlHelp;
     QPushButton* cmdReturn;
 
+    // The correlation-matrix entry, made by EnableMatrixInput (worksheet/MatrixWindow.cpp).
+    MatrixButton* cmdMatrix = nullptr;
+    MatrixWindow* frmMatrix = nullptr;
+    QLabel* lblHelp = nullptr;
+
     std::array<QLineEdit*, kInputFieldCount> Inputs; // txtInput1 ... txtinput8
     std::array<QLabel*, kInputFieldCount> Labels;    // Label1 ... Label8
     // One small choice ("low" or "high") per direction input of the method, beside the field
@@ -120,6 +127,14 @@ public:
     void txtInput6KeyUp() { InputKeyUp(txtInput6); }
     void txtInput7KeyUp() { InputKeyUp(txtInput7); }
     void txtinput8KeyUp() { InputKeyUp(txtinput8); }
+
+    // Switches the correlation-matrix entry on (MatrixInput) for a k x k matrix of the named
+    // variables: the matrix window's button and the "Help with matrix..." panel. Again later:
+    // a new size, the cells of the variables that stay kept.
+    void EnableMatrixInput(int size, const std::vector<std::string>& names = {});
+    void cmdMatrixClick();
+    void cmdHelpClick();
+    void cmdReturnClick();
 
     void LoadPreviousData();
     // False when the file could not be written (the error box, kControlDataNotKept and the

@@ -1,0 +1,103 @@
+#pragma once
+// Base rates of abnormal scores in a battery of k tests with known norms and correlations:
+// how many of the patient's scores are abnormally low (A), deviate abnormally from the
+// patient's own battery mean (B), or differ abnormally pairwise (C), and what percentage of
+// the healthy population, Z ~ MVN(0, R), would show that many or more. Population figures by
+// Monte Carlo from the library's seeded uniform stream and normal generator; the binomial
+// figure beside A is what ignoring the correlations would claim.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "matrix/CorrelationMatrix.h"
+
+namespace tarnwick::analysis {
+
+inline constexpr int kBatteryMinTests = 2;
+inline constexpr int kBatteryMaxTests = 20;
+inline constexpr double kDefaultBatteryCutoff = 5.0; // percentile
+inline constexpr std::int64_t kBatteryDraws = 100000;
+
+struct BatteryTest {
+    std::string Name;
+    double Mean = 0; // normative mean, treated as a population value
+    double SD = 0;   // normative SD
+    double Score = 0;
+};
+
+struct BatteryInputs {
+    std::vector<BatteryTest> Tests;
+    matrix::CorrelationMatrix R;
+    double CutoffPercent = kDefaultBatteryCutoff; // c, 0 < c < 50
+};
+
+// The first problem of the inputs, in this order: k outside 2..20, a matrix whose size or
+// names do not agree with the tests, a mean, SD or score not finite, an SD <= 0, the cut-off
+// outside (0, 50) or not finite, then the matrix's own problems (not positive definite
+// included). Empty when they can be computed.
+std::string BatteryProblem(const BatteryInputs& in);
+
+// The thresholds and the deviation scale that both the patient and every draw are judged by.
+struct BatteryRule {
+    int K = 0;
+    double ZCrit = 0;                 // Phi^-1(c / 100)
+    double Z2 = 0;                    // Phi^-1(1 - c / 200)
+    std::vector<double> DeviationSD;  // sd(d_i) = sqrt(1 - (2/k) sum_j r_ij + (1/k^2) sum_j sum_l r_jl)
+    std::vector<double> PairSD;       // sqrt(2 - 2 r_il) for the pairs i < l, row by row
+};
+BatteryRule MakeBatteryRule(const matrix::CorrelationMatrix& R, double cutoffPercent);
+
+// The four counts of one set of standard scores.
+struct BatteryCounts {
+    int Low = 0;                // z_i < z_crit
+    int DeviationLow = 0;       // t_i < z_crit
+    int DeviationTwoTailed = 0; // |t_i| > z2
+    int Pair = 0;               // |u_il| > z2 over the k(k-1)/2 pairs
+};
+// Counts for the standard scores z[0..k-1]; `t` receives the k deviation scores t_i.
+BatteryCounts CountAbnormal(const BatteryRule& rule, const double* z, double* t);
+
+// The patient's figures.
+struct BatteryPatient {
+    std::vector<double> Z;
+    std::vector<double> DeviationT;
+    BatteryCounts Counts;
+};
+BatteryPatient PatientFigures(const BatteryInputs& in, const BatteryRule& rule);
+
+// One draw of the healthy population: k standard normals z from the calling thread's uniform
+// stream through the library's normal generator, in order z_1 .. z_k, then y = L z with L the
+// lower Cholesky root of R, then the counts of y. Kept apart from the loop that runs it.
+class BatteryDrawSource {
+public:
+    BatteryDrawSource(const matrix::CorrelationMatrix& R, BatteryRule rule);
+    const BatteryRule& Rule() const { return rule_; }
+    BatteryCounts Draw();
+
+private:
+    BatteryRule rule_;
+    matrix::CholeskyRoot root_;
+    std::vector<double> z_, y_, t_;
+};
+
+// Percentages of the population with j or more, for j = 1 .. the largest count possible.
+struct BatteryPopulation {
+    std::vector<double> LowPct;                // j = 1..k
+    std::vector<double> LowPctIndependent;     // j = 1..k, binomial(k, c/100)
+    std::vector<double> DeviationLowPct;       // j = 1..k
+    std::vector<double> DeviationTwoTailedPct; // j = 1..k
+    std::vector<double> PairPct;               // j = 1..k(k-1)/2
+    std::int64_t Draws = 0;
+};
+
+// Runs `draws` draws of `source` one after another from a fresh stream at the fixed seeds, so
+// that every run gives the same figures.
+BatteryPopulation SimulateBattery(BatteryDrawSource& source, std::int64_t draws = kBatteryDraws);
+
+// 100 P(X >= j) for X ~ binomial(k, p), j = 1..k.
+std::vector<double> BinomialAtLeastPct(int k, double p);
+
+// The percentage at the patient's own count: "j or more" with j = count, 100 for a count of 0.
+double PctAtCount(const std::vector<double>& atLeastPct, int count);
+
+} // namespace tarnwick::analysis

@@ -1,0 +1,507 @@
+#include "worksheet/MatrixWindow.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <system_error>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "checks/InputChecks.h"
+#include "matrix/MatrixText.h"
+#include "platform/Platform.h"
+#include "worksheet/KeyInput.h"
+#include "worksheet/TemplateForm.h"
+
+namespace tarnwick {
+
+namespace {
+
+// A cell's editor takes a long typed correlation (0.584064322729785) but not a page of text.
+constexpr int kCellMaxLength = 32;
+constexpr int kCellWidth = 64;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Where a cell stands, for messages: "row 3, column 1 (Naming, Memory)".
+std::string Where(const std::vector<std::string>& names, int size, int row, int column)
+{
+    matrix::CorrelationMatrix shape(size);
+    if (static_cast<int>(names.size()) == size) shape.SetNames(names);
+    return matrix::CellPosition(shape, row, column);
+}
+
+// A text with its final line end dropped, as a copied cell or row brings it along.
+QString WithoutLineEnd(QString text)
+{
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    return text;
+}
+
+} // namespace
+
+MatrixButton::MatrixButton(QWidget* parent) : QPushButton(QStringLiteral("Correlation matrix..."), parent)
+{
+    setObjectName(QStringLiteral("cmdMatrix"));
+}
+
+ClearMatrixButton::ClearMatrixButton(QWidget* parent) : QPushButton(QStringLiteral("&Clear"), parent)
+{
+    setObjectName(QStringLiteral("cmdClearMatrix"));
+}
+
+ReturnMatrixButton::ReturnMatrixButton(QWidget* parent) : QPushButton(QStringLiteral("&Return"), parent)
+{
+    setObjectName(QStringLiteral("cmdReturnMatrix"));
+}
+
+QString MatrixHelpText()
+{
+    return QStringLiteral(
+        "Entering the correlation matrix\n\n"
+        "Type each correlation below the diagonal; the diagonal is fixed at 1 and the cells above it "
+        "repeat the ones below as you type. Paste (Ctrl+V or Shift+Insert) a block of numbers copied "
+        "from a spreadsheet or a manual's table: it fills the grid from the selected cell, and a whole "
+        "matrix or its lower triangle fills the whole grid.\n\n"
+        "Reading the matrix from a file\n\n"
+        "Press \"Read from file...\" and choose a text file saved from a spreadsheet as CSV (commas), "
+        "as text with tabs (TSV), or with semicolons and decimal commas. The file holds the full matrix, "
+        "one row per line, or only its lower triangle, with or without the diagonal of ones. It may have "
+        "a header row of the variables' names and a first column of names; they must then be the same "
+        "names in the same order as on the worksheet. Blank lines are ignored.\n\n"
+        "Return checks the matrix: every correlation must be a number between -1 and 1, and together "
+        "they must be possible (the matrix must be positive definite).");
+}
+
+// Editors for the cells below the diagonal, filtered like the worksheet's fields; the cell
+// above the diagonal follows each key.
+class MatrixWindow::CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(MatrixWindow* window) : QStyledItemDelegate(window), window_(window) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setObjectName(QStringLiteral("MatrixCellEditor"));
+        editor->setMaxLength(kCellMaxLength);
+        editor->installEventFilter(window_);
+        const int row = index.row(), column = index.column();
+        connect(editor, &QLineEdit::textChanged, window_, [this, row, column](const QString& text) {
+            if (QTableWidgetItem* mirror = window_->grdMatrix->item(column, row)) mirror->setText(text);
+        });
+        return editor;
+    }
+
+    // Ends the editor at once, keeping its text.
+    void Finish(QLineEdit* editor)
+    {
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+private:
+    MatrixWindow* window_;
+};
+
+MatrixWindow::MatrixWindow(platform::Platform& platform, int size, std::vector<std::string> names, QWidget* parent)
+    : QWidget(parent, Qt::Window), platform_(platform)
+{
+    setObjectName(QStringLiteral("frmMatrix"));
+    setWindowTitle(QString::fromLatin1(kMatrixWindowTitle));
+    setWindowModality(Qt::ApplicationModal);
+
+    grdMatrix = new QTableWidget(this);
+    grdMatrix->setObjectName(QStringLiteral("grdMatrix"));
+    grdMatrix->setAccessibleName(QStringLiteral("Correlations"));
+    grdMatrix->setItemDelegate(new CellDelegate(this));
+    grdMatrix->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
+    grdMatrix->horizontalHeader()->setDefaultSectionSize(kCellWidth);
+    grdMatrix->installEventFilter(this);
+    connect(grdMatrix, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->row() <= item->column()) return;
+        if (QTableWidgetItem* mirror = grdMatrix->item(item->column(), item->row());
+            mirror && mirror->text() != item->text())
+            mirror->setText(item->text());
+    });
+
+    cmdReadMatrix = new QPushButton(QStringLiteral("Read from &file..."), this);
+    cmdReadMatrix->setObjectName(QStringLiteral("cmdReadMatrix"));
+    cmdMatrixHelp = new QPushButton(QStringLiteral("&Help..."), this);
+    cmdMatrixHelp->setObjectName(QStringLiteral("cmdMatrixHelp"));
+    cmdClearMatrix = new ClearMatrixButton(this);
+    cmdReturnMatrix = new ReturnMatrixButton(this);
+    connect(cmdReadMatrix, &QPushButton::clicked, this, &MatrixWindow::cmdReadMatrixClick);
+    connect(cmdMatrixHelp, &QPushButton::clicked, this, &MatrixWindow::cmdMatrixHelpClick);
+    connect(cmdClearMatrix, &QPushButton::clicked, this, &MatrixWindow::cmdClearMatrixClick);
+    connect(cmdReturnMatrix, &QPushButton::clicked, this, &MatrixWindow::cmdReturnMatrixClick);
+
+    pnlMatrixHelp = new QFrame(this);
+    pnlMatrixHelp->setObjectName(QStringLiteral("pnlMatrixHelp"));
+    pnlMatrixHelp->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    lblMatrixHelp = new QLabel(MatrixHelpText(), pnlMatrixHelp);
+    lblMatrixHelp->setObjectName(QStringLiteral("lblMatrixHelp"));
+    lblMatrixHelp->setWordWrap(true);
+    cmdCloseMatrixHelp = new QPushButton(QStringLiteral("Close Help"), pnlMatrixHelp);
+    cmdCloseMatrixHelp->setObjectName(QStringLiteral("cmdCloseMatrixHelp"));
+    connect(cmdCloseMatrixHelp, &QPushButton::clicked, this, &MatrixWindow::cmdCloseMatrixHelpClick);
+    auto* helpLayout = new QVBoxLayout(pnlMatrixHelp);
+    helpLayout->addWidget(lblMatrixHelp);
+    helpLayout->addWidget(cmdCloseMatrixHelp, 0, Qt::AlignHCenter);
+    pnlMatrixHelp->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdReadMatrix);
+    buttons->addWidget(cmdMatrixHelp);
+    buttons->addStretch();
+    buttons->addWidget(cmdClearMatrix);
+    buttons->addWidget(cmdReturnMatrix);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grdMatrix, 1);
+    layout->addWidget(pnlMatrixHelp);
+    layout->addLayout(buttons);
+    // Tab moves between the cells, as in a spreadsheet; Ctrl+Tab leaves the grid for the buttons.
+    setTabOrder(grdMatrix, cmdReadMatrix);
+    setTabOrder(cmdReadMatrix, cmdMatrixHelp);
+    setTabOrder(cmdMatrixHelp, cmdClearMatrix);
+    setTabOrder(cmdClearMatrix, cmdReturnMatrix);
+
+    names_ = std::move(names);
+    BuildGrid(size, {}, 0);
+}
+
+int MatrixWindow::Size() const { return grdMatrix->rowCount(); }
+
+void MatrixWindow::FinishEditing()
+{
+    if (auto* editor = qobject_cast<QLineEdit*>(grdMatrix->indexWidget(grdMatrix->currentIndex())))
+        static_cast<CellDelegate*>(grdMatrix->itemDelegate())->Finish(editor);
+}
+
+void MatrixWindow::SetSize(int size, std::vector<std::string> names)
+{
+    FinishEditing();
+    const int old = Size();
+    std::vector<std::string> texts(static_cast<std::size_t>(old * old));
+    for (int i = 0; i < old; ++i)
+        for (int j = 0; j < old; ++j) texts[static_cast<std::size_t>(i * old + j)] = CellText(i, j);
+    names_ = std::move(names);
+    BuildGrid(size, texts, old);
+}
+
+void MatrixWindow::BuildGrid(int size, const std::vector<std::string>& oldTexts, int oldSize)
+{
+    size = std::clamp(size, matrix::kMinMatrixSize, matrix::kMaxMatrixSize);
+    const QSignalBlocker block(grdMatrix);
+    grdMatrix->clear();
+    grdMatrix->setRowCount(size);
+    grdMatrix->setColumnCount(size);
+    QStringList headers;
+    for (int i = 0; i < size; ++i)
+        headers << (static_cast<int>(names_.size()) == size ? Q(names_[static_cast<std::size_t>(i)]) : QString::number(i + 1));
+    grdMatrix->setHorizontalHeaderLabels(headers);
+    grdMatrix->setVerticalHeaderLabels(headers);
+    const QBrush fixed = palette().brush(QPalette::Disabled, QPalette::Window);
+    for (int i = 0; i < size; ++i)
+        for (int j = 0; j < size; ++j) {
+            auto* item = new QTableWidgetItem;
+            if (i == j) {
+                item->setText(QStringLiteral("1"));
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                item->setBackground(fixed);
+            } else {
+                const int lowRow = std::max(i, j), lowColumn = std::min(i, j);
+                if (lowRow < oldSize)
+                    item->setText(Q(oldTexts[static_cast<std::size_t>(lowRow * oldSize + lowColumn)]));
+                if (i < j) {
+                    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                    item->setBackground(fixed);
+                } else {
+                    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+                }
+            }
+            grdMatrix->setItem(i, j, item);
+        }
+    grdMatrix->setCurrentCell(size > 1 ? 1 : 0, 0);
+    const int width = std::min(1000, 80 + kCellWidth * size);
+    const int height = std::min(700, 140 + 30 * size);
+    resize(width, height);
+}
+
+std::string MatrixWindow::CellText(int row, int column) const
+{
+    const QTableWidgetItem* item = grdMatrix->item(row, column);
+    return item ? item->text().toStdString() : std::string();
+}
+
+void MatrixWindow::SetLower(int row, int column, const QString& text)
+{
+    if (row < column) std::swap(row, column);
+    if (row == column) return;
+    grdMatrix->item(row, column)->setText(text); // itemChanged mirrors it
+}
+
+void MatrixWindow::SetMatrix(const matrix::CorrelationMatrix& R)
+{
+    if (R.Size() != Size()) SetSize(R.Size(), names_);
+    for (int i = 1; i < R.Size(); ++i)
+        for (int j = 0; j < i; ++j) SetLower(i, j, Q(R.Text(i, j)));
+}
+
+MatrixWindow::Verdict MatrixWindow::Check() const
+{
+    Verdict verdict;
+    const int k = Size();
+    matrix::CorrelationMatrix R(k);
+    if (static_cast<int>(names_.size()) == k) R.SetNames(names_);
+    for (int i = 1; i < k; ++i)
+        for (int j = 0; j < i; ++j) {
+            const std::string where = "The correlation in " + Where(names_, k, i, j);
+            const std::string text = CellText(i, j);
+            if (text.find_first_not_of(" \t") == std::string::npos) {
+                verdict.Message = where + " has not been entered.";
+                verdict.Row = i, verdict.Column = j;
+                return verdict;
+            }
+            const matrix::CellConversion c = matrix::ConvertCell(text, false, where);
+            if (!c.Ok) {
+                verdict.Message = c.Message;
+                verdict.Row = i, verdict.Column = j;
+                return verdict;
+            }
+            R.SetPair(i, j, c.Value, c.Text);
+        }
+    verdict.Message = matrix::MatrixProblem(R);
+    verdict.Ok = verdict.Message.empty();
+    verdict.Matrix = std::move(R);
+    return verdict;
+}
+
+void MatrixWindow::Refuse(const std::string& message)
+{
+    platform_.Beep();
+    platform_.Warning(message);
+}
+
+void MatrixWindow::PasteBlock(const QString& clipboard)
+{
+    const QString text = WithoutLineEnd(clipboard);
+    if (text.trimmed().isEmpty()) return;
+    const std::string bytes = text.toStdString();
+    const int k = Size();
+    FinishEditing();
+
+    // A whole matrix (or its triangle, or with names) fills the whole grid.
+    const matrix::MatrixReadResult whole = matrix::ReadMatrixText(bytes, {.ExpectedSize = k, .ExpectedNames = names_});
+    if (whole.Ok) {
+        SetMatrix(whole.Matrix);
+        return;
+    }
+    const matrix::NumberBlock block = matrix::ReadNumberBlock(bytes);
+    if (!block.Ok) {
+        Refuse("The pasted text cannot go into the correlation matrix:\r\r" + block.Message);
+        return;
+    }
+    const int top = std::max(grdMatrix->currentRow(), 0), left = std::max(grdMatrix->currentColumn(), 0);
+    std::size_t width = 0;
+    for (const auto& row : block.Rows) width = std::max(width, row.size());
+    if (top + static_cast<int>(block.Rows.size()) > k || left + static_cast<int>(width) > k) {
+        Refuse("The pasted block of " + std::to_string(block.Rows.size()) + " rows and " + std::to_string(width) +
+               " columns does not fit into the " + std::to_string(k) + " x " + std::to_string(k) +
+               " matrix from " + Where(names_, k, top, left) + ".");
+        return;
+    }
+    // Cells below the diagonal first, then those above it, which must agree with them.
+    std::map<std::pair<int, int>, const matrix::CellConversion*> lower;
+    for (const bool above : {false, true})
+        for (std::size_t r = 0; r < block.Rows.size(); ++r)
+            for (std::size_t c = 0; c < block.Rows[r].size(); ++c) {
+                const matrix::CellConversion& cell = block.Rows[r][c];
+                if (!cell.Ok) continue; // a blank cell leaves the grid's cell as it is
+                const int i = top + static_cast<int>(r), j = left + static_cast<int>(c);
+                if (i == j) {
+                    if (above) continue;
+                    if (cell.Value != 1.0) {
+                        Refuse("The pasted block puts " + cell.Text + " on the diagonal (" + Where(names_, k, i, j) +
+                               "), which is fixed at 1.");
+                        return;
+                    }
+                    continue;
+                }
+                if ((i < j) != above) continue;
+                const std::pair<int, int> at{std::max(i, j), std::min(i, j)};
+                const auto [it, added] = lower.emplace(at, &cell);
+                if (!added && it->second->Value != cell.Value) {
+                    Refuse("The pasted block is not symmetric: it puts " + it->second->Text + " in " +
+                           Where(names_, k, at.first, at.second) + " but " + cell.Text + " in " +
+                           Where(names_, k, at.second, at.first) + ".");
+                    return;
+                }
+            }
+    for (const auto& [at, cell] : lower) SetLower(at.first, at.second, Q(cell->Text));
+}
+
+void MatrixWindow::cmdClearMatrixClick()
+{
+    FinishEditing();
+    const int k = Size();
+    for (int i = 1; i < k; ++i)
+        for (int j = 0; j < i; ++j) SetLower(i, j, QString());
+    grdMatrix->setCurrentCell(1, 0);
+    grdMatrix->setFocus();
+}
+
+void MatrixWindow::cmdReturnMatrixClick()
+{
+    FinishEditing();
+    const Verdict verdict = Check();
+    if (!verdict.Ok) {
+        platform_.Warning(verdict.Message);
+        if (verdict.Row >= 0) grdMatrix->setCurrentCell(verdict.Row, verdict.Column);
+        grdMatrix->setFocus();
+        return;
+    }
+    accepted_ = verdict.Matrix;
+    hide();
+    emit MatrixAccepted();
+}
+
+void MatrixWindow::cmdReadMatrixClick()
+{
+    const std::optional<std::string> path = platform_.OpenFileName(kReadMatrixCaption, kMatrixFileFilter);
+    if (!path) return;
+    const std::string name = std::filesystem::path(*path).filename().string();
+    const auto refuse = [&](const std::string& why) {
+        platform_.Warning("The correlation matrix could not be read from " + name + ":\r\r" + why);
+    };
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(*path, error)) return refuse("it is not a file that can be read.");
+    const auto size = std::filesystem::file_size(*path, error);
+    if (error) return refuse(error.message());
+    if (size > matrix::kMaxMatrixTextBytes) return refuse("it is too large to be a correlation matrix.");
+    std::ifstream in(*path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.eof() && in.fail()) return refuse("it could not be read.");
+    const matrix::MatrixReadResult read =
+        matrix::ReadMatrixText(text, {.ExpectedSize = Size(), .ExpectedNames = names_});
+    if (!read.Ok) return refuse(read.Message);
+    FinishEditing();
+    SetMatrix(read.Matrix);
+    grdMatrix->setFocus();
+}
+
+void MatrixWindow::cmdMatrixHelpClick() { pnlMatrixHelp->show(); }
+
+void MatrixWindow::cmdCloseMatrixHelpClick() { pnlMatrixHelp->hide(); }
+
+bool MatrixWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (auto* editor = qobject_cast<QLineEdit*>(watched); editor && event->type() == QEvent::KeyPress)
+        return FilterEditorKey(editor, event);
+    if (watched != grdMatrix || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Paste)) { // Ctrl+V and Shift+Insert
+        PasteBlock(QApplication::clipboard()->text(QClipboard::Clipboard));
+        return true;
+    }
+    if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
+        for (const QTableWidgetItem* item : grdMatrix->selectedItems()) SetLower(item->row(), item->column(), QString());
+        return true;
+    }
+    // A key that would start typing into a cell passes the fields' key filter first.
+    const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
+    if (typed && *typed >= U' ' && FilterNumericKey(*typed) == 0) return true;
+    return false;
+}
+
+bool MatrixWindow::FilterEditorKey(QLineEdit* editor, QEvent* event)
+{
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Paste)) {
+        PasteIntoEditor(editor, QApplication::clipboard()->text(QClipboard::Clipboard));
+        return true;
+    }
+    const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
+    if (typed) return FilterNumericKey(*typed) == 0;
+    // Alt or Meta with a character key is a menu key, not typing.
+    return (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !key->text().isEmpty() &&
+           key->text().at(0).isPrint();
+}
+
+void MatrixWindow::PasteIntoEditor(QLineEdit* editor, const QString& clipboard)
+{
+    QString text = WithoutLineEnd(clipboard).trimmed();
+    // Several cells: the editor ends and the block fills the grid from its cell.
+    const matrix::NumberBlock block = matrix::ReadNumberBlock(text.toStdString());
+    std::size_t cells = 0;
+    for (const auto& row : block.Rows) cells += row.size();
+    if (block.Ok && cells > 1) {
+        static_cast<CellDelegate*>(grdMatrix->itemDelegate())->Finish(editor);
+        PasteBlock(text);
+        return;
+    }
+    // One number, a decimal comma read as a point, by the fields' rule for pasted text.
+    if (!text.contains(QLatin1Char('.'))) text.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (const std::optional<std::string> accepted = FilterInsertedText(text.toStdString()))
+        editor->insert(Q(*accepted));
+}
+
+// The worksheet's side of the correlation-matrix entry.
+
+void TfrmTemplate::EnableMatrixInput(int size, const std::vector<std::string>& names)
+{
+    MatrixInput = true;
+    if (!frmMatrix) {
+        frmMatrix = new MatrixWindow(platform_, size, names, this);
+        cmdMatrix = new MatrixButton(Panel1);
+        cmdMatrix->setGeometry(16, 250, 185, 37);
+        connect(cmdMatrix, &QPushButton::clicked, this, &TfrmTemplate::cmdMatrixClick);
+        lblHelp = new QLabel(MatrixHelpText(), pnlHelp);
+        lblHelp->setObjectName(QStringLiteral("lblHelp"));
+        lblHelp->setWordWrap(true);
+        lblHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        lblHelp->setGeometry(16, 12, 736, 280);
+        connect(cmdHelp, &QPushButton::clicked, this, &TfrmTemplate::cmdHelpClick);
+        connect(cmdReturn, &QPushButton::clicked, this, &TfrmTemplate::cmdReturnClick);
+    } else {
+        frmMatrix->SetSize(size, names);
+    }
+    cmdMatrix->show();
+    cmdHelp->show();
+}
+
+void TfrmTemplate::cmdMatrixClick()
+{
+    frmMatrix->show();
+    frmMatrix->raise();
+    frmMatrix->activateWindow();
+    frmMatrix->grdMatrix->setFocus();
+}
+
+void TfrmTemplate::cmdHelpClick()
+{
+    pnlHelp->show();
+    pnlHelp->raise();
+    cmdReturn->show();
+    cmdReturn->setFocus();
+}
+
+void TfrmTemplate::cmdReturnClick()
+{
+    pnlHelp->hide();
+    cmdReturn->hide();
+}
+
+} // namespace tarnwick
