@@ -1,0 +1,62 @@
+// Where the program keeps its control data on Windows: beside the program when that folder can
+// be written, else under %APPDATA% (the POSIX counterparts are in PlatformPosixTest.cpp).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <windows.h>
+
+#include "checks/ExeFolder.h"
+#include "checks/Metrics_Papers.h"
+
+namespace {
+
+using namespace tarnwick;
+
+TEST(ExeFolderWindowsTest, TheUsersFolderIsUnderAppData)
+{
+    const auto with = [](std::string appData) {
+        return UserConfigFolder([=](const char* name) { return std::string(name) == "APPDATA" ? appData : ""; });
+    };
+    EXPECT_EQ(with("C:\\Users\\a\\AppData\\Roaming"), "C:\\Users\\a\\AppData\\Roaming\\Tarnwick");
+    EXPECT_EQ(with("C:\\Users\\a\\AppData\\Roaming\\"), "C:\\Users\\a\\AppData\\Roaming\\Tarnwick");
+    EXPECT_EQ(with("\\\\server\\profiles\\a"), "\\\\server\\profiles\\a\\Tarnwick");
+    EXPECT_EQ(with("relative"), ""); // not absolute: no folder
+    EXPECT_EQ(with(""), "");
+}
+
+TEST(ExeFolderWindowsTest, TheProgramsOwnFolder)
+{
+    const std::string exe = ExecutablePath();
+    EXPECT_TRUE(exe.ends_with("engine_tests.exe")) << exe;
+    EXPECT_EQ(GetExeFolder() + "\\engine_tests.exe", exe);
+    EXPECT_TRUE(FolderWritable(std::filesystem::temp_directory_path().string()));
+}
+
+TEST(ExeFolderWindowsTest, ControlDataBesideTheProgramOrUnderAppData)
+{
+    AssignStartupStrings();
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("tarnwick-paths-" + std::to_string(::GetCurrentProcessId()));
+    const std::string bin = (root / "bin").string(), config = (root / "config").string();
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(config);
+    const auto writable = [](bool yes) { return [yes](const std::string&) { return yes; }; };
+
+    ControlDataPaths p = ResolveControlDataPaths(bin, config, writable(true));
+    EXPECT_EQ(p.Save, bin + "\\tarnwick.txt");
+    p = ResolveControlDataPaths(bin, config, writable(false));
+    EXPECT_EQ(p.Save, config + "\\tarnwick.txt");
+    EXPECT_EQ(p.Load, "");
+    std::ofstream(bin + "\\tarnwick.txt") << "1 2 3"; // set up for all users of the installation
+    EXPECT_EQ(ResolveControlDataPaths(bin, config, writable(false)).Load, bin + "\\tarnwick.txt");
+    // The real test of the folder: one that is written to, one that is not there.
+    EXPECT_TRUE(FolderWritable(bin));
+    EXPECT_FALSE(FolderWritable((root / "missing").string()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bin), {}), 1); // the probe is gone
+    std::filesystem::remove_all(root);
+}
+
+} // namespace
