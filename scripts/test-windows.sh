@@ -59,13 +59,22 @@ crlf_to_lf <"$work/report.txt" | cmp -s - "$work/report-linux.txt" ||
   fail "reference case: the report differs from the Linux build's: $(crlf_to_lf <"$work/report.txt" | diff - "$work/report-linux.txt" | head -n 20)"
 
 # Extended precision, full precision JSON: the same bits as on Linux (80-bit long double on both).
-for precision in extended fast; do
-  win "$exe" "${reference[@]}" --precision "$precision" --json | crlf_to_lf >"$work/$precision.json"
-  lin "${reference[@]}" --precision "$precision" --json >"$work/$precision-linux.json"
-  cmp -s "$work/$precision.json" "$work/$precision-linux.json" ||
-    fail "--precision $precision --json differs from the Linux build's: $(diff "$work/$precision.json" "$work/$precision-linux.json" | head -n 20)"
-done
-echo "== reference case: report, --precision extended and fast --json as on Linux"
+win "$exe" "${reference[@]}" --precision extended --json | crlf_to_lf >"$work/extended.json"
+lin "${reference[@]}" --precision extended --json >"$work/extended-linux.json"
+cmp -s "$work/extended.json" "$work/extended-linux.json" ||
+  fail "--precision extended --json differs from the Linux build's: $(diff "$work/extended.json" "$work/extended-linux.json" | head -n 20)"
+# Fast precision: the C++ library's erfc here, SLEEF's there; every printed figure the same, the
+# full-precision values within 1e-12.
+win "$exe" "${reference[@]}" --precision fast --json | crlf_to_lf >"$work/fast.json"
+lin "${reference[@]}" --precision fast --json >"$work/fast-linux.json"
+python3 - "$work/fast.json" "$work/fast-linux.json" <<'PY' || fail "--precision fast --json: $(diff "$work/fast.json" "$work/fast-linux.json")"
+import json, sys
+windows, linux = (json.load(open(name)) for name in sys.argv[1:])
+full_w, full_l = windows.pop("full_precision"), linux.pop("full_precision")
+assert windows == linux and full_w.keys() == full_l.keys()
+assert all(abs(full_w[k] - full_l[k]) <= 1e-12 * abs(full_l[k]) for k in full_l)
+PY
+echo "== reference case: report and --precision extended --json as on Linux; fast: the same printed figures"
 
 # --- A battery: the output file byte for byte the Linux one's (files keep LF) -------------------
 printf '%s\n' 'id;mean;sd;n;score' 'reference;100;15;20;70' 'comma;50,5;10;30;44' 'no spread;100;0;20;70' \

@@ -1,10 +1,12 @@
-// Where the program keeps its control data on Windows: beside the program when that folder can
-// be written, else under %APPDATA% (the POSIX counterparts are in PlatformPosixTest.cpp).
+// The program on Windows: where it keeps its control data (beside the program when that folder
+// can be written, else under %APPDATA%; the POSIX counterparts are in PlatformPosixTest.cpp), and
+// the extended precision of its threads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <windows.h>
 
@@ -57,6 +59,24 @@ TEST(ExeFolderWindowsTest, ControlDataBesideTheProgramOrUnderAppData)
     EXPECT_FALSE(FolderWritable((root / "missing").string()));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bin), {}), 1); // the probe is gone
     std::filesystem::remove_all(root);
+}
+
+// The extended path needs the x87 unit at 64-bit precision in every thread; Windows starts a
+// thread at 53 bits unless the runtime sets it (mingw's does, at the start of each thread).
+TEST(WindowsRuntimeTest, EveryThreadComputesInExtendedPrecision)
+{
+    const auto precision = [] {
+        unsigned short control = 0;
+        asm volatile("fnstcw %0" : "=m"(control));
+        return control & 0x300u;
+    };
+    EXPECT_EQ(precision(), 0x300u);
+    unsigned worker = 0;
+    std::thread([&] { worker = precision(); }).join();
+    EXPECT_EQ(worker, 0x300u);
+    volatile long double third = 1.0L;
+    third = third / 3.0L;
+    EXPECT_NE(static_cast<double>(third), third); // more bits than a double holds
 }
 
 } // namespace
