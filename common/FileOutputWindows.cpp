@@ -2,6 +2,8 @@
 // moved over it. Paths are UTF-8, handed to the wide functions.
 #include "common/FileOutput.h"
 
+#include <cerrno>
+#include <cstring>
 #include <cwctype>
 #include <vector>
 
@@ -18,6 +20,29 @@ namespace {
 using windows::SystemMessage;
 using windows::Utf8FromWide;
 using windows::WideFromUtf8;
+
+// The reason for a Windows error in the words the program uses on every system (the C library's
+// for the errors both systems know), else the system's own message.
+std::string Reason(DWORD error)
+{
+    int number = 0;
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH: number = ENOENT; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: number = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: number = ENOSPC; break;
+    case ERROR_WRITE_PROTECT: number = EROFS; break;
+    case ERROR_FILENAME_EXCED_RANGE: number = ENAMETOOLONG; break;
+    case ERROR_INVALID_NAME: number = EINVAL; break;
+    default: return SystemMessage(error);
+    }
+    return std::strerror(number);
+}
 
 bool Separator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -141,7 +166,7 @@ struct FileOutput::State {
     bool Committed = false;
     DWORD Error = 0;       // first write error
 
-    [[noreturn]] void Fail(DWORD error) const { throw FileOutputError(Path, SystemMessage(error)); }
+    [[noreturn]] void Fail(DWORD error) const { throw FileOutputError(Path, Reason(error)); }
 };
 
 FileOutput::FileOutput(const std::string& path) : state_(std::make_unique<State>())
@@ -170,7 +195,7 @@ FileOutput::FileOutput(const std::string& path) : state_(std::make_unique<State>
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) s.Fail(error);
     } else {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw FileOutputError(path, "Is a directory");
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw FileOutputError(path, std::strerror(EISDIR));
         if (attributes & FILE_ATTRIBUTE_READONLY)
             throw FileOutputError(path, "the file is write-protected; it was left unchanged");
         s.Exists = true;

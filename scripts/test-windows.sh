@@ -30,8 +30,9 @@ fail() {
   echo "test-windows: $*" >&2
   exit 1
 }
-# The Windows program under Wine, in the C locale like the Linux one.
-win() { LC_ALL=C wine "$@"; }
+# The Windows program under Wine in the C locale like the Linux one, with UTF-8 file names
+# (Wine names files on Linux in the locale's character set).
+win() { LC_ALL=C.UTF-8 wine "$@"; }
 lin() { LC_ALL=C "$linux_build/cli/tarnwick-cli" "$@"; }
 crlf_to_lf() { sed 's/\r$//'; }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <windows.h>
 
@@ -90,7 +91,7 @@ TEST_F(FileOutputWindowsTest, RefusesAReadOnlyFileAndLeavesItAlone)
 
 TEST_F(FileOutputWindowsTest, TheNullDeviceIsWrittenInPlaceInAnyFolderAndCase)
 {
-    for (const std::string name : {"NUL", "nul", "nul.txt", Utf8(dir_) + "\\NUL"}) {
+    for (const std::string& name : std::vector<std::string>{"NUL", "nul", "nul.txt", Utf8(dir_) + "\\NUL"}) {
         SCOPED_TRACE(name);
         FileOutput output(name);
         output.Write("gone");
