@@ -36,14 +36,20 @@ win() { LC_ALL=C.UTF-8 wine "$@"; }
 lin() { LC_ALL=C "$linux_build/cli/tarnwick-cli" "$@"; }
 crlf_to_lf() { sed 's/\r$//'; }
 
-# --- The tests of the Qt-free libraries ---------------------------------------------------------
-for suite in tests/engine_tests tests/cli/cli_tests tests/analysis/analysis_tests; do
-  echo "== $(basename "$suite").exe under Wine"
-  win "$build/$suite.exe" --gtest_brief=1 >"$work/suite.log" 2>&1 || {
-    tail -n 60 "$work/suite.log"
-    fail "$(basename "$suite").exe failed under Wine"
-  }
-  grep -E '^\[  PASSED  \]' "$work/suite.log"
+# --- The tests of the Qt-free libraries, the three programs at once ----------------------------
+suites=(tests/engine_tests tests/cli/cli_tests tests/analysis/analysis_tests)
+pids=()
+for suite in "${suites[@]}"; do
+  win "$build/$suite.exe" --gtest_brief=1 >"$work/$(basename "$suite").log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!suites[@]}"; do
+  name=$(basename "${suites[$i]}")
+  if ! wait "${pids[$i]}"; then
+    tail -n 60 "$work/$name.log"
+    fail "$name.exe failed under Wine"
+  fi
+  echo "== $name.exe under Wine: $(grep -E '^\[  PASSED  \]' "$work/$name.log")"
 done
 
 exe=$build/cli/tarnwick-cli.exe
@@ -109,10 +115,19 @@ grep -q 'write-protected' "$work/err.txt" || fail "read-only file: message: $(ca
 echo "== read-only output file: refused (exit $code), left as it was"
 
 # --- The null device, and a name in another script --------------------------------------------
-(cd "$work" && win "$OLDPWD/$exe" --batch battery.csv --output NUL) || fail "--output NUL failed"
+# (The battery has one row that cannot be computed: exit code 1, as on Linux.)
+set +e
+(cd "$work" && win "$OLDPWD/$exe" --batch battery.csv --output NUL 2>/dev/null)
+code=$?
+set -e
+((code == code_linux)) || fail "--output NUL: exit code $code"
 [[ -z $(ls "$work" | grep -i '^nul') ]] || fail "--output NUL made a file"
 name=$'r\xc3\xa9sultat \xce\xa9.csv' # "résultat Ω.csv"
-win "$exe" --batch "$work/battery.csv" --output "$work/$name" || fail "a UTF-8 output name failed"
+set +e
+win "$exe" --batch "$work/battery.csv" --output "$work/$name" 2>/dev/null
+code=$?
+set -e
+((code == code_linux)) || fail "a UTF-8 output name: exit code $code"
 cmp -s "$work/$name" "$work/out-linux.csv" || fail "a UTF-8 output name: not written under that name"
 echo "== --output NUL writes nothing; a UTF-8 name is written as named"
 
