@@ -2,11 +2,13 @@
 # Runs the estimator and batch benchmarks and the NumPy/SciPy program of the same estimate
 # in one go, alternately, and prints the medians and the ratios the speed targets speak of.
 # Usage: bench/compare_with_numpy.sh [BUILD_DIR] [ROUNDS]   (needs python3-numpy, python3-scipy)
+# The peer is bench/peer_numpy.py; PEER_NUMPY names another program of the same interface to
+# compare with (the peer is run as: PROGRAM 20 100 15 70 20, and prints "ms_per_computation MS").
 set -euo pipefail
 build=${1:-build}
 rounds=${2:-5}
-peer=${PEER_NUMPY:-$(dirname "$0")/../../shared/bench/peer_numpy.py}
-[[ -f $peer ]] || peer=/work/shared/bench/peer_numpy.py
+peer=${PEER_NUMPY:-$(dirname "$0")/peer_numpy.py}
+[[ -f $peer ]] || { echo "compare_with_numpy: no peer program $peer" >&2; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for ((r = 0; r < rounds; r++)); do

@@ -1,12 +1,12 @@
 #include "checks/ExeFolder.h"
 
+// What is the same on every system; what the system tells (the executable, the home folder,
+// whether a folder can be written) is in ExeFolderPosix.cpp or ExeFolderWindows.cpp.
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "common/Utf8Path.h"
 
 namespace tarnwick {
 
@@ -24,8 +24,8 @@ bool EndsInExe(const std::string& path) { return path.size() >= 4 && IsExeEnding
 
 bool FileThere(const std::string& path)
 {
-    struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(PathFromUtf8(path), error);
 }
 
 } // namespace
@@ -46,43 +46,11 @@ std::string ExeFolderOf(const std::string& exePath)
     return exePath.substr(0, slash);
 }
 
-std::string ExecutablePath()
-{
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
-}
-
 std::string GetExeFolder() { return ExeFolderOf(ExecutablePath()); }
 
 std::string DataFilePath(const std::string& folder, const std::string& dataFileName)
 {
     return folder + static_cast<char>(std::filesystem::path::preferred_separator) + dataFileName;
-}
-
-std::string UserConfigFolder(const std::function<std::string(const char*)>& variable)
-{
-    const std::string xdg = variable("XDG_CONFIG_HOME");
-    if (xdg.starts_with('/')) return xdg + "/tarnwick";
-    std::string home = variable("HOME");
-    if (home.empty()) {
-        if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) home = user->pw_dir;
-    }
-    if (!home.starts_with('/')) return {};
-    if (home.size() > 1 && home.ends_with('/')) home.pop_back();
-    return (home == "/" ? std::string() : home) + "/.config/tarnwick";
-}
-
-bool SystemProgramFolder(const std::string& folder)
-{
-    return folder == "/bin" || folder == "/sbin" || folder.starts_with("/usr/");
-}
-
-bool FolderWritable(const std::string& folder)
-{
-    struct stat info {};
-    return !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 ControlDataPaths ResolveControlDataPaths(const std::string& exeFolder, const std::string& configFolder,

@@ -21,15 +21,16 @@ std::string DataFilePath(const std::string& folder, const std::string& dataFileN
 
 // The user's own folder for the program's data: $XDG_CONFIG_HOME/tarnwick when that is an
 // absolute path, else $HOME/.config/tarnwick (the home folder from the user database when
-// HOME is unset); "" when no home folder is known. `variable` gives a variable's value, ""
-// when unset.
+// HOME is unset); "" when no home folder is known. On Windows: %APPDATA%\Tarnwick when APPDATA
+// is an absolute path. `variable` gives a variable's value, "" when unset.
 std::string UserConfigFolder(const std::function<std::string(const char*)>& variable);
 
 // True for the folders of installed system programs (/usr/..., /bin, /sbin), where the
-// control data are never written.
+// control data are never written (none on Windows, where FolderWritable decides).
 bool SystemProgramFolder(const std::string& folder);
 
-// True when files can be created in `folder` (it exists and the user may write and enter it).
+// True when files can be created in `folder` (it exists and the user may write and enter it;
+// on Windows, a file could be created there).
 bool FolderWritable(const std::string& folder);
 
 // Where the control data are written and read.

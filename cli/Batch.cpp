@@ -16,6 +16,7 @@
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
 #include "common/FileOutput.h"
+#include "common/Utf8Path.h"
 #include "common/NumberFormat.h"
 #include "estimation/WorkerPool.h"
 
@@ -391,11 +392,12 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
         std::optional<std::uint64_t> size;
         if (options.Input != "-") {
             std::error_code ec;
-            const auto status = std::filesystem::status(options.Input, ec);
+            const std::filesystem::path inputPath = PathFromUtf8(options.Input);
+            const auto status = std::filesystem::status(inputPath, ec);
             if (std::filesystem::is_directory(status)) throw BatchFileError("cannot read " + name + ": Is a directory");
-            file.open(options.Input, std::ios::binary);
+            file.open(inputPath, std::ios::binary);
             if (!file) throw BatchFileError("cannot read " + name + ": " + std::strerror(errno));
-            if (std::filesystem::is_regular_file(status)) size = std::filesystem::file_size(options.Input, ec);
+            if (std::filesystem::is_regular_file(status)) size = std::filesystem::file_size(inputPath, ec);
             if (ec) size.reset();
         }
         std::istream& input = options.Input == "-" ? in : file;

@@ -1,12 +1,11 @@
 #include "cli/StandardStreams.h"
+// What every system shares; the system's own parts are in StandardStreamsPosix.cpp or
+// StandardStreamsWindows.cpp.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "cli/SingleCase.h"
 
@@ -22,22 +21,6 @@ std::streamsize ClosedStreamBuffer::xsputn(const char*, std::streamsize)
 {
     errno = EBADF;
     return 0;
-}
-
-bool TakeClosedStandardDescriptors()
-{
-    bool outputClosed = false;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        if (fd == STDOUT_FILENO) outputClosed = true;
-        // The lowest free descriptor is fd itself, since the ones below it are taken.
-        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened != fd && opened != -1) {
-            ::dup2(opened, fd);
-            ::close(opened);
-        }
-    }
-    return outputClosed;
 }
 
 void ReportWriteFailure(std::ostream& err, int errorNo)
@@ -62,9 +45,11 @@ int FinishStandardOutput(int exitCode, std::ostream& out, std::ostream& err, boo
         if (errno != 0) errorNo = errno;
     }
     // Closing reports what only shows at the end (a full disk behind a network file system).
-    if (written && ::close(STDOUT_FILENO) != 0 && errno != EINTR) {
-        written = false;
-        errorNo = errno;
+    if (written) {
+        if (const int closeError = CloseStandardOutput(); closeError != 0) {
+            written = false;
+            errorNo = closeError;
+        }
     }
     if (written) return exitCode;
     ReportWriteFailure(err, errorNo);

@@ -3,6 +3,8 @@
 // everything meant for standard output reached it.
 #include <iosfwd>
 #include <streambuf>
+#include <string>
+#include <vector>
 
 namespace tarnwick::cli {
 
@@ -18,6 +20,20 @@ protected:
 // program opens later lands on one of them (and receives its messages or its report).
 // Returns true when standard output was closed: its writes must still fail.
 bool TakeClosedStandardDescriptors();
+
+// Sets the console (Windows) to UTF-8 text for the run and back when the program ends;
+// nothing elsewhere.
+void PrepareConsole();
+
+// The program's arguments as UTF-8 text (on Windows from the wide command line, whatever the
+// code page).
+std::vector<std::string> Utf8Arguments(int argc, const char* const* argv);
+
+// True when standard error is a terminal (or console).
+bool StandardErrorIsTerminal();
+
+// Closes standard output; the system's error number when that fails, else 0.
+int CloseStandardOutput();
 
 // The message for output that could not be written, with the system's reason for `errorNo`
 // ("write error" for 0).

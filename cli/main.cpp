@@ -1,7 +1,7 @@
 // tarnwick-cli: the abnormality of one patient's score, or of a battery of them, from the command line.
 #include <iostream>
-
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 #include "cli/CommandLine.h"
 #include "cli/StandardStreams.h"
@@ -13,8 +13,14 @@ int main(int argc, char** argv)
     cli::ClosedStreamBuffer closedOutput;
     const bool outputClosed = cli::TakeClosedStandardDescriptors();
     if (outputClosed) std::cout.rdbuf(&closedOutput);
+    cli::PrepareConsole();
     SetDecimalSeparator(DecimalSeparatorFromEnvironment());
-    const int exitCode = cli::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    const std::vector<std::string> arguments = cli::Utf8Arguments(argc, argv);
+    std::vector<const char*> utf8Argv;
+    for (const std::string& argument : arguments) utf8Argv.push_back(argument.c_str());
+    utf8Argv.push_back(nullptr);
+    const int exitCode = cli::RunCommandLine(static_cast<int>(arguments.size()), utf8Argv.data(), std::cin, std::cout,
+                                             std::cerr, cli::StandardErrorIsTerminal());
     const int finalCode = cli::FinishStandardOutput(exitCode, std::cout, std::cerr, outputClosed);
     if (outputClosed) std::cout.rdbuf(nullptr); // the stand-in goes out of scope before the stream
     return finalCode;

@@ -1,13 +1,19 @@
+// The output-file writer of POSIX systems (Linux): O_TMPFILE and linkat where the file system
+// has them, a named temporary otherwise.
 #include "common/FileOutput.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/FileOutputNames.h"
 
 namespace tarnwick {
 
@@ -60,12 +66,49 @@ bool WriteAll(int fd, std::string_view text, int& error)
     return true;
 }
 
-} // namespace
-
-FileOutputError::FileOutputError(const std::string& path, const std::string& reason)
-    : std::runtime_error(path + ": " + reason), path_(path), reason_(reason)
+// The descriptor a path names by the system's own links (/dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N), else -1.
+int DescriptorNamed(const std::string& path)
 {
+    if (path == "/dev/stdout") return STDOUT_FILENO;
+    if (path == "/dev/stderr") return STDERR_FILENO;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!path.starts_with(prefix)) continue;
+        const std::string digits = path.substr(std::strlen(prefix));
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::stoi(digits);
+    }
+    return -1;
 }
+
+bool ProcessAlive(std::uint64_t pid)
+{
+    if (pid > static_cast<std::uint64_t>(INT_MAX)) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+// Removes the temporaries that earlier writes to `base` in `folder` left behind when they
+// were killed: only names of that exact pattern, of processes that have ended, and only
+// regular files of this user's (a link is never followed, nor removed).
+void RemoveLeftovers(const std::string& folder, const std::string& base)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const std::uint64_t pid = detail::LeftoverProcess(base, name);
+        if (pid == 0 || pid == static_cast<std::uint64_t>(::getpid()) || ProcessAlive(pid)) continue;
+        struct stat info {};
+        if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        ::unlinkat(dirFd, name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
 
 struct FileOutput::State {
     std::string Path;     // as the user named it
@@ -84,6 +127,18 @@ FileOutput::FileOutput(const std::string& path) : state_(std::make_unique<State>
     State& s = *state_;
     s.Path = path;
     if (path.empty()) s.Fail(ENOENT);
+    // A pipe or socket behind /dev/stdout or /dev/fd/N has no name to follow: that descriptor
+    // is written to in place.
+    if (const int named = DescriptorNamed(path); named >= 0) {
+        struct stat info {};
+        if (::fstat(named, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+            s.Target = path;
+            s.Direct = true;
+            s.Fd = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
+            if (s.Fd < 0) s.Fail(errno);
+            return;
+        }
+    }
     s.Target = FollowLinks(path);
 
     struct stat existing {};
@@ -108,10 +163,15 @@ FileOutput::FileOutput(const std::string& path) : state_(std::make_unique<State>
         mode = 0666 & ~mask;
     }
     const std::string folder = FolderOf(s.Target);
+    RemoveLeftovers(folder, BaseName(s.Target));
     s.Fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (s.Fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        s.TempName = folder + "/." + BaseName(s.Target) + ".XXXXXX";
-        s.Fd = ::mkostemp(s.TempName.data(), O_CLOEXEC);
+        // A named temporary, by the same pattern as the name an unnamed one is given.
+        for (int attempt = 0;; ++attempt) {
+            s.TempName = folder + "/" + detail::TemporaryName(BaseName(s.Target), ::getpid(), attempt);
+            s.Fd = ::open(s.TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+            if (s.Fd >= 0 || errno != EEXIST || attempt > 100) break;
+        }
     }
     if (s.Fd < 0) {
         const int error = errno;
@@ -157,8 +217,7 @@ void FileOutput::Commit()
         // An unnamed file gets a name only now, beside the target, then takes the target's.
         const std::string proc = "/proc/self/fd/" + std::to_string(s.Fd);
         for (int attempt = 0; placed.empty(); ++attempt) {
-            std::string candidate = FolderOf(s.Target) + "/." + BaseName(s.Target) + "." +
-                                    std::to_string(::getpid()) + "." + std::to_string(attempt);
+            std::string candidate = FolderOf(s.Target) + "/" + detail::TemporaryName(BaseName(s.Target), ::getpid(), attempt);
             if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 placed = candidate;
             } else if (errno != EEXIST || attempt > 100) {
@@ -182,13 +241,6 @@ void FileOutput::Commit()
     }
     s.TempName.clear();
     s.Committed = true;
-}
-
-void WriteFileReplacing(const std::string& path, std::string_view content)
-{
-    FileOutput file(path);
-    file.Write(content);
-    file.Commit();
 }
 
 } // namespace tarnwick

@@ -2,13 +2,20 @@
 // Writing a file the user named, replacing only what the user meant to replace.
 //
 // - A symbolic link is followed: its target is written and the link stays.
-// - A character device, FIFO or socket is written to directly and never replaced.
+// - A character device, FIFO or socket is written to directly and never replaced; so is the
+//   pipe or socket behind /dev/stdout, /dev/stderr or /dev/fd/N. On Windows the devices are
+//   NUL, CON and the like, and named pipes (\\.\pipe\...).
 // - An existing regular file that the user may not write, or whose write bits are all off,
 //   is refused as it stands (even for root: a read-only file is kept read-only).
 // - Otherwise the text goes to an unnamed temporary file in the target's folder (O_TMPFILE;
 //   a named temporary where the file system lacks it), which is synced and then renamed over
 //   the target, so an existing file is replaced whole or left as it was, keeping its
-//   permissions and, where allowed, its owner. A killed process leaves no stray file behind.
+//   permissions and, where allowed, its owner. A process killed between writing and renaming
+//   may leave its temporary (".<name>.<process id>.<n>") beside the target; the next write to
+//   that target removes it (only a regular file of the user's whose process has ended).
+// - On Windows the temporary is a named file beside the target, flushed and then moved over
+//   it (ReplaceFileW, else MoveFileExW with MOVEFILE_WRITE_THROUGH); a read-only file is
+//   refused. Paths are UTF-8 text, handed to the wide Windows functions.
 #include <memory>
 #include <stdexcept>
 #include <string>

@@ -36,7 +36,12 @@ inline std::string FormatGeneral(long double value, int digits)
 // Pattern "0.<'#' x decimals>": at most `decimals` places, trailing zeros and point dropped.
 std::string FormatOptionalDecimals(long double value, int decimals, char separator);
 
-// printf into a std::string under the "C" locale, whatever the process locale is.
+// printf into a std::string under the "C" locale, whatever the process locale is. (mingw names
+// the format checks of its own printf, which FormatC uses on Windows, apart from the system's.)
+#ifdef __MINGW_PRINTF_FORMAT
+std::string FormatC(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+#else
 std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
 
 } // namespace tarnwick

@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include <sleef.h>
-
 #include "distrib/NormalDistribution.h"
 #include "distrib/VectorNormalCdfKernels.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define TARNWICK_X86 1
-#endif
 
 namespace distrib {
 
 namespace {
 
-using detail::kMinusSqrtHalf;
-using detail::kPlainHigh;
-using detail::kPlainLow;
+using detail::Kernel;
+using detail::Plain;
 
 // The extended Cdf's rules at u, given the vector value p; false where the Cdf raises.
 bool ApplyRules(double u, double& p)
@@ -32,15 +24,6 @@ bool ApplyRules(double u, double& p)
     }
     return false;
 }
-
-bool Plain(double u)
-{
-    const double a = std::fabs(u);
-    return a >= kPlainLow && a <= kPlainHigh;
-}
-
-// Raw probabilities of one block of scores; true when every score lies within the plain bounds.
-using Kernel = bool (*)(const double* u, double* p);
 
 // One block of `width` scores: raw probabilities, then the rules where a score lies outside
 // the plain bounds. Returns the index in the block of a score that raises, or `width`.
@@ -75,42 +58,9 @@ std::size_t Run(const double* u, double* p, std::size_t count, int width, Kernel
     return count;
 }
 
-bool KernelScalar(const double* u, double* p)
-{
-    *p = Sleef_erfc_u15(*u * kMinusSqrtHalf) * 0.5;
-    return Plain(*u);
-}
-
-#ifdef TARNWICK_X86
-
-bool KernelSse2(const double* u, double* p)
-{
-    const __m128d v = _mm_loadu_pd(u);
-    const __m128d e = Sleef_erfcd2_u15sse2(_mm_mul_pd(v, _mm_set1_pd(kMinusSqrtHalf)));
-    _mm_storeu_pd(p, _mm_mul_pd(e, _mm_set1_pd(0.5)));
-    const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-    const __m128d in = _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(kPlainLow)), _mm_cmple_pd(a, _mm_set1_pd(kPlainHigh)));
-    return _mm_movemask_pd(in) == 0x3;
-}
-
-#endif
-
 } // namespace
 
-bool VectorIsaSupported(VectorIsa isa)
-{
-    switch (isa) {
-    case VectorIsa::Scalar: return true;
-#ifdef TARNWICK_X86
-    case VectorIsa::Sse2: return __builtin_cpu_supports("sse2");
-    case VectorIsa::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    case VectorIsa::Avx512: return __builtin_cpu_supports("avx512f");
-#else
-    default: return false;
-#endif
-    }
-    return false;
-}
+bool VectorIsaSupported(VectorIsa isa) { return detail::KernelRuns(isa); }
 
 VectorIsa BestVectorIsa()
 {
@@ -137,14 +87,8 @@ std::size_t StandardNormalCdfDouble(std::span<const double> u, std::span<double>
 {
     const std::size_t count = std::min(u.size(), p.size());
     if (!VectorIsaSupported(isa)) isa = VectorIsa::Scalar;
-    switch (isa) {
-#ifdef TARNWICK_X86
-    case VectorIsa::Avx512: return Run(u.data(), p.data(), count, 8, detail::NormalCdfKernelAvx512);
-    case VectorIsa::Avx2: return Run(u.data(), p.data(), count, 4, detail::NormalCdfKernelAvx2);
-    case VectorIsa::Sse2: return Run(u.data(), p.data(), count, 2, KernelSse2);
-#endif
-    default: return Run(u.data(), p.data(), count, 1, KernelScalar);
-    }
+    const detail::KernelChoice kernel = detail::KernelFor(isa);
+    return Run(u.data(), p.data(), count, kernel.Width, kernel.Run);
 }
 
 std::size_t StandardNormalCdfDouble(std::span<const double> u, std::span<double> p)

@@ -13,7 +13,12 @@ total=${FUZZ_SECONDS:-60}
 seed=${FUZZ_SEED:-1}
 jobs=$(nproc)
 
-compiler=$(command -v clang++-14 || command -v clang++)
+# The newest Clang installed (clang++-N), else plain clang++.
+compiler=$(compgen -c clang++- | sed -n 's/^clang++-\([0-9][0-9]*\)$/\1/p' | sort -n | tail -n 1)
+compiler=$(if [[ -n $compiler ]]; then command -v "clang++-$compiler"; else command -v clang++; fi) || {
+  echo "fuzz.sh: no clang++ found (scripts/setup.sh installs it)" >&2
+  exit 1
+}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 build=build-sanitize

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the whole suite, then the
 # engine and command-line tests again under AddressSanitizer and UndefinedBehaviorSanitizer (Clang)
-# and under ThreadSanitizer (GCC), then each libFuzzer target for a fixed time (scripts/fuzz.sh).
+# and under ThreadSanitizer (GCC), then each libFuzzer target for a fixed time (scripts/fuzz.sh),
+# the Debian package (scripts/test-package.sh), and last the Windows build under Wine
+# (scripts/test-windows.sh; skipped with a line saying so where Wine cannot be installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -31,3 +33,5 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 bash scripts/fuzz.sh
 
 bash scripts/test-package.sh
+
+bash scripts/test-windows.sh build

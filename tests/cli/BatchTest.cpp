@@ -255,7 +255,7 @@ TEST_F(BatchFiles, FileProblemsExitTwoWithNoOutput)
     struct Case {
         std::string file, message;
     };
-    const std::string d = dir_.string() + "/";
+    const std::string d = (dir_ / "").string(); // the folder with the system's separator after it
     const std::vector<Case> cases{
         {d + "missing.csv", "tarnwick-cli: cannot read " + d + "missing.csv: No such file or directory\n"},
         {d + "folder.csv", "tarnwick-cli: cannot read " + d + "folder.csv: Is a directory\n"},
@@ -294,12 +294,13 @@ TEST_F(BatchFiles, OutputFileReplacedWhole)
     const std::string battery = Write("battery.csv", "id,mean,sd,n,score\nref,100,15,20,70\n");
     const std::string output = Write("results.csv", "earlier results that were longer than the new ones\n");
     fs::permissions(output, fs::perms(0640));
+    const fs::perms permissions = fs::status(output).permissions(); // 0640; on Windows: not read-only
     const Result toFile = Cli({"--batch", battery, "--output", output, "--json"});
     ASSERT_EQ(toFile.exitCode, kExitOk) << toFile.err;
     EXPECT_EQ(toFile.out, "");
     const Result toStdout = Cli({"--batch", battery, "--output", "-", "--json"});
     EXPECT_EQ(Read(output), toStdout.out);
-    EXPECT_EQ(fs::status(output).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(output).permissions(), permissions);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"battery.csv", "results.csv"})); // no temporary file left
 
 }

@@ -7,6 +7,10 @@
 #include <sstream>
 #include <thread>
 
+#include <csignal>
+#include <cstdio>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +122,70 @@ TEST_F(FileOutputTest, AnUncommittedOrFailedWriteLeavesNoTraceAndTheOldFile)
 
     EXPECT_THROW(WriteFileReplacing((dir_ / "no-such-folder" / "x").string(), "text"), FileOutputError);
     EXPECT_THROW(WriteFileReplacing(dir_.string(), "text"), FileOutputError);
+}
+
+TEST_F(FileOutputTest, WritesInPlaceToThePipeOrSocketBehindADescriptorName)
+{
+    // What a shell hands over as /dev/stdout, /dev/fd/N or >(...): such a link names no file.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    WriteFileReplacing("/dev/fd/" + std::to_string(pipeEnds[1]), "through the pipe");
+    ::close(pipeEnds[1]);
+    char buffer[64] = {};
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(::read(pipeEnds[0], buffer, sizeof buffer))), "through the pipe");
+    ::close(pipeEnds[0]);
+
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    WriteFileReplacing("/proc/self/fd/" + std::to_string(sockets[0]), "through the socket");
+    ::close(sockets[0]);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(::read(sockets[1], buffer, sizeof buffer))), "through the socket");
+    ::close(sockets[1]);
+    EXPECT_EQ(Entries(), 0u);
+}
+
+TEST_F(FileOutputTest, TheProgramWritesItsBatchOutputToAPipedStandardOutput)
+{
+    Put(dir_ / "battery.csv", "id,mean,sd,n,score\nreference,100,15,20,70\n");
+    const std::string command = "\"" TARNWICK_CLI_PATH "\" --batch \"" + (dir_ / "battery.csv").string() +
+                                "\" --output /dev/stdout 2>&1 | cat";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << out;
+    EXPECT_NE(out.find("reference,"), std::string::npos) << out;
+    EXPECT_EQ(out.find("No such file"), std::string::npos) << out;
+}
+
+TEST_F(FileOutputTest, ANewWriteRemovesWhatAKilledWriteLeftOfItsOwnNamesOnly)
+{
+    const fs::path file = dir_ / "out.csv";
+    Put(file, "old");
+    const std::string ended = "99999999"; // above any process id the system hands out
+    const std::string live = std::to_string(::getppid());
+    Put(dir_ / (".out.csv." + ended + ".0"), "left by a killed write");
+    Put(dir_ / (".out.csv." + ended + ".12"), "left by a killed write");
+    const char* kept[] = {".out.csv.LIVE.0", ".out.csv.99999999.0x", ".out.csv.099999999.0", ".out.csvx.99999999.0",
+                          ".other.csv.99999999.0", "out.csv.99999999.0"};
+    for (std::string name : kept) {
+        if (name.find("LIVE") != std::string::npos) name.replace(name.find("LIVE"), 4, live);
+        Put(dir_ / name, "not ours to remove");
+    }
+    // A link of the pattern stays, and so does what it points to.
+    Put(dir_ / "precious", "keep");
+    fs::create_symlink("precious", dir_ / (".out.csv." + ended + ".1"));
+    fs::create_directory(dir_ / (".out.csv." + ended + ".2"));
+
+    WriteFileReplacing(file.string(), "new");
+    EXPECT_EQ(Read(file), "new");
+    EXPECT_FALSE(fs::exists(dir_ / (".out.csv." + ended + ".0")));
+    EXPECT_FALSE(fs::exists(dir_ / (".out.csv." + ended + ".12")));
+    EXPECT_TRUE(fs::is_symlink(dir_ / (".out.csv." + ended + ".1")));
+    EXPECT_EQ(Read(dir_ / "precious"), "keep");
+    EXPECT_TRUE(fs::is_directory(dir_ / (".out.csv." + ended + ".2")));
+    EXPECT_EQ(Entries(), 1u + std::size(kept) + 3u);
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+// The standard streams and the command line as POSIX systems (Linux) hand them over.
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "cli/StandardStreams.h"
+
+namespace tarnwick::cli {
+
+bool TakeClosedStandardDescriptors()
+{
+    bool outputClosed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) outputClosed = true;
+        // The lowest free descriptor is fd itself, since the ones below it are taken.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != fd && opened != -1) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+    return outputClosed;
+}
+
+void PrepareConsole() {}
+
+std::vector<std::string> Utf8Arguments(int argc, const char* const* argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+int CloseStandardOutput()
+{
+    if (::close(STDOUT_FILENO) != 0 && errno != EINTR) return errno;
+    return 0;
+}
+
+} // namespace tarnwick::cli

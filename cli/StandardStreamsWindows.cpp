@@ -1,0 +1,75 @@
+// The standard streams and the command line as Windows hands them over.
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include "cli/StandardStreams.h"
+#include "common/WindowsText.h"
+
+namespace tarnwick::cli {
+
+namespace {
+
+UINT savedOutputCodePage = 0;
+
+void RestoreCodePage()
+{
+    if (savedOutputCodePage != 0) ::SetConsoleOutputCP(savedOutputCodePage);
+}
+
+} // namespace
+
+bool TakeClosedStandardDescriptors()
+{
+    bool outputClosed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::_get_osfhandle(fd) >= 0) continue;
+        if (fd == 1) outputClosed = true;
+        const int opened = ::_open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+        if (opened != fd && opened != -1) {
+            ::_dup2(opened, fd);
+            ::_close(opened);
+        }
+    }
+    return outputClosed;
+}
+
+void PrepareConsole()
+{
+    // Reports and messages are UTF-8 (names of files and of cases): the console shows them as
+    // such. Output to a file or pipe is the same bytes as on other systems,
+    // with the line ends of Windows text (standard output is in text mode).
+    const UINT current = ::GetConsoleOutputCP();
+    if (current != 0 && current != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) {
+        savedOutputCodePage = current;
+        std::atexit(RestoreCodePage);
+    }
+}
+
+std::vector<std::string> Utf8Arguments(int argc, const char* const* argv)
+{
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide || count != argc) {
+        if (wide) ::LocalFree(wide);
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(windows::Utf8FromWide(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+bool StandardErrorIsTerminal() { return ::_isatty(2) != 0; }
+
+int CloseStandardOutput()
+{
+    if (::_close(1) != 0) return errno;
+    return 0;
+}
+
+} // namespace tarnwick::cli

@@ -1,0 +1,31 @@
+# SLEEF, the vectorised maths library, through its pkg-config file (Debian's libsleef-dev ships
+# sleef.pc and no CMake package). Defines the imported target Sleef::sleef and sets
+# TARNWICK_SLEEF. The option TARNWICK_USE_SLEEF=OFF (top-level CMakeLists.txt) leaves it out, as
+# a cross build does.
+set(TARNWICK_SLEEF OFF)
+if(TARNWICK_USE_SLEEF AND NOT CMAKE_CROSSCOMPILING)
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    if(Sleef_FIND_VERSION)
+      set(tarnwick_sleef_spec "sleef>=${Sleef_FIND_VERSION}")
+    else()
+      set(tarnwick_sleef_spec sleef)
+    endif()
+    pkg_check_modules(TARNWICK_SLEEF_PC QUIET IMPORTED_TARGET GLOBAL ${tarnwick_sleef_spec})
+    if(TARNWICK_SLEEF_PC_FOUND AND NOT TARGET Sleef::sleef)
+      add_library(Sleef::sleef ALIAS PkgConfig::TARNWICK_SLEEF_PC)
+    endif()
+  endif()
+endif()
+if(TARGET Sleef::sleef)
+  set(TARNWICK_SLEEF ON)
+  set(Sleef_FOUND TRUE)
+  set(Sleef_VERSION ${TARNWICK_SLEEF_PC_VERSION})
+  message(STATUS "Vector normal probabilities on SLEEF ${TARNWICK_SLEEF_PC_VERSION}")
+elseif(TARNWICK_USE_SLEEF AND NOT CMAKE_CROSSCOMPILING AND Sleef_FIND_REQUIRED)
+  message(FATAL_ERROR "SLEEF >= ${Sleef_FIND_VERSION} not found (Debian: libsleef-dev; scripts/setup.sh installs it). "
+                      "Configure with -DTARNWICK_USE_SLEEF=OFF to compute the normal probabilities one at a time.")
+else()
+  set(Sleef_FOUND FALSE)
+  message(STATUS "SLEEF (>= ${Sleef_FIND_VERSION}) not used: the normal probabilities are computed one score at a time")
+endif()
