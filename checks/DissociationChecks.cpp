@@ -3,16 +3,14 @@
 #include <cmath>
 
 #include "checks/InputChecks.h"
-#include "common/NumberFormat.h"
 
 namespace tarnwick {
 
-std::string CorrelationProblem(const std::string& label, double value)
+std::string CorrelationProblem(const std::string& label, double value, const std::string& text)
 {
     if (value > -1 && value < 1) return {};
-    // Up to 15 significant digits rather than three decimals: 1.0001 must not show as
-    // 1.000 beside the rule it breaks.
-    return "INPUT ERROR\r(  " + label + "  " + FormatGeneral(value + 0.0, 15) +
+    // The value as typed: 1.0001 must not show as 1.000 beside the rule it breaks.
+    return "INPUT ERROR\r(  " + label + "  " + text +
            "  )\rThe correlation between the tasks must be greater than -1 and less than 1.";
 }
 
@@ -24,9 +22,9 @@ DissociationVerdict CheckDissociationInputs(const std::array<std::string, kDisso
         const std::string label = kDissociationInputCaptions[field - 1];
         const FieldConversion c = ConvertInputField(texts[field - 1], label);
         std::string problem = c.Error ? c.Message : std::string();
-        if (problem.empty() && (field == 2 || field == 4)) problem = PositiveSDProblem(label, c.Value);
-        if (problem.empty() && field == 5) problem = CorrelationProblem(label, c.Value);
-        if (problem.empty() && field == 6) problem = SampleSizeProblem(label, c.Value);
+        if (problem.empty() && (field == 2 || field == 4)) problem = PositiveSDProblem(label, c.Value, c.Text);
+        if (problem.empty() && field == 5) problem = CorrelationProblem(label, c.Value, c.Text);
+        if (problem.empty() && field == 6) problem = SampleSizeProblem(label, c.Value, c.Text);
         if (!problem.empty()) {
             verdict.Field = field;
             verdict.Message = problem;

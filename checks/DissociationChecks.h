@@ -32,7 +32,7 @@ struct DissociationInputs {
 };
 
 // The correlation message unless -1 < value < 1; empty when it passes.
-std::string CorrelationProblem(const std::string& label, double value);
+std::string CorrelationProblem(const std::string& label, double value, const std::string& text);
 
 // Verdict on the eight inputs checked in field order; the first rejection wins.
 struct DissociationVerdict {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -44,16 +45,24 @@ struct FieldConversion {
     double Value = 0;
     bool Error = false;
     std::string Message; // the warning text when Error
+    std::string Text;    // the text without the blanks around it, as the messages quote it
 };
 
-// Converts a field's text digit by digit (blanks ignored, leading minus, one point).
+// The text without the blanks (spaces, tabs) at its start and end.
+std::string TrimInputBlanks(std::string_view text);
+
+// Converts a field's text digit by digit: blanks (spaces, tabs) around it are dropped; then an
+// optional leading minus, at least one digit and at most one point, nothing else (no blank
+// inside, no plus sign, no exponent). A blank text is an empty field.
 FieldConversion ConvertInputField(const std::string& text, const std::string& label);
 
-// The standard-deviation message for a value not above 0; empty when it passes.
-std::string PositiveSDProblem(const std::string& label, double value);
+// The standard-deviation message for a value not above 0, quoting `text` (the value as
+// typed); empty when it passes.
+std::string PositiveSDProblem(const std::string& label, double value, const std::string& text);
 
-// The sample-size message unless the value is a whole number from 3 up; empty when it passes.
-std::string SampleSizeProblem(const std::string& label, double value);
+// The sample-size message unless the value is a whole number from 3 up, quoting `text`;
+// empty when it passes.
+std::string SampleSizeProblem(const std::string& label, double value, const std::string& text);
 
 // True for the characters a numeric field accepts: backspace, tab, CR, '-', '.', digits.
 bool IsNumericKey(char32_t key);
@@ -73,11 +82,11 @@ std::string LimitInputLength(const std::string& text);
 // through type nothing, so a text holding one is refused too.
 std::optional<std::string> FilterInsertedText(const std::string& text);
 
-// True when value > 0; otherwise warns and returns false.
-bool CheckPositiveSD(const std::string& label, double value);
+// True when value > 0; otherwise warns (quoting `text`) and returns false.
+bool CheckPositiveSD(const std::string& label, double value, const std::string& text);
 
-// True for a whole number above 2; otherwise warns and returns false.
-bool CheckSampleSize(const std::string& label, double value);
+// True for a whole number above 2; otherwise warns (quoting `text`) and returns false.
+bool CheckSampleSize(const std::string& label, double value, const std::string& text);
 
 // The four inputs of one computation.
 struct ComputeInputs {
@@ -97,7 +106,8 @@ struct InputVerdict {
 
 InputVerdict CheckComputeInputs(const std::array<std::string, kComputeInputCount>& texts);
 
-// One report line for an input: " <caption before its last colon>= <text>".
+// One report line for an input: " <caption before its last colon>= <text>", the text without
+// the blanks around it.
 std::string FormatInputLine(const std::string& caption, const std::string& text);
 
 } // namespace tarnwick

@@ -10,6 +10,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cli/Dissociation.h"
@@ -142,12 +143,19 @@ public:
     {
         std::string& text = sink_.Text();
         if (json_) {
-            // Object keys must be unique: an unnamed column gets its position, a repeated name a count.
+            // Object keys must be unique: an unnamed column gets its position, a repeated name the
+            // first free count from 2 on ("x", "x_2", "x_3"). Each name remembers the count it
+            // reached, as every count below it stays taken, so many repeats cost linear time.
             std::unordered_set<std::string> used(layout.ResultColumns.begin(), layout.ResultColumns.end());
+            std::unordered_map<std::string, std::size_t> nextCopy;
             for (const std::size_t i : layout.Kept) {
                 std::string key = ColumnKey(layout.Columns[i]).empty() ? "column_" + std::to_string(i + 1) : layout.Columns[i];
-                const std::string base = key;
-                for (int copy = 2; used.contains(key); ++copy) key = base + "_" + std::to_string(copy);
+                if (used.contains(key)) {
+                    const std::string base = std::move(key);
+                    std::size_t& copy = nextCopy.try_emplace(base, 2).first->second;
+                    do key = base + "_" + std::to_string(copy++);
+                    while (used.contains(key));
+                }
                 used.insert(key);
                 keys_.push_back("    ");
                 AppendJsonString(keys_.back(), key);
@@ -233,8 +241,9 @@ std::array<std::string, Count> InputTexts(const BatchCase& c, const std::array<s
 // The error column of a rejected row: its message on one line, the rejected text quoted as typed.
 std::string Rejection(const BatchCase& c, std::size_t column, const std::string& read, std::string message)
 {
-    const std::string& typed = c.Fields[column];
-    const std::string quotedRead = "  " + read + "  )";
+    // The messages quote a text without the blanks around it.
+    const std::string typed = TrimInputBlanks(c.Fields[column]);
+    const std::string quotedRead = "  " + TrimInputBlanks(read) + "  )";
     const auto pos = message.find(quotedRead);
     if (typed != read && pos != std::string::npos) message.replace(pos, quotedRead.size(), "  " + typed + "  )");
     return LinePrefix(c.Line) + OneLine(message);

@@ -174,9 +174,9 @@ TEST_F(SingleCaseTest, RejectedInputExitsTwoWithTheWorksheetMessage)
         {{"100", "1e3", "2", ""},
          "INPUT ERROR\n(  Standard deviation for the control sample:  1e3  )\n\nEnter numeric data only.\n"},
         {{"100", "0", "2", ""},
-         "INPUT ERROR\n(  Standard deviation for the control sample:  0.000  )\nStandard deviations must have a positive value.\n"},
+         "INPUT ERROR\n(  Standard deviation for the control sample:  0  )\nStandard deviations must have a positive value.\n"},
         {{"100", "15", "2.5", "70"},
-         "INPUT ERROR\n(  Sample size of the control sample:  2.500  )\n"
+         "INPUT ERROR\n(  Sample size of the control sample:  2.5  )\n"
          "The value for sample size must be an integer greater than 2.\n"},
         {{"100", "15", "20", "7 0-"}, "INPUT ERROR\n(  Individual's test score:  7 0-  )\n\nEnter numeric data only.\n"},
     };
@@ -299,7 +299,7 @@ TEST(CliProgramTest, ReportAndBadInputFromTheProgram)
     EXPECT_EQ(bad.exitCode, kExitBadInput);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err,
-              "INPUT ERROR\n(  Standard deviation for the control sample:  -1.500  )\nStandard deviations must have a positive value.\n");
+              "INPUT ERROR\n(  Standard deviation for the control sample:  -1.5  )\nStandard deviations must have a positive value.\n");
 }
 
 TEST(CliProgramTest, OutputThatCannotBeWrittenExitsSeventyFour)
