@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <new>
 
 #include "distrib/UniformRandom.h"
 
@@ -52,11 +53,15 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
 
     try {
         f.Udt = UnstandardisedDifferenceTest(in);
+    } catch (const std::bad_alloc&) {
+        throw; // no figure of this case: its caller says so
     } catch (const std::exception& error) {
         AddFailure(f.ClassicalFailure, std::string("unstandardised difference test: ") + error.what());
     }
     try {
         f.Rsdt = RevisedStandardisedDifferenceTest(in);
+    } catch (const std::bad_alloc&) {
+        throw; // no figure of this case: its caller says so
     } catch (const std::exception& error) {
         AddFailure(f.ClassicalFailure, std::string("revised standardised difference test: ") + error.what());
     }
@@ -72,6 +77,8 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
         distrib::UniformStream stream;
         distrib::ScopedUniformStream scope(stream);
         f.Bsdt = BayesianStandardisedDifference(in, buffers.Difference, threads);
+    } catch (const std::bad_alloc&) {
+        throw; // no figure of this case: its caller says so
     } catch (const std::exception& error) {
         AddFailure(f.BayesFailure, std::string("Bayesian standardised difference test: ") + error.what());
     }

@@ -60,6 +60,7 @@ struct DissociationBuffers {
 // single-task estimate start from a fresh generator at the fixed seeds (each task's figures
 // are those of the single-task computation for its inputs); both run on `threads` threads
 // (0: one per core), with the same figures whatever the count.
+// std::bad_alloc passes through; other errors become the figures' failures.
 DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers);
 
 // The failures of a case joined into one text; "" when every figure is there.

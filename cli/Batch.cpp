@@ -9,12 +9,14 @@
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
+#include "cli/StandardStreams.h"
 #include "common/FileOutput.h"
 #include "common/NumberFormat.h"
 
@@ -112,6 +114,11 @@ void AppendJsonString(std::string& out, std::string_view text)
     out += '"';
 }
 
+// Standard output did not take the batch's text; `ErrorNo` is the system's reason.
+struct StandardOutputError {
+    int ErrorNo = 0;
+};
+
 // Where the text goes: a file by FileOutput or a stream, in blocks, each write checked.
 class Sink {
 public:
@@ -123,9 +130,10 @@ public:
         if (file_) {
             file_->Write(text_);
         } else {
+            errno = 0;
             stream_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
             stream_.flush();
-            if (!stream_) throw BatchFileError("cannot write standard output");
+            if (!stream_) throw StandardOutputError{errno};
         }
         text_.clear();
     }
@@ -552,6 +560,9 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
                     try {
                         if (!buffers[slot]) buffers[slot].emplace();
                         compute(c, *buffers[slot]);
+                    } catch (const std::bad_alloc&) {
+                        c.Results.clear();
+                        c.Error = LinePrefix(c.Line) + "out of memory";
                     } catch (const std::exception& error) {
                         c.Results.clear();
                         c.Error = LinePrefix(c.Line) + OneLine(error.what());
@@ -575,6 +586,10 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
         err << "tarnwick-cli: " << error.what() << '\n';
     } catch (const FileOutputError& error) {
         err << "tarnwick-cli: cannot write " << error.what() << '\n';
+        return kExitWriteError;
+    } catch (const StandardOutputError& error) {
+        ReportWriteFailure(err, error.ErrorNo);
+        return kExitWriteError;
     } catch (const CsvFormatError& error) {
         if (error.What() == CsvFormatError::Kind::Utf16)
             err << "tarnwick-cli: " << name << " is UTF-16 text; save it as CSV in UTF-8\n";
@@ -583,7 +598,8 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
     } catch (const std::ios_base::failure&) {
         err << "tarnwick-cli: cannot read " << name << '\n';
     } catch (const std::bad_alloc&) {
-        err << "tarnwick-cli: out of memory\n";
+        ReportOutOfMemory(err);
+        return kExitOutOfMemory;
     } catch (const std::exception& error) {
         err << "tarnwick-cli: " << OneLine(error.what()) << '\n';
     }

@@ -1,7 +1,9 @@
 #include "worksheet/WorksheetMode.h"
 
 #include <exception>
+#include <new>
 
+#include "analysis/CommonScale.h"
 #include "checks/Metrics_Papers.h"
 #include "distrib/ArgumentError.h"
 #include "estimation/BayesianAbnormality.h"
@@ -13,6 +15,7 @@ namespace {
 // The message for an estimation that failed; the library's own text stays at its end.
 std::string EstimationFailure(const std::exception& error)
 {
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return OutOfMemoryFailure();
     const auto* argument = dynamic_cast<const distrib::EArgumentError*>(&error);
     if (argument && argument->MessageNo() == distrib::kArgumentTooLarge)
         return "The patient's score lies too many standard deviations from the control mean for the "
@@ -40,16 +43,17 @@ public:
 
     std::string Compute() override
     {
-        const auto [m, s, n, x] = inputs_;
-        std::vector<double> draws(estimation::kDrawCount);
+        // A huge or tiny SD is computed at a common scale that leaves every figure as it is.
+        const auto [m, s, n, x] = analysis::InComputableScale(inputs_);
         long double P = 0;
         try {
+            std::vector<double> draws(estimation::kDrawCount);
             // The process stream: each computation continues where the last one stopped.
             estimation::BayesianAbnormality(n, estimation::kDrawCount, P, m, s, x, draws);
+            estimate_ = estimation::ReadEstimate(P, draws);
         } catch (const std::exception& error) {
             return EstimationFailure(error);
         }
-        estimate_ = estimation::ReadEstimate(P, draws);
         return {};
     }
 
@@ -74,6 +78,11 @@ private:
 };
 
 } // namespace
+
+std::string OutOfMemoryFailure()
+{
+    return "There was not enough memory for the computation; no report was written.";
+}
 
 std::unique_ptr<WorksheetMode> MakeSingleTaskMode() { return std::make_unique<SingleTaskMode>(); }
 

@@ -55,6 +55,9 @@ public:
 // the next.
 std::unique_ptr<WorksheetMode> MakeSingleTaskMode();
 
+// The message of a Compute that ran out of memory.
+std::string OutOfMemoryFailure();
+
 // The single-task worksheet's description.
 std::string DescriptionText();
 

@@ -324,7 +324,7 @@ TEST_F(BatchFiles, FileProblemsExitTwoWithNoOutput)
 
     const Result noFolder = Cli({"--batch", Write("ok.csv", "mean,sd,n,score\n1,2,3,4\n"), "--output",
                                  d + "no/such/folder/out.csv"});
-    EXPECT_EQ(noFolder.exitCode, kExitBadInput);
+    EXPECT_EQ(noFolder.exitCode, kExitWriteError);
     EXPECT_EQ(noFolder.err, "tarnwick-cli: cannot write " + d + "no/such/folder/out.csv: No such file or directory\n");
 }
 
