@@ -141,16 +141,30 @@ char32_t FilterNumericKey(char32_t key)
 std::optional<std::string> FilterInsertedText(const std::string& text)
 {
     std::string_view body = text;
-    // A copied cell or line brings its line end along.
-    if (body.ends_with("\r\n")) body.remove_suffix(2);
-    else if (body.ends_with('\n') || body.ends_with('\r')) body.remove_suffix(1);
+    // A copied cell brings its tab or line end along, a copied word its blanks.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!body.empty() && blank(body.front())) body.remove_prefix(1);
+    while (!body.empty() && blank(body.back())) body.remove_suffix(1);
     for (const char c : body) {
         if (c == '-' || c == '.' || (c >= '0' && c <= '9')) continue;
         Beep();
-        Warn(kNumericKeyMessage);
+        // A decimal comma, as spreadsheets in many languages copy numbers.
+        const bool comma = c == ',' && body.find_first_not_of("-.,0123456789") == std::string_view::npos;
+        Warn(comma ? kDecimalCommaMessage : kNumericKeyMessage);
         return std::nullopt;
     }
     return std::string(body);
+}
+
+bool CheckInsertedLength(const std::string& result)
+{
+    std::size_t characters = 0;
+    for (const char c : result)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    if (characters <= static_cast<std::size_t>(kMaxInputLength)) return true;
+    Beep();
+    Warn(kMaxLengthMessage);
+    return false;
 }
 
 std::string LimitInputLength(const std::string& text)

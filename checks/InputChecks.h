@@ -28,6 +28,8 @@ inline constexpr std::array<const char*, kInputFieldCount> kInputCaptions{
 
 inline constexpr const char* kNumericKeyMessage = "INPUT ERROR\r\rEnter numeric data only.";
 inline constexpr const char* kMaxLengthMessage = "Maximum length of input is 6 characters.";
+inline constexpr const char* kDecimalCommaMessage =
+    "INPUT ERROR\r\rUse a decimal point, not a comma (12.5, not 12,5).";
 
 // Where the checks' warnings and beeps go (the desktop program shows a warning box).
 class CheckNotifier {
@@ -76,11 +78,18 @@ char32_t FilterNumericKey(char32_t key);
 // The first six characters of a longer text, after a beep and a warning; other texts unchanged.
 std::string LimitInputLength(const std::string& text);
 
-// A text that enters a field in one piece (pasted or dropped) without a line end at its end,
-// or nothing after a beep and the key filter's warning when a character of it is one the key
-// filter refuses. Only '-', '.' and digits pass: the control keys that the filter lets
-// through type nothing, so a text holding one is refused too.
+// A text that enters a field in one piece (pasted or dropped) without the blanks, tabs and
+// line ends around it (as a copied cell or word brings them), or nothing after a beep and a
+// warning when a character of it is one the key filter refuses: the decimal-comma message
+// when that character is a comma in a number, else the key filter's. Only '-', '.' and
+// digits pass: the control keys that the filter lets through type nothing, so a text holding
+// one is refused too.
 std::optional<std::string> FilterInsertedText(const std::string& text);
+
+// True when `result`, a field's text after an insertion, has at most six characters;
+// otherwise beeps, warns with the length message and returns false (the insertion is
+// refused whole, not cut).
+bool CheckInsertedLength(const std::string& result);
 
 // True when value > 0; otherwise warns (quoting `text`) and returns false.
 bool CheckPositiveSD(const std::string& label, double value, const std::string& text);

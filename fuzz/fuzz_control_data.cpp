@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "worksheet/ControlData.h"
+#include "controldata/ControlData.h"
 
 namespace {
 
@@ -27,11 +28,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ControlDataValues read = ReadControlValues(content, count);
         Require(read.Values.size() <= static_cast<std::size_t>(count));
         Require(read.Invalid || read.Values.size() == static_cast<std::size_t>(count));
-        for (const double value : read.Values) {
+        Require(read.Tokens.size() == read.Values.size());
+        for (std::size_t i = 0; i < read.Values.size(); ++i) {
+            const double value = read.Values[i];
             Require(std::isfinite(value));
             // A loaded value is shown in its field and read back from the next file as the same text.
             const std::optional<double> again = ParseControlToken(LoadedFieldText(value));
             Require(again.has_value() && LoadedFieldText(*again) == LoadedFieldText(value));
+            // A value typed into a field comes back whole: never longer than a field takes, so
+            // that nothing cuts it, and as the same number.
+            const std::string& token = read.Tokens[i];
+            const bool typed = !token.empty() && token.size() <= kMaxInputLength &&
+                               token.find_first_not_of("-.0123456789") == std::string::npos &&
+                               token.find_first_of("0123456789") != std::string::npos &&
+                               token.find('-', 1) == std::string::npos && token.find('.') == token.rfind('.');
+            if (typed) {
+                const std::string shown = LoadedFieldText(value, token);
+                Require(shown.size() <= kMaxInputLength);
+                const std::optional<double> back = ParseControlToken(shown);
+                Require(back.has_value() && (shown == token ? *back == value : true));
+            }
         }
     }
     const std::optional<double> token = ParseControlToken(content);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)LimitInputLength(whole);
     (void)FormatInputLine(whole, whole);
     for (const char c : input) (void)IsNumericKey(static_cast<unsigned char>(c));
+    // A pasted text goes in whole or not at all: the number's characters only, as they stand
+    // in the text, and refused when longer than a field takes.
+    if (const std::optional<std::string> pasted = FilterInsertedText(whole)) {
+        Require(pasted->find_first_not_of("-.0123456789") == std::string::npos);
+        Require(whole.find(*pasted) != std::string::npos);
+        Require(CheckInsertedLength(*pasted) == (pasted->size() <= static_cast<std::size_t>(kMaxInputLength)));
+    }
 
     std::array<std::string, kComputeInputCount> texts;
     std::size_t at = 0;

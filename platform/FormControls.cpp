@@ -4,8 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include <QAbstractScrollArea>
+#include <QChildEvent>
+#include <QCursor>
+#include <QDrag>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QWidget>
 #include <xcb/xcb.h>
 
@@ -15,13 +23,57 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRe
 {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setAccessibleName(button->text());
+    // The caption may mark its Alt letter with '&'; the accessible name is the plain caption.
+    QString plain = button->text();
+    plain.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    button->setAccessibleName(plain);
     QFont font = button->font();
     font.setBold(true);
     button->setFont(font);
     button->setGeometry(geometry);
     button->setAutoDefault(true);
     return button;
+}
+
+namespace {
+
+// Watches a viewport for the drag object its text control creates (a child of the viewport).
+class DragEnder : public QObject {
+public:
+    explicit DragEnder(QWidget* viewport) : QObject(viewport), viewport_(viewport) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == viewport_ && event->type() == QEvent::ChildAdded) {
+            // The child is still being constructed: look at it once the drag's loop runs.
+            QPointer<QObject> child = static_cast<QChildEvent*>(event)->child();
+            QTimer::singleShot(0, this, [this, child] {
+                auto* drag = qobject_cast<QDrag*>(child.data());
+                if (drag) connect(drag, &QObject::destroyed, this, &DragEnder::Release);
+            });
+        }
+        return false;
+    }
+
+private:
+    void Release()
+    {
+        const QPointF at = viewport_->mapFromGlobal(QCursor::pos());
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport_->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport_, &release);
+    }
+
+    QWidget* viewport_;
+};
+
+} // namespace
+
+void EndTextDragsCleanly(QAbstractScrollArea* area)
+{
+    QWidget* viewport = area->viewport();
+    viewport->installEventFilter(new DragEnder(viewport));
 }
 
 namespace platform {
@@ -37,31 +89,6 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
     return atom;
 }
 
-// A property of `window` as bytes ("" when unset).
-std::string Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
-{
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-    std::string bytes;
-    if (reply) {
-        const int length = xcb_get_property_value_length(reply);
-        bytes.assign(static_cast<const char*>(xcb_get_property_value(reply)), static_cast<std::size_t>(length));
-        std::free(reply);
-    }
-    return bytes;
-}
-
-// The name the running window manager gives itself ("" without one).
-std::string WindowManagerName(xcb_connection_t* connection)
-{
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const std::string check = Property(connection, root, Atom(connection, "_NET_SUPPORTING_WM_CHECK"));
-    if (check.size() < sizeof(xcb_window_t)) return {};
-    xcb_window_t manager = 0;
-    std::memcpy(&manager, check.data(), sizeof manager);
-    return Property(connection, manager, Atom(connection, "_NET_WM_NAME"));
-}
-
 } // namespace
 
 void WithoutTitleBarButtons(QWidget* window)
@@ -73,12 +100,10 @@ void WithoutTitleBarButtons(QWidget* window)
     const xcb_atom_t hintsAtom = Atom(connection, "_MOTIF_WM_HINTS");
     if (hintsAtom == XCB_ATOM_NONE) return;
     // Motif hints: flags (functions, decorations), functions (move only), decorations (border,
-    // title), input mode, status. Openbox keeps all its buttons while a title bar is asked
-    // for; there the window goes without one (its caption still names it in window lists).
+    // title), input mode, status. The title bar is kept, so that the window can be moved and
+    // named; window managers that honour the functions show no buttons on it.
     enum : std::uint32_t { kFunctions = 1, kDecorations = 2, kFuncMove = 4, kDecorBorder = 2, kDecorTitle = 8 };
-    const bool titleKeepsButtons = WindowManagerName(connection) == "Openbox";
-    const std::uint32_t hints[5] = {kFunctions | kDecorations, kFuncMove,
-                                    titleKeepsButtons ? kDecorBorder : kDecorBorder | kDecorTitle, 0, 0};
+    const std::uint32_t hints[5] = {kFunctions | kDecorations, kFuncMove, kDecorBorder | kDecorTitle, 0, 0};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), hintsAtom,
                         hintsAtom, 32, 5, hints);
     xcb_flush(connection);

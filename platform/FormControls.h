@@ -2,14 +2,23 @@
 // Controls built the same way on every form.
 #include <QRect>
 
+class QAbstractScrollArea;
 class QPushButton;
 class QWidget;
 
 namespace tarnwick {
 
-// A bold push button named `name`, captioned `text` (also its accessible name), at `geometry`.
+// A bold push button named `name`, captioned `text` ('&' before its Alt letter; the caption
+// without it is the accessible name), at `geometry`.
 // Enter presses it when it has the focus, as Space does.
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRect geometry);
+
+// Makes a drag that starts in the text area `area` end for good when it is over. On X11 the
+// area's text control never sees the mouse release that ends its own drag (Qt keeps it back
+// until the drag's loop has returned, then gives it to no widget), so it takes the next
+// mouse move for the same drag again: the pointer stays captured and every later click drops
+// the text once more. The area is given the release when the drag is gone.
+void EndTextDragsCleanly(QAbstractScrollArea* area);
 
 namespace platform {
 // Asks the window manager for a title bar without any buttons and without a window menu, on

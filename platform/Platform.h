@@ -11,6 +11,10 @@ inline constexpr const char* kDefaultSaveName = "results.txt";
 inline constexpr const char* kSaveFilter = "*.txt";
 inline constexpr const char* kPrinterFontFamily = "Courier New";
 inline constexpr int kPrinterPointSize = 8;
+inline constexpr double kPrinterMarginMm = 15;
+
+// The answer to "save the reports first?".
+enum class SaveAnswer { Save, Discard, Cancel };
 
 class Platform {
 public:
@@ -22,17 +26,22 @@ public:
     virtual bool Confirm(const std::string& text) = 0;
     // Error box for a command that failed.
     virtual void Error(const std::string& text) = 0;
+    // Question box with Save, Discard and Cancel (Cancel also for Escape or the box's close).
+    virtual SaveAnswer AskToSave(const std::string& text) = 0;
 
     // Path chosen in the save dialog (filter "*.txt", asks before overwriting), or nothing
-    // when cancelled. It offers the last chosen name, "results.txt" at first.
+    // when cancelled. It offers the last chosen name, "results.txt" at first, in the folder
+    // last saved to, the user's documents folder at first.
     std::optional<std::string> SaveFileName();
     // The name the next save dialog offers.
     const std::string& LastSaveName() const { return lastSaveName_; }
 
     // Prints `text` on the default printer in Courier New 8 pt without a dialog: LF new
     // line, CR ignored, FF new page, TAB to the next multiple of 8 average character
-    // widths, over-long lines continued below, a new page when a line would not fit.
-    // Without a default printer: error box, nothing printed.
+    // widths, over-long lines continued below (broken at a blank where there is one), a new
+    // page when a line would not fit; margins of 15 mm, the date at the head of each page
+    // and its number at the foot. Without a default printer the print dialog chooses the
+    // printer (or a PDF file); cancelling it prints nothing.
     void PrintText(const std::string& text);
 
     // Hourglass cursor on or off.
@@ -49,13 +58,18 @@ public:
 
 protected:
     // The dialog proper: chosen path or nothing; `offeredName` is preselected.
-    virtual std::optional<std::string> RunSaveDialog(const std::string& offeredName) = 0;
+    virtual std::optional<std::string> RunSaveDialog(const std::string& folder, const std::string& offeredName) = 0;
+    // The user's documents folder (the home folder when there is none).
+    virtual std::string DocumentsFolder() = 0;
     virtual bool HasDefaultPrinter() = 0;
     // Text output on the default printer, known to exist.
     virtual void PrintOnDefaultPrinter(const std::string& text) = 0;
+    // The print dialog, then the text on the printer chosen; nothing when it is cancelled.
+    virtual void PrintWithDialog(const std::string& text) = 0;
 
 private:
     std::string lastSaveName_ = kDefaultSaveName;
+    std::string lastSaveFolder_;
 };
 
 } // namespace tarnwick::platform

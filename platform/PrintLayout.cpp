@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QLocale>
+
 namespace tarnwick::platform {
 
 namespace {
@@ -51,11 +53,24 @@ public:
                 }
                 fit = 1;
             }
+            // Break after the last blank that fits, so that words stay whole.
+            if (fit < run.size() && run.at(fit) != QLatin1Char(' ')) {
+                const qsizetype blank = run.lastIndexOf(QLatin1Char(' '), fit - 1);
+                if (blank >= 0) fit = blank + 1;
+                else if (x_ > 0) {
+                    NewLine();
+                    continue;
+                }
+            }
             const QString piece = run.left(fit);
             pages_.back().back().push_back({x_, piece});
             x_ += m_.Width(piece);
             run.remove(0, fit);
-            if (!run.isEmpty()) NewLine();
+            if (!run.isEmpty()) {
+                NewLine();
+                // The blanks at a break are not carried to the next line.
+                while (run.startsWith(QLatin1Char(' '))) run.remove(0, 1);
+            }
         }
     }
 
@@ -108,6 +123,11 @@ std::vector<PrintPage> LayoutPrintText(const QString& text, const PrintMetrics& 
     }
     flush();
     return writer.Finish();
+}
+
+QString PageFooter(int page, int count)
+{
+    return QStringLiteral("Page %1 of %2").arg(QLocale::c().toString(page), QLocale::c().toString(count));
 }
 
 std::vector<QString> FixedPitchLines(const PrintPage& page)

@@ -26,9 +26,13 @@ struct PrintMetrics {
 
 // Pages of `text` written from the top left: LF new line, CR ignored, FF new page, TAB to
 // the next multiple of 8 average character widths, a line wider than the page continued
-// on the next line, a new page when the next line would not fit. Empty lines at the end
+// on the next line (after its last blank that fits, or mid-word for a word wider than the
+// line), a new page when the next line would not fit. Empty lines at the end
 // of a page are dropped, and so is a last page that only they began.
 std::vector<PrintPage> LayoutPrintText(const QString& text, const PrintMetrics& metrics);
+
+// The foot of printed page `page` of `count`: "Page 1 of 3".
+QString PageFooter(int page, int count);
 
 // A page as plain lines for a fixed-pitch font of one unit per character.
 std::vector<QString> FixedPitchLines(const PrintPage& page);

@@ -2,7 +2,15 @@
 
 #include <cstdlib>
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QMessageBox>
@@ -51,6 +59,19 @@ void QtPlatform::Error(const std::string& text)
     RunBox(QMessageBox::Critical, "Error", text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+SaveAnswer QtPlatform::AskToSave(const std::string& text)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), BoxText(text),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save: return SaveAnswer::Save;
+    case QMessageBox::Discard: return SaveAnswer::Discard;
+    default: return SaveAnswer::Cancel;
+    }
+}
+
 void QtPlatform::SetBusyCursor(bool busy)
 {
     if (busy) {
@@ -78,27 +99,60 @@ std::string QtPlatform::UserConfigFolder()
 // refuses, and the results viewer refuses the window system's close requests.
 void QtPlatform::Terminate() { QCoreApplication::exit(0); }
 
-std::optional<std::string> QtPlatform::RunSaveDialog(const std::string& offeredName)
+std::optional<std::string> QtPlatform::RunSaveDialog(const std::string& folder, const std::string& offeredName)
 {
     // QFileDialog asks before replacing an existing file and adds no extension of its own.
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
-                                                      QString::fromStdString(offeredName),
+    const QString offered = folder.empty() ? QString::fromStdString(offeredName)
+                                           : QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(offeredName));
+    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), offered,
                                                       QString::fromLatin1(kSaveFilter));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
 
+std::string QtPlatform::DocumentsFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    return folder.toStdString();
+}
+
 bool QtPlatform::HasDefaultPrinter() { return !QPrinterInfo::defaultPrinter().isNull(); }
+
+namespace {
+
+// The date that heads each printed page, the same in every language.
+QString PrintDate() { return QLocale::c().toString(QDate::currentDate(), QStringLiteral("yyyy-MM-dd")); }
+
+} // namespace
 
 void QtPlatform::PrintOnDefaultPrinter(const std::string& text)
 {
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
     printer.setDocName(QApplication::applicationName());
-    if (!PrintTextOn(printer, text)) Error(kNoPrinterMessage);
+    if (!PrintTextOn(printer, text, PrintDate())) Error(kNoPrinterMessage);
 }
 
-bool PrintTextOn(QPrinter& printer, const std::string& text)
+void QtPlatform::PrintWithDialog(const std::string& text)
 {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QApplication::applicationName());
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!PrintTextOn(printer, text, PrintDate())) Error("The printer could not be opened.");
+}
+
+bool PrintTextOn(QPrinter& printer, const std::string& text, const QString& date)
+{
+    // At least 15 mm on every side, more where the printer cannot print so near the edge.
+    const QMarginsF asked(kPrinterMarginMm, kPrinterMarginMm, kPrinterMarginMm, kPrinterMarginMm);
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QMarginsF least = layout.minimumMargins();
+    layout.setMargins(QMarginsF(std::max(asked.left(), least.left()), std::max(asked.top(), least.top()),
+                                std::max(asked.right(), least.right()), std::max(asked.bottom(), least.bottom())));
+    printer.setPageLayout(layout);
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     QFont font(QString::fromLatin1(kPrinterFontFamily));
@@ -111,14 +165,21 @@ bool PrintTextOn(QPrinter& printer, const std::string& text)
     metrics.AverageCharWidth = fm.averageCharWidth();
     metrics.PageWidth = painter.device()->width();
     metrics.LineHeight = fm.lineSpacing();
-    metrics.PageHeight = painter.device()->height();
+    // The head and the foot take two lines each: their text and a blank line.
+    const double top = 2 * metrics.LineHeight;
+    metrics.PageHeight = painter.device()->height() - 4 * metrics.LineHeight;
 
     const std::vector<PrintPage> pages = LayoutPrintText(QString::fromStdString(text), metrics);
     for (std::size_t p = 0; p < pages.size(); ++p) {
         if (p > 0) printer.newPage();
+        painter.drawText(QPointF(0, fm.ascent()), date);
+        const QString foot = PageFooter(static_cast<int>(p) + 1, static_cast<int>(pages.size()));
+        painter.drawText(QPointF((metrics.PageWidth - fm.horizontalAdvance(foot)) / 2,
+                                 painter.device()->height() - metrics.LineHeight + fm.ascent()),
+                         foot);
         for (std::size_t l = 0; l < pages[p].size(); ++l)
             for (const PrintRun& run : pages[p][l])
-                painter.drawText(QPointF(run.X, l * metrics.LineHeight + fm.ascent()), run.Text);
+                painter.drawText(QPointF(run.X, top + l * metrics.LineHeight + fm.ascent()), run.Text);
     }
     return painter.end();
 }

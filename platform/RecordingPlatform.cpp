@@ -23,6 +23,15 @@ bool RecordingPlatform::Confirm(const std::string& text)
 
 void RecordingPlatform::Error(const std::string& text) { Record(BoxKind::Error, text); }
 
+SaveAnswer RecordingPlatform::AskToSave(const std::string& text)
+{
+    Record(BoxKind::AskToSave, text);
+    if (SaveAnswers.empty()) return SaveAnswer::Cancel;
+    const SaveAnswer answer = SaveAnswers.front();
+    SaveAnswers.pop_front();
+    return answer;
+}
+
 void RecordingPlatform::SetBusyCursor(bool busy)
 {
     Busy = busy;
@@ -37,13 +46,20 @@ std::vector<std::string> RecordingPlatform::Texts(BoxKind kind) const
     return texts;
 }
 
-std::optional<std::string> RecordingPlatform::RunSaveDialog(const std::string& offeredName)
+std::optional<std::string> RecordingPlatform::RunSaveDialog(const std::string& folder, const std::string& offeredName)
 {
     SaveOffers.push_back(offeredName);
+    SaveFolders.push_back(folder);
     if (SavePaths.empty()) return std::nullopt;
     std::optional<std::string> path = SavePaths.front();
     SavePaths.pop_front();
     return path;
+}
+
+void RecordingPlatform::PrintWithDialog(const std::string& text)
+{
+    ++PrintDialogs;
+    if (PrintDialogAccepted) PrintOnDefaultPrinter(text);
 }
 
 void RecordingPlatform::PrintOnDefaultPrinter(const std::string& text)

@@ -11,11 +11,12 @@ namespace tarnwick::platform {
 class RecordingPlatform : public Platform {
 public:
     explicit RecordingPlatform(std::string executableFolder)
-        : ConfigFolder(executableFolder + "/config/tarnwick"), folder_(std::move(executableFolder))
+        : ConfigFolder(executableFolder + "/config/tarnwick"), Documents(executableFolder + "/Documents"),
+          folder_(std::move(executableFolder))
     {
     }
 
-    enum class BoxKind { Warning, Confirm, Error };
+    enum class BoxKind { Warning, Confirm, Error, AskToSave };
     struct Box {
         BoxKind Kind;
         std::string Text;
@@ -30,11 +31,15 @@ public:
     void Warning(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     void Error(const std::string& text) override;
+    SaveAnswer AskToSave(const std::string& text) override;
     void SetBusyCursor(bool busy) override;
     void Beep() override { ++Beeps; }
     std::string ExecutableFolder() override { return folder_; }
     std::string UserConfigFolder() override { return ConfigFolder; }
     void Terminate() override { ++Terminations; }
+
+    // The program's folder from now on.
+    void MoveExecutable(std::string folder) { folder_ = std::move(folder); }
 
     // Texts of the boxes of one kind, in order.
     std::vector<std::string> Texts(BoxKind kind) const;
@@ -42,8 +47,13 @@ public:
     std::string ConfigFolder; // the user's configuration folder
     std::vector<Box> Boxes;
     std::deque<bool> ConfirmAnswers;                 // next Confirm answers; No when empty
+    std::deque<SaveAnswer> SaveAnswers;              // next AskToSave answers; Cancel when empty
     std::deque<std::optional<std::string>> SavePaths; // next save dialogs; cancelled when empty
     std::vector<std::string> SaveOffers;             // name each save dialog offered
+    std::vector<std::string> SaveFolders;            // folder each save dialog opened in
+    std::string Documents;                           // the user's documents folder
+    int PrintDialogs = 0;                            // print dialogs shown
+    bool PrintDialogAccepted = true;                 // their answer
     bool PrinterPresent = true;
     int PrinterColumns = 116; // Courier 8 pt on the printable width of an A4 page
     int PrinterLines = 88;
@@ -55,9 +65,11 @@ public:
     int Terminations = 0;
 
 protected:
-    std::optional<std::string> RunSaveDialog(const std::string& offeredName) override;
+    std::optional<std::string> RunSaveDialog(const std::string& folder, const std::string& offeredName) override;
+    std::string DocumentsFolder() override { return Documents; }
     bool HasDefaultPrinter() override { return PrinterPresent; }
     void PrintOnDefaultPrinter(const std::string& text) override;
+    void PrintWithDialog(const std::string& text) override;
 
 private:
     void Record(BoxKind kind, const std::string& text);

@@ -1,5 +1,8 @@
 #include "results/TemplateResults.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -107,16 +110,17 @@ TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* 
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     memoResults->setPalette(palette);
+    EndTextDragsCleanly(memoResults);
 
     Panel2 = new QFrame(client);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2->setGeometry(12, 482, 765, 49);
 
-    cmdSaveOutput = MakeButton(client, "cmdSaveOutput", "Save Output", {28, 488, 161, 37});
-    cmdClearResults = MakeButton(client, "cmdClearResults", "Clear Results", {220, 488, 161, 37});
-    cmdReturn = MakeButton(client, "cmdReturn", "Return to Worksheet", {411, 488, 161, 37});
-    cmdExit = MakeButton(client, "cmdExit", "Exit", {603, 488, 161, 37});
+    cmdSaveOutput = MakeButton(client, "cmdSaveOutput", "&Save Output", {28, 488, 161, 37});
+    cmdClearResults = MakeButton(client, "cmdClearResults", "C&lear Results", {220, 488, 161, 37});
+    cmdReturn = MakeButton(client, "cmdReturn", "&Return to Worksheet", {411, 488, 161, 37});
+    cmdExit = MakeButton(client, "cmdExit", "E&xit", {603, 488, 161, 37});
 
     setTabOrder(memoResults, cmdSaveOutput);
     setTabOrder(cmdSaveOutput, cmdClearResults);
@@ -172,19 +176,70 @@ void TfrmTemplateResults::FormShow()
     activateWindow();
 }
 
-void TfrmTemplateResults::cmdSaveOutputClick()
+void TfrmTemplateResults::cmdSaveOutputClick() { SaveOutput(); }
+
+namespace {
+
+// True when `a` and `b` name the same file, or would once `a` is written.
+bool SameFile(const std::string& a, const std::string& b)
 {
-    const std::optional<std::string> path = platform_.SaveFileName();
-    if (!path) return;
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
+}
+
+} // namespace
+
+bool TfrmTemplateResults::SaveOutput()
+{
+    if (memoResults->toPlainText().trimmed().isEmpty()) {
+        platform_.Warning(kNothingToSave);
+        return false;
+    }
+    std::optional<std::string> path;
+    for (;;) {
+        path = platform_.SaveFileName();
+        if (!path) return false;
+        bool taken = false;
+        if (protectedFiles_)
+            for (const std::string& file : protectedFiles_())
+                if (!file.empty() && SameFile(*path, file)) taken = true;
+        if (!taken) break;
+        platform_.Warning(kNotOverControlData);
+    }
     const QByteArray bytes = CrLfText(memoResults->toPlainText());
     try {
         WriteFileReplacing(*path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const FileOutputError& error) {
         platform_.Error("Could not save the results to " + *path + " (" + error.Reason() + ").");
+        return false;
     }
+    memoResults->document()->setModified(false);
+    return true;
 }
 
-void TfrmTemplateResults::cmdClearResultsClick() { memoResults->clear(); }
+bool TfrmTemplateResults::HasUnsavedResults() const
+{
+    return memoResults->document()->isModified() && !memoResults->toPlainText().trimmed().isEmpty();
+}
+
+bool TfrmTemplateResults::SettleUnsavedResults()
+{
+    if (!HasUnsavedResults()) return true;
+    switch (platform_.AskToSave(kUnsavedQuestion)) {
+    case platform::SaveAnswer::Save: return SaveOutput();
+    case platform::SaveAnswer::Discard: return true;
+    case platform::SaveAnswer::Cancel: break;
+    }
+    return false;
+}
+
+void TfrmTemplateResults::cmdClearResultsClick()
+{
+    if (!SettleUnsavedResults()) return;
+    memoResults->clear();
+    memoResults->document()->setModified(false);
+}
 
 void TfrmTemplateResults::cmdReturnClick()
 {
@@ -194,11 +249,20 @@ void TfrmTemplateResults::cmdReturnClick()
 
 void TfrmTemplateResults::cmdExitClick()
 {
+    // With unsaved results the one question is whether to save them; Cancel stays.
+    if (HasUnsavedResults()) {
+        if (SettleUnsavedResults()) platform_.Terminate();
+        return;
+    }
     if (platform_.Confirm(kExitQuestion)) platform_.Terminate();
 }
 
 void TfrmTemplateResults::mnuPrintClick()
 {
+    if (memoResults->toPlainText().trimmed().isEmpty()) {
+        platform_.Warning(kNothingToPrint);
+        return;
+    }
     platform_.PrintText((memoResults->toPlainText() + QLatin1Char('\n')).toStdString());
 }
 
@@ -220,6 +284,10 @@ bool TfrmTemplateResults::AcceptsClicks() const
 void TfrmTemplateResults::OpenPrinterMenu()
 {
     MainMenu1->setActiveAction(mnuPrinterOptions->menuAction());
+    // With its first item highlighted, as a menu opened from the keyboard has it, so that the
+    // first Enter prints (the menu bar opens it without one).
+    if (mnuPrinterOptions->isVisible() && !mnuPrinterOptions->activeAction())
+        mnuPrinterOptions->setActiveAction(mnuPrint);
 }
 
 bool TfrmTemplateResults::eventFilter(QObject* watched, QEvent* event)
@@ -279,8 +347,11 @@ void TfrmTemplateResults::changeEvent(QEvent* event)
 
 void TfrmTemplateResults::closeEvent(QCloseEvent* event)
 {
-    // Only Exit ends the program; the window system's close request is refused.
+    // Only Exit ends the program; the window system's close request (Alt+F4) is refused,
+    // except that with unsaved results it asks, as Exit does, and ends the program unless
+    // the answer is Cancel.
     event->ignore();
+    if (HasUnsavedResults() && SettleUnsavedResults()) platform_.Terminate();
 }
 
 } // namespace tarnwick

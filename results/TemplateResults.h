@@ -1,5 +1,6 @@
 #pragma once
 // The results viewer: the reports of the Compute command, to save, print, clear or leave.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ class Platform;
 inline constexpr const char* kExitQuestion = "Exit from program?";
 inline constexpr const char* kNoSelectionMessage = "You have not selected any text.";
 inline constexpr const char* kResultsCaptionPrefix = "Results viewer: ";
+inline constexpr const char* kUnsavedQuestion =
+    "The results viewer holds results that have not been saved.\r\rSave them first?";
+inline constexpr const char* kNothingToSave = "There are no results to save.";
+inline constexpr const char* kNothingToPrint = "There are no results to print.";
+inline constexpr const char* kNotOverControlData =
+    "The results cannot be saved over the control-data file. Choose another name.";
 
 // Lines of a text area's text, split at line ends; a last empty line does not count.
 std::vector<QString> TextAreaLines(const QString& text);
@@ -42,6 +49,15 @@ public:
 
     // The window that "Return to Worksheet" shows.
     void SetWorksheet(QWidget* worksheet) { worksheet_ = worksheet; }
+    // The files that Save Output must not replace (the control data).
+    void SetProtectedFiles(std::function<std::vector<std::string>()> files) { protectedFiles_ = std::move(files); }
+
+    // True when the viewer holds results added or edited since they were last saved.
+    bool HasUnsavedResults() const;
+    // Before results would be lost: asks to save them when there are unsaved ones. True when
+    // the caller may go on (saved, discarded, or nothing to save), false for Cancel or a
+    // save that did not happen.
+    bool SettleUnsavedResults();
 
     // The text area's lines (TextAreaLines).
     std::vector<std::string> ResultLines() const;
@@ -64,6 +80,8 @@ public:
     void FormShow();
     void FormActivate() {}
     void cmdSaveOutputClick();
+    // Save Output; true when the file was written.
+    bool SaveOutput();
     void cmdClearResultsClick();
     void cmdReturnClick();
     void cmdExitClick();
@@ -85,6 +103,7 @@ protected:
 private:
     platform::Platform& platform_;
     QWidget* worksheet_ = nullptr;
+    std::function<std::vector<std::string>()> protectedFiles_;
     QElapsedTimer shown_;
     bool altAlone_ = false; // Alt pressed with no other key yet
 };

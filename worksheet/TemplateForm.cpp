@@ -32,7 +32,7 @@
 #include "platform/FormControls.h"
 #include "platform/Platform.h"
 #include "results/TemplateResults.h"
-#include "worksheet/ControlData.h"
+#include "controldata/ControlData.h"
 #include "worksheet/KeyInput.h"
 
 namespace tarnwick {
@@ -144,6 +144,7 @@ void TfrmTemplate::CreateControls()
     QPalette face = DescripFld->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     DescripFld->setPalette(face);
+    EndTextDragsCleanly(DescripFld);
     connect(DescripFld, &QPlainTextEdit::textChanged, this, &TfrmTemplate::DescripFldChange);
 
     Panel3 = MakePanel(this, "Panel3", {12, 106, 768, 33}, QFrame::Raised);
@@ -169,6 +170,7 @@ void TfrmTemplate::CreateControls()
     memoComments->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memoComments->setTabChangesFocus(true);
     memoComments->installEventFilter(this);
+    EndTextDragsCleanly(memoComments);
     connect(memoComments->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { LimitNotesLength(position, added); });
 
@@ -233,9 +235,10 @@ void TfrmTemplate::CreateControls()
     cmdReturn = MakeButton(pnlHelp, "cmdReturn", "Close Help", {300, 300, 161, 37});
 
     pan1 = MakePanel(this, "pan1", {12, 500, 768, 49}, QFrame::Sunken);
-    cmdCompute = MakeButton(this, "cmdCompute", "Compute", {28, 506, 165, 37});
-    btnclearData = MakeButton(this, "btnclearData", "Clear Data ", {220, 506, 161, 37});
-    ExitBtn = MakeButton(this, "ExitBtn", "Exit", {603, 506, 161, 37});
+    cmdCompute = MakeButton(this, "cmdCompute", "&Compute", {28, 506, 165, 37});
+    cmdCompute->setDefault(true); // Enter in an input field computes
+    btnclearData = MakeButton(this, "btnclearData", "C&lear Data ", {220, 506, 161, 37});
+    ExitBtn = MakeButton(this, "ExitBtn", "E&xit", {603, 506, 161, 37});
     connect(cmdCompute, &QPushButton::clicked, this, &TfrmTemplate::cmdComputeClick);
     connect(btnclearData, &QPushButton::clicked, this, &TfrmTemplate::btnclearDataClick);
     connect(ExitBtn, &QPushButton::clicked, this, &TfrmTemplate::ExitBtnClick);
@@ -300,6 +303,11 @@ void TfrmTemplate::FormShow()
 
 void TfrmTemplate::ExitBtnClick()
 {
+    // With unsaved results the one question is whether to save them; Cancel stays.
+    if (frmTemplateResults_ && frmTemplateResults_->HasUnsavedResults()) {
+        if (frmTemplateResults_->SettleUnsavedResults()) platform_.Terminate();
+        return;
+    }
     if (platform_.Confirm(kExitQuestion)) platform_.Terminate();
 }
 
@@ -398,21 +406,45 @@ bool TfrmTemplate::FilterInputEvent(int k, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
+        textAtKeyPress_[k] = field->text();
+        // Enter computes, as the default button's key.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
+            QTimer::singleShot(0, cmdCompute, [this] {
+                if (isVisible()) cmdCompute->click();
+            });
+            return true;
+        }
+        // The clipboard's keys paste through the same filter as the menu; the usual editing
+        // keys edit; Escape does nothing in a field.
+        if (key->matches(QKeySequence::Paste)) {
+            InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Clipboard));
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) return false;
+        for (const QKeySequence::StandardKey editing : {QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo,
+                                                        QKeySequence::Copy, QKeySequence::Cut})
+            if (key->matches(editing)) return false;
         const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
-        if (typed) return (this->*kKeyPress[k])(*typed) == 0;
+        if (typed) {
+            if ((this->*kKeyPress[k])(*typed) != 0) return false;
+            SelectAfterRejection(k);
+            return true;
+        }
         // Alt or Meta with a character key is a menu key, not typing; the line edit would
         // insert the character unfiltered.
         if ((key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !key->text().isEmpty() &&
             key->text().at(0).isPrint())
             return true;
-        if (key->matches(QKeySequence::Paste)) { // Shift+Insert; Ctrl+V is a typed character, refused above
-            InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Clipboard));
-            return true;
-        }
         return false;
     }
     case QEvent::KeyRelease:
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) (this->*kKeyUp[k])();
+        // The length rule is for typing: a key that left the text as it was (Tab into a
+        // field, an arrow) never cuts a value that came from elsewhere.
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat() && textAtKeyPress_[k] &&
+            field->text() != *textAtKeyPress_[k])
+            (this->*kKeyUp[k])();
+        textAtKeyPress_[k].reset();
         return false;
     case QEvent::FocusIn: {
         // Select on entering the field, but not when the window or a menu gives the focus back
@@ -478,10 +510,30 @@ bool TfrmTemplate::FilterInputEvent(int k, QEvent* event)
 
 void TfrmTemplate::InsertIntoInput(int k, const QString& text)
 {
+    QLineEdit* field = Inputs[k];
     const std::optional<std::string> accepted = FilterInsertedText(text.toStdString());
-    if (!accepted) return;
-    Inputs[k]->insert(QString::fromStdString(*accepted));
-    (this->*kKeyUp[k])();
+    if (!accepted) {
+        SelectAfterRejection(k);
+        return;
+    }
+    // The field's text as it would stand: a text too long goes in not at all, rather than cut
+    // to a number nobody meant.
+    QString result = field->text();
+    const int start = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
+    const int length = field->hasSelectedText() ? static_cast<int>(field->selectedText().size()) : 0;
+    result.replace(start, length, QString::fromStdString(*accepted));
+    if (!CheckInsertedLength(result.toStdString())) {
+        SelectAfterRejection(k);
+        return;
+    }
+    field->insert(QString::fromStdString(*accepted));
+}
+
+void TfrmTemplate::SelectAfterRejection(int k)
+{
+    // Typing after the box replaces the refused text instead of adding to it.
+    Inputs[k]->setFocus();
+    Inputs[k]->selectAll();
 }
 
 QMenu* TfrmTemplate::CreateInputMenu(int k)
@@ -490,7 +542,7 @@ QMenu* TfrmTemplate::CreateInputMenu(int k)
     auto* menu = new QMenu(field);
     menu->setObjectName(QStringLiteral("InputMenu"));
     const bool selection = field->hasSelectedText();
-    // The keys shown are those the key filter lets through; Ctrl+letter keys are refused.
+    // The classic keys; Ctrl+X, Ctrl+C and Ctrl+V work as well.
     QAction* cut = menu->addAction(QStringLiteral("Cu&t\tShift+Del"), field, &QLineEdit::cut);
     cut->setEnabled(selection);
     QAction* copy = menu->addAction(QStringLiteral("&Copy\tCtrl+Ins"), field, &QLineEdit::copy);
@@ -560,7 +612,12 @@ void TfrmTemplate::showEvent(QShowEvent* event)
 
 void TfrmTemplate::closeEvent(QCloseEvent* event)
 {
-    // The main window: closing it ends the program without a question.
+    // The main window: closing it ends the program without a question, unless results would
+    // be lost unsaved.
+    if (frmTemplateResults_ && !frmTemplateResults_->SettleUnsavedResults()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     platform_.Terminate();
 }
@@ -580,9 +637,14 @@ void TfrmTemplate::LoadPreviousData()
                             "); the worksheet starts without them.");
         } else {
             const ControlDataValues read = ReadControlValues(file.Bytes, std::min(SavedInputCount, kInputFieldCount));
-            for (std::size_t k = 0; k < read.Values.size(); ++k)
-                Inputs[k]->setText(QString::fromStdString(LoadedFieldText(read.Values[k])));
-            if (read.Invalid) platform_.Error(kInvalidNumericInput);
+            if (read.Invalid) {
+                // Half a set of control data is no set: the worksheet starts empty.
+                platform_.Error("Could not read the control data from " + paths.Load + " (" + kInvalidNumericInput +
+                                "); the worksheet starts without them.");
+            } else {
+                for (std::size_t k = 0; k < read.Values.size(); ++k)
+                    Inputs[k]->setText(QString::fromStdString(LoadedFieldText(read.Values[k], read.Tokens[k])));
+            }
         }
     }
     for (int k = 0; k < kInputFieldCount; ++k) {
@@ -599,18 +661,23 @@ bool TfrmTemplate::SaveCurrentData()
     for (int k = 0; k < kInputFieldCount; ++k) texts[k] = Text(Inputs[k]);
     std::string reason;
     try {
+        std::error_code error;
         if (path != DataFilePath(platform_.ExecutableFolder())) {
-            // The user's configuration folder may not exist yet.
-            std::error_code error;
+            // The user's configuration folder may not exist yet; when it cannot be made, its
+            // reason is the one to give, not the write's "No such file or directory".
             std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
         }
-        // Written beside the old file and renamed into place, so a failure leaves the old one.
-        WriteFileReplacing(path, ControlDataText(texts));
-        return true;
+        if (error) {
+            reason = error.message();
+        } else {
+            // Written beside the old file and renamed into place, so a failure leaves the old one.
+            WriteFileReplacing(path, ControlDataText(texts));
+            return true;
+        }
     } catch (const FileOutputError& error) {
         reason = error.Reason();
     }
-    platform_.Error("Could not save the control data to " + path + " (" + reason + "); no results were computed.");
+    platform_.Error(std::string(kControlDataNotKept) + path + " (" + reason + "); the results are computed all the same.");
     return false;
 }
 
@@ -633,11 +700,13 @@ void TfrmTemplate::cmdComputeClick()
     const WorksheetVerdict verdict = mode_->Check(texts);
     if (!verdict.Ok) {
         platform_.Warning(verdict.Message);
-        Inputs[verdict.Field - 1]->setFocus();
+        SelectAfterRejection(verdict.Field - 1);
         return;
     }
 
-    if (!SaveCurrentData()) return;
+    // Keeping the control data for the next start is a convenience: its failure is told,
+    // and the results are computed all the same.
+    SaveCurrentData();
 
     platform_.SetBusyCursor(true);
     const std::string failure = mode_->Compute();
@@ -648,6 +717,8 @@ void TfrmTemplate::cmdComputeClick()
     }
 
     if (frmTemplateResults_) {
+        // In the worksheet's place, so that each program's viewer opens over its own worksheet.
+        if (!frmTemplateResults_->isVisible()) frmTemplateResults_->move(pos());
         frmTemplateResults_->show();
         hide();
         frmTemplateResults_->setWindowTitle(QString::fromLatin1(kResultsCaptionPrefix) +
@@ -680,6 +751,11 @@ Forms CreateForms(platform::Platform& platform, std::unique_ptr<WorksheetMode> m
     forms.frmTemplateResults = std::make_unique<TfrmTemplateResults>(platform);
     forms.frmTemplate->SetResultsForm(forms.frmTemplateResults.get());
     forms.frmTemplateResults->SetWorksheet(forms.frmTemplate.get());
+    TfrmTemplate* sheet = forms.frmTemplate.get();
+    forms.frmTemplateResults->SetProtectedFiles([sheet] {
+        const ControlDataPaths paths = sheet->DataPaths();
+        return std::vector<std::string>{paths.Save, paths.Load};
+    });
     return forms;
 }
 

@@ -4,9 +4,11 @@
 // and what Compute computes and reports come from the worksheet's mode (WorksheetMode.h).
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QString>
 #include <QWidget>
 
 #include "checks/ExeFolder.h"
@@ -38,6 +40,7 @@ extern bool ItemGrid;       // item grid
 extern int GridColumnCount;
 extern int GridRowCount;
 
+inline constexpr const char* kControlDataNotKept = "The control data could not be kept for the next start in ";
 inline constexpr int kNotesMaxLength = 250;
 inline constexpr int kNotesHeight = 25;
 inline constexpr int kNotesOpenHeight = 70;
@@ -115,7 +118,8 @@ public:
     void txtinput8KeyUp() { InputKeyUp(txtinput8); }
 
     void LoadPreviousData();
-    // False when the file could not be written (the error box has been shown).
+    // False when the file could not be written (the error box, kControlDataNotKept and the
+    // reason, has been shown).
     bool SaveCurrentData();
     // Where the control data are written and read (beside the program, or in the user's
     // configuration folder when the program's folder cannot be written).
@@ -143,6 +147,8 @@ private:
     void InputKeyUp(QLineEdit* field);
     void LimitNotesLength(int position, int added);
     bool FilterInputEvent(int k, QEvent* event);
+    // Focuses input k with its whole text selected, after its input was refused.
+    void SelectAfterRejection(int k);
     void SizeInputs();
     void PlaceLetterLabel(QLabel* letter, int field);
 
@@ -150,6 +156,7 @@ private:
     std::unique_ptr<WorksheetMode> mode_;
     std::unique_ptr<Notifier> notifier_;
     TfrmTemplateResults* frmTemplateResults_ = nullptr;
+    std::array<std::optional<QString>, kInputFieldCount> textAtKeyPress_; // a field's text when a key went down
 };
 
 // The program's two windows, created in start-up order and linked to each other.

@@ -192,22 +192,39 @@ TEST_F(ChecksTest, LengthLimit)
     EXPECT_TRUE(Events().empty());
 }
 
-TEST_F(ChecksTest, InsertedTextIsRefusedWholeOrPassesWithoutItsLineEnd)
+TEST_F(ChecksTest, InsertedTextIsRefusedWholeOrPassesWithoutTheBlanksAroundIt)
 {
     const struct {
         const char* text;
         std::optional<std::string> result;
+        const char* message; // when refused
     } cases[] = {
-        {"-12.5", "-12.5"}, {"15\n", "15"}, {"15\r\n", "15"}, {"", ""}, {"1234567", "1234567"}, // cut later, as typed
-        {"1 5", std::nullopt}, {" 15", std::nullopt}, {"1\t5", std::nullopt}, {"15\n\n", std::nullopt},
-        {"1e3", std::nullopt}, {"+5", std::nullopt}, {"1,5", std::nullopt}, {"\u00bd", std::nullopt},
+        {"-12.5", "-12.5", nullptr}, {"15\n", "15", nullptr}, {"15\r\n", "15", nullptr}, {"", "", nullptr},
+        {"1234567", "1234567", nullptr}, // the length is the field's to judge
+        // A spreadsheet's copied cell: its tab, a line end, blanks around it.
+        {"85\t", "85", nullptr}, {"85 ", "85", nullptr}, {" 15", "15", nullptr}, {"\t85\r\n", "85", nullptr},
+        {"15\n\n", "15", nullptr}, {" \t", "", nullptr},
+        {"1 5", std::nullopt, kNumericKeyMessage}, {"1\t5", std::nullopt, kNumericKeyMessage},
+        {"1e3", std::nullopt, kNumericKeyMessage}, {"+5", std::nullopt, kNumericKeyMessage},
+        {"\u00bd", std::nullopt, kNumericKeyMessage}, {"12,5a", std::nullopt, kNumericKeyMessage},
+        // A decimal comma is told how to write the number.
+        {"12,5", std::nullopt, kDecimalCommaMessage}, {"-0,25 ", std::nullopt, kDecimalCommaMessage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(FilterInsertedText(c.text), c.result);
-        const std::vector<std::string> refused{"beep", std::string("warning:") + kNumericKeyMessage};
+        const std::vector<std::string> refused{"beep", std::string("warning:") + (c.message ? c.message : "")};
         EXPECT_EQ(Events(), c.result ? std::vector<std::string>{} : refused);
     }
+}
+
+TEST_F(ChecksTest, InsertionLongerThanAFieldIsRefusedNotCut)
+{
+    EXPECT_TRUE(CheckInsertedLength("123456"));
+    EXPECT_TRUE(CheckInsertedLength(""));
+    EXPECT_TRUE(Events().empty());
+    EXPECT_FALSE(CheckInsertedLength("1234567890"));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"beep", std::string("warning:") + kMaxLengthMessage}));
 }
 
 TEST(IntegerPowerTest, PowersOfTen)

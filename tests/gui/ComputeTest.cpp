@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include <QLineEdit>
@@ -37,8 +38,8 @@ class ComputeTest : public QObject {
 private slots:
     void secondComputeAppendsRuleAndNewReport();
     void restartLoadsControlDataAndFocusesScore();
-    void failedSaveStopsCompute_data();
-    void failedSaveStopsCompute();
+    void failedSaveStillComputes_data();
+    void failedSaveStillComputes();
     void estimationErrorEndsCommandOnly();
     void doubleClickOnComputeComputesOnce();
 };
@@ -47,10 +48,13 @@ void ComputeTest::secondComputeAppendsRuleAndNewReport()
 {
     GuiSession session;
     session.Start();
+    session.Worksheet().move(session.Worksheet().pos() + QPoint(40, 30)); // as a user moves it
     session.Fill("100", "15", "20", "70");
     session.ClickCompute();
     const std::vector<std::string> first = session.ViewerLines();
     QCOMPARE(first.front(), std::string());
+    // The viewer opens where its worksheet was, not at a fixed place shared by every program.
+    QCOMPARE(session.Viewer().pos(), session.Worksheet().pos());
 
     session.WaitForViewerClicks();
     QTest::mouseClick(session.Viewer().cmdReturn, Qt::LeftButton);
@@ -119,48 +123,54 @@ void ComputeTest::restartLoadsControlDataAndFocusesScore()
     QVERIFY(session.Platform().Boxes.empty());
 }
 
-void ComputeTest::failedSaveStopsCompute_data()
+void ComputeTest::failedSaveStillComputes_data()
 {
-    QTest::addColumn<bool>("pathIsFolder");
-    QTest::newRow("data path is a folder") << true;
-    QTest::newRow("write fails, old file kept") << false;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("data path is a folder") << "folder";
+    QTest::newRow("write fails, old file kept") << "write";
+    QTest::newRow("settings folder cannot be made") << "settings";
 }
 
-void ComputeTest::failedSaveStopsCompute()
+void ComputeTest::failedSaveStillComputes()
 {
-    QFETCH(bool, pathIsFolder);
+    // Keeping the control data is a convenience: when it fails the report comes all the same,
+    // and the warning gives the real reason.
+    QFETCH(QString, how);
     GuiSession session;
-    if (pathIsFolder) std::filesystem::create_directory(session.DataPath());
-    else session.WriteDataFile("50 10 30      ");
+    if (how == "folder") std::filesystem::create_directory(session.DataPath());
+    else if (how == "write") session.WriteDataFile("50 10 30      ");
+    std::string path = session.DataPath();
+    int reason = how == "folder" ? EISDIR : EFBIG;
+    if (how == "settings") {
+        // The program's folder is not writable (it does not exist) and where the settings
+        // folder would go stands a file (as good as a home folder that cannot be written).
+        session.Platform().ConfigFolder = session.Folder() + "/home/.config/tarnwick";
+        std::filesystem::create_directories(session.Folder() + "/home");
+        std::ofstream(session.Folder() + "/home/.config") << "x";
+        path = session.Platform().ConfigFolder + "/tarnwick.txt";
+        reason = ENOTDIR;
+    }
+    if (how == "settings") session.Platform().MoveExecutable(session.Folder() + "/missing");
     session.Start();
     session.Fill("100", "15", "20", "70");
-    const distrib::UniformStream before = distrib::ProcessUniformStream();
     {
         std::optional<NoFileGrowth> limit;
-        if (!pathIsFolder) limit.emplace();
+        if (how == "write") limit.emplace();
         session.ClickCompute();
     }
     auto errors = session.Platform().Texts(BoxKind::Error);
-    if (pathIsFolder) {
+    if (how == "folder") {
         // Start-up has said that the folder cannot be read.
         QCOMPARE(errors.front(), "Could not read the control data from " + session.DataPath() + " (" +
                                      std::strerror(EISDIR) + "); the worksheet starts without them.");
         errors.erase(errors.begin());
     }
-    QCOMPARE(errors, std::vector<std::string>{"Could not save the control data to " + session.DataPath() + " (" +
-                                              std::strerror(pathIsFolder ? EISDIR : EFBIG) +
-                                              "); no results were computed."});
-    QCOMPARE(session.Platform().Boxes.size(), std::size_t(pathIsFolder ? 2 : 1));
-    QVERIFY(session.Platform().BusyChanges.empty());
-    QVERIFY(session.Worksheet().isVisible());
-    QVERIFY(!session.Viewer().isVisible());
-    QVERIFY(session.ViewerLines().empty());
-    QCOMPARE(session.Worksheet().txtInput1->text(), QStringLiteral("100"));
-    QCOMPARE(session.Worksheet().txtInput4->text(), QStringLiteral("70"));
-    QCOMPARE(distrib::ProcessUniformStream().Seed1, before.Seed1);
-    QCOMPARE(distrib::ProcessUniformStream().Seed2, before.Seed2);
-    if (pathIsFolder) QVERIFY(std::filesystem::is_directory(session.DataPath()));
-    else QCOMPARE(session.DataFile(), std::string("50 10 30      "));
+    QCOMPARE(errors, std::vector<std::string>{std::string(kControlDataNotKept) + path + " (" + std::strerror(reason) +
+                                              "); the results are computed all the same."});
+    QVERIFY(session.Viewer().isVisible());
+    QVERIFY(!session.ViewerLines().empty());
+    if (how == "folder") QVERIFY(std::filesystem::is_directory(session.DataPath()));
+    else if (how == "write") QCOMPARE(session.DataFile(), std::string("50 10 30      "));
 }
 
 void ComputeTest::estimationErrorEndsCommandOnly()

@@ -52,7 +52,8 @@ private slots:
     void exitPaths();
     void pasteFollowsTheKeyFilter();
     void contextMenuOffersWhatWorks();
-    void typingGoesOnAfterARefusedKey();
+    void correctionReplacesRejectedText_data();
+    void correctionReplacesRejectedText();
 
 private:
     platform::QtPlatform platform_;
@@ -137,13 +138,27 @@ void RealPlatformTest::pasteFollowsTheKeyFilter()
     shiftInsert();
     QCOMPARE(sd->text(), QStringLiteral("12.5"));
 
-    // Too long: cut to six characters with the length message, as for typing.
+    // A copied cell's tab or blank goes; a decimal comma is told how to write it.
+    for (const char* cell : {"85 ", "85\t", "\t85\r\n"}) {
+        sd->clear();
+        QApplication::clipboard()->setText(QString::fromLatin1(cell));
+        shiftInsert();
+        QCOMPARE(sd->text(), QStringLiteral("85"));
+    }
     sd->clear();
-    QApplication::clipboard()->setText(QStringLiteral("1234567"));
-    shiftInsert();
-    QCOMPARE(sd->text(), QStringLiteral("123456"));
-    QCOMPARE(answerer.Texts.size(), 2);
+    QApplication::clipboard()->setText(QStringLiteral("12,5"));
+    QTest::keyClick(sd, Qt::Key_V, Qt::ControlModifier); // Ctrl+V goes through the same filter
+    QCOMPARE(sd->text(), QString());
+    QCOMPARE(answerer.Texts.back(), QStringLiteral("INPUT ERROR\n\nUse a decimal point, not a comma (12.5, not 12,5)."));
+
+    // Too long: refused whole with the length message, not cut to a number nobody meant.
+    sd->setText(QStringLiteral("20"));
+    QApplication::clipboard()->setText(QStringLiteral("1234567890"));
+    QTest::keyClick(sd, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(sd->text(), QStringLiteral("20"));
+    QCOMPARE(answerer.Texts.size(), 3);
     QCOMPARE(answerer.Texts.back(), QStringLiteral("Maximum length of input is 6 characters."));
+    QCOMPARE(sd->selectedText(), QStringLiteral("20")); // typing replaces it
 
     // Dropped text, refused whole.
     sd->setText(QStringLiteral("15"));
@@ -153,7 +168,7 @@ void RealPlatformTest::pasteFollowsTheKeyFilter()
     QApplication::sendEvent(sd, &enter);
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(sd, &drop);
-    QTRY_COMPARE(answerer.Texts.size(), 3);
+    QTRY_COMPARE(answerer.Texts.size(), 4);
     QCOMPARE(sd->text(), QStringLiteral("15"));
     QCOMPARE(drop.dropAction(), Qt::CopyAction); // the source keeps its text
 }
@@ -192,18 +207,33 @@ void RealPlatformTest::contextMenuOffersWhatWorks()
     QCOMPARE(mean->text(), QStringLiteral("-3.5"));
 }
 
-void RealPlatformTest::typingGoesOnAfterARefusedKey()
+void RealPlatformTest::correctionReplacesRejectedText_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("refused key") << "key";
+    QTest::newRow("Compute's rejection, by the button") << "compute";
+    QTest::newRow("Compute's rejection, by Enter in the field") << "enter";
+}
+
+void RealPlatformTest::correctionReplacesRejectedText()
+{
+    // After the box, typing replaces the rejected text: 2, rejected, then 20 is 20, not 220.
+    QFETCH(QString, how);
     TfrmTemplate& sheet = *forms_.frmTemplate;
     BoxAnswerer answerer;
-    sheet.txtInput1->setFocus();
-    QTest::keyClicks(sheet.txtInput1, QStringLiteral("12a"));
-    QCOMPARE(answerer.Texts.size(), 1);
+    for (int k = 0; k < 4; ++k) sheet.Inputs[k]->setText(QStringList{"100", "15", "", "70"}[k]);
+    QLineEdit* n = sheet.txtInput3;
+    n->setFocus();
+    QTest::keyClicks(n, how == "key" ? QStringLiteral("2a") : QStringLiteral("2"));
+    if (how == "compute") QTest::mouseClick(sheet.cmdCompute, Qt::LeftButton);
+    else if (how == "enter") QTest::keyClick(n, Qt::Key_Return);
+    QTRY_COMPARE(answerer.Texts.size(), 1);
     // The window gets the focus back from the closed box, as a window manager gives it.
     sheet.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&sheet));
-    QTest::keyClicks(sheet.txtInput1, QStringLiteral("3"));
-    QCOMPARE(sheet.txtInput1->text(), QStringLiteral("123"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(n));
+    QTest::keyClicks(n, QStringLiteral("20"));
+    QCOMPARE(n->text(), QStringLiteral("20"));
 }
 
 QTEST_MAIN(RealPlatformTest)

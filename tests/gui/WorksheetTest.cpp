@@ -1,6 +1,7 @@
 // The worksheet: start-up, controls, key checks, the Compute command's input messages,
 // the notes field, the control-data file as loaded, Clear Data and Exit.
 #include <filesystem>
+#include <tuple>
 #include <sys/stat.h>
 
 #include <QAbstractButton>
@@ -20,7 +21,7 @@
 #include "GuiSession.h"
 #include "checks/Metrics_Papers.h"
 #include "common/NumberFormat.h"
-#include "worksheet/ControlData.h"
+#include "controldata/ControlData.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -82,9 +83,12 @@ void WorksheetTest::startsEmptyWithControlsAsConfigured()
         QVERIFY(w.Inputs[k]->isVisible());
         QCOMPARE(w.Inputs[k]->accessibleName(), w.Labels[k]->text());
     }
-    QCOMPARE(w.findChild<QPushButton*>("cmdCompute")->text(), QStringLiteral("Compute"));
-    QCOMPARE(w.findChild<QPushButton*>("btnclearData")->text(), QStringLiteral("Clear Data "));
-    QCOMPARE(w.findChild<QPushButton*>("ExitBtn")->text(), QStringLiteral("Exit"));
+    // Each button with its Alt letter; Compute is the default button.
+    QCOMPARE(w.findChild<QPushButton*>("cmdCompute")->text(), QStringLiteral("&Compute"));
+    QCOMPARE(w.findChild<QPushButton*>("btnclearData")->text(), QStringLiteral("C&lear Data "));
+    QCOMPARE(w.findChild<QPushButton*>("ExitBtn")->text(), QStringLiteral("E&xit"));
+    QCOMPARE(w.btnclearData->accessibleName(), QStringLiteral("Clear Data "));
+    QVERIFY(w.cmdCompute->isDefault());
     QCOMPARE(w.findChild<QLabel*>("lblComments")->text(), QStringLiteral("User's Notes:"));
     QCOMPARE(w.findChild<QGroupBox*>("RadioGroup1")->title(), QStringLiteral("Reqired 95% limits..."));
     QStringList items;
@@ -181,13 +185,21 @@ void WorksheetTest::keyFilter_data()
         one.addKeyClick(c);
         QTest::addRow("'%c' refused", c) << "12" << one << "12" << 1;
     }
-    const std::pair<const char*, Qt::Key> controls[] = {{"Ctrl+V", Qt::Key_V}, {"Ctrl+C", Qt::Key_C},
-                                                        {"Ctrl+A", Qt::Key_A}, {"Ctrl+Z", Qt::Key_Z}};
-    for (const auto& [name, key] : controls) {
+    // The usual editing keys edit, without the key filter's message; Ctrl+V pastes through it.
+    const std::tuple<const char*, Qt::Key, const char*> controls[] = {
+        {"Ctrl+V", Qt::Key_V, "1299"}, {"Ctrl+C", Qt::Key_C, "12"}, {"Ctrl+A", Qt::Key_A, "12"}, {"Ctrl+Z", Qt::Key_Z, "12"}};
+    for (const auto& [name, key, after] : controls) {
         QTestEventList one;
         one.addKeyClick(key, Qt::ControlModifier);
-        QTest::addRow("%s refused", name) << "12" << one << "12" << 1;
+        QTest::addRow("%s edits", name) << "12" << one << after << 0;
     }
+    QTestEventList selectAll;
+    selectAll.addKeyClick(Qt::Key_A, Qt::ControlModifier);
+    selectAll.addKeyClicks("7");
+    QTest::newRow("Ctrl+A, then typing replaces") << "12" << selectAll << "7" << 0;
+    QTestEventList other;
+    other.addKeyClick(Qt::Key_B, Qt::ControlModifier);
+    QTest::newRow("Ctrl+B refused") << "12" << other << "12" << 1;
     for (const auto& [name, modifiers] : {std::pair{"Alt+p", Qt::KeyboardModifiers(Qt::AltModifier)},
                                           std::pair{"Ctrl+Alt+p", Qt::ControlModifier | Qt::AltModifier}}) {
         QTestEventList menuKey;
@@ -197,12 +209,11 @@ void WorksheetTest::keyFilter_data()
     }
     QTestEventList escape;
     escape.addKeyClick(Qt::Key_Escape);
-    QTest::newRow("Escape refused") << "12" << escape << "12" << 1;
+    QTest::newRow("Escape does nothing") << "12" << escape << "12" << 0;
     QTestEventList backspace;
     backspace.addKeyClick(Qt::Key_End);
     backspace.addKeyClick(Qt::Key_Backspace);
-    backspace.addKeyClick(Qt::Key_Return);
-    QTest::newRow("backspace and Enter pass") << "123" << backspace << "12" << 0;
+    QTest::newRow("backspace passes") << "123" << backspace << "12" << 0;
     QTestEventList editing;
     editing.addKeyClick(Qt::Key_Home);
     editing.addKeyClick(Qt::Key_Delete);
@@ -250,13 +261,22 @@ void WorksheetTest::sixCharacterCut()
     QCOMPARE(session.Platform().Texts(BoxKind::Warning), std::vector<std::string>{kMaxLengthMessage});
     QCOMPARE(session.Platform().Beeps, 1);
 
-    // A loaded value shown with seven characters is cut at the first key release in its field.
-    session.WriteDataFile(".12345 1 4");
+    // The cut is for typing: a value typed as .12345 comes back as typed, and a longer loaded
+    // value (from a file edited by hand) is not cut by a key that leaves it as it is.
+    session.WriteDataFile(".12345 1234567 4");
     session.Restart();
     TfrmTemplate& again = session.Worksheet();
-    QCOMPARE(again.txtInput1->text(), QStringLiteral("0.12345"));
-    QTest::keyClick(again.txtInput1, Qt::Key_Right);
-    QCOMPARE(again.txtInput1->text(), QStringLiteral("0.1234"));
+    QCOMPARE(again.txtInput1->text(), QStringLiteral(".12345"));
+    QCOMPARE(again.txtInput2->text(), QStringLiteral("1.23457e+06"));
+    again.txtInput1->setFocus();
+    QTest::keyClick(again.txtInput1, Qt::Key_Tab);
+    QTest::keyClick(again.txtInput2, Qt::Key_Right);
+    QCOMPARE(again.txtInput1->text(), QStringLiteral(".12345"));
+    QCOMPARE(again.txtInput2->text(), QStringLiteral("1.23457e+06"));
+    QCOMPARE(session.Platform().Texts(BoxKind::Warning).size(), std::size_t(1));
+    again.txtInput1->end(false);
+    QTest::keyClick(again.txtInput1, '6');
+    QCOMPARE(again.txtInput1->text(), QStringLiteral(".12345"));
     QCOMPARE(session.Platform().Texts(BoxKind::Warning).size(), std::size_t(2));
 }
 
@@ -382,11 +402,14 @@ void WorksheetTest::loadsControlData_data()
                                                   << false;
     QTest::newRow("usual notation") << QByteArray("1e3 +2.50 007") << '.' << QStringList{"1000", "2.5", "7"} << false;
     QTest::newRow("beyond six characters")
-        << QByteArray("1234567 0.0000012 .12345") << '.' << QStringList{"1.23457e+06", "1.2e-06", "0.12345"} << false;
+        << QByteArray("1234567 0.0000012 .12345") << '.' << QStringList{"1.23457e+06", "1.2e-06", ".12345"} << false;
+    QTest::newRow("typed values that print longer") << QByteArray("-.1234 .00001 -.9999") << '.'
+                                                    << QStringList{"-.1234", ".00001", "-.9999"} << false;
     QTest::newRow("64-character tokens") << QByteArray(65, '1') << '.' << QStringList{"1.11111e+63", "1", "0"}
                                          << false;
     QTest::newRow("not a number first") << QByteArray("abc 15 20") << '.' << QStringList{"", "", ""} << true;
-    QTest::newRow("not a number second") << QByteArray("100 1,5 20") << '.' << QStringList{"100", "", ""} << true;
+    QTest::newRow("not a number second, none kept") << QByteArray("100 1,5 20") << '.' << QStringList{"", "", ""}
+                                                    << true;
     QTest::newRow("lone plus") << QByteArray("+ 15 20") << '.' << QStringList{"", "", ""} << true;
     QTest::newRow("overflow") << QByteArray("1e999") << '.' << QStringList{"", "", ""} << true;
 }
@@ -403,8 +426,11 @@ void WorksheetTest::loadsControlData()
     session.Start();
     SetDecimalSeparator('.');
     TfrmTemplate& w = session.Worksheet();
+    // The message names the file, which a user may then mend or remove.
     QCOMPARE(session.Platform().Texts(BoxKind::Error),
-             invalid ? std::vector<std::string>{kInvalidNumericInput} : std::vector<std::string>{});
+             invalid ? std::vector<std::string>{"Could not read the control data from " + session.DataPath() + " (" +
+                                                kInvalidNumericInput + "); the worksheet starts without them."}
+                     : std::vector<std::string>{});
     for (int k = 0; k < 3; ++k) QCOMPARE(w.Inputs[k]->text(), fields[k]);
     QCOMPARE(w.txtInput4->text(), QString());
     QVERIFY(w.isVisible());

@@ -39,13 +39,15 @@ std::optional<double> ParseControlToken(std::string_view token);
 // at the end. Invalid when a token is not a number; Values then holds those read before it.
 struct ControlDataValues {
     std::vector<double> Values;
+    std::vector<std::string> Tokens; // the text of each value ("" for one missing at the end)
     bool Invalid = false;
 };
 ControlDataValues ReadControlValues(std::string_view content, int count);
 
-// A loaded value as its field shows it: "%1.6g" with '.' whatever the locale, since the
-// fields accept no other separator, and in fixed notation from 0.00001 up, as a six-character
-// field can hold it.
-std::string LoadedFieldText(double value);
+// A loaded value, read from `token`, as its field shows it: "%1.6g" with '.' whatever the
+// locale, since the fields accept no other separator, and in fixed notation from 0.00001 up,
+// as a six-character field can hold it. When that form is longer than a field takes but the
+// token itself is a number as typed into a field (".12345"), the token as it stands.
+std::string LoadedFieldText(double value, std::string_view token = {});
 
 } // namespace tarnwick

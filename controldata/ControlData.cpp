@@ -1,4 +1,4 @@
-#include "worksheet/ControlData.h"
+#include "controldata/ControlData.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -83,6 +83,7 @@ ControlDataValues ReadControlValues(std::string_view content, int count)
         while (at < content.size() && IsSeparator(content[at])) ++at;
         if (at == content.size()) {
             result.Values.push_back(0);
+            result.Tokens.emplace_back();
             continue;
         }
         const std::size_t start = at;
@@ -93,6 +94,7 @@ ControlDataValues ReadControlValues(std::string_view content, int count)
             return result;
         }
         result.Values.push_back(*value);
+        result.Tokens.emplace_back(content.substr(start, at - start));
     }
     return result;
 }
@@ -128,13 +130,35 @@ ControlFileContent ReadControlFile(const std::string& path)
     return content;
 }
 
-std::string LoadedFieldText(double value)
+namespace {
+
+// True for a text in the fields' own syntax that a field holds: at most six characters, an
+// optional leading minus, digits and at most one point, at least one digit.
+bool FieldForm(std::string_view token)
+{
+    if (token.empty() || token.size() > static_cast<std::size_t>(kMaxInputLength)) return false;
+    std::size_t i = token.front() == '-' ? 1 : 0;
+    bool point = false, digit = false;
+    for (; i < token.size(); ++i) {
+        if (IsDigit(token[i])) digit = true;
+        else if (token[i] == '.' && !point) point = true;
+        else return false;
+    }
+    return digit;
+}
+
+} // namespace
+
+std::string LoadedFieldText(double value, std::string_view token)
 {
     // "%g" turns to exponent notation below 0.0001; 0.00001 to 0.0000999999 fit a field as
     // typed (".00001") and must come back in a form the field's conversion accepts.
     // Decided on the printed text, so a value just below 1e-5 that prints as 1e-05 goes too.
     std::string text = FormatGeneral(value, 6, '.');
     if (text.ends_with("e-05")) text = FormatOptionalDecimals(value, 10, '.');
+    // A value typed as ".12345" prints as "0.12345", one character more than a field takes:
+    // it comes back as typed, which converts to the same number.
+    if (text.size() > static_cast<std::size_t>(kMaxInputLength) && FieldForm(token)) text = std::string(token);
     return text;
 }
 
