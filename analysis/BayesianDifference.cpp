@@ -1,20 +1,13 @@
 #include "analysis/BayesianDifference.h"
 
-#include <algorithm>
 #include <cmath>
-#include <exception>
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "distrib/ArgumentError.h"
 #include "distrib/NormalDistribution.h"
 #include "distrib/NumericHelpers.h"
 #include "distrib/VectorNormalCdf.h"
-#include "estimation/SortDoubles.h"
-#include "estimation/StitchedDraws.h"
-#include "estimation/WorkerPool.h"
 
 namespace tarnwick::analysis {
 
@@ -29,20 +22,29 @@ double Standardised(double x, double m, double s)
     return z;
 }
 
-// A draw source for the stitched draws: the sampler's variates from any stream, z_dcc the score.
+// The two-task posterior draw for the driver: the sampler's five variates from any stream, the
+// standardised difference z_dcc its one value.
 class DifferenceSource {
 public:
     using Variates = DifferenceSampler::Variates;
-    explicit DifferenceSource(const DissociationInputs& in) : sampler_(in) {}
+    static constexpr std::size_t kValues = 1;
+    explicit DifferenceSource(const DissociationInputs& in) : sampler_(in), n_(in.N) {}
     Variates Next(distrib::UniformStream& stream)
     {
         const distrib::ScopedUniformStream scope(stream);
         return sampler_.NextVariates();
     }
-    double Score(const Variates& v) const { return sampler_.Draw(v).Zdcc; }
+    void Values(const Variates& v, std::span<double, 1> out) const { out[0] = sampler_.Draw(v).Zdcc; }
+    // A parse begun at a cut meets the true sequence after about 100 sqrt(n) uniforms (measured:
+    // about 550 for n = 28), far later than the single-task draw's: it must fall in step with
+    // the five variates of a draw, not two.
+    double MeetingLength() const { return 2 * 100 * std::sqrt(static_cast<double>(n_)); }
+    // The variates depend on the sample size alone.
+    std::int32_t VariateKey() const { return n_; }
 
 private:
-    DifferenceSampler sampler_; // own copy: a parse may run on any thread
+    DifferenceSampler sampler_;
+    std::int32_t n_;
 };
 
 } // namespace
@@ -110,88 +112,30 @@ DifferenceDraw DifferenceSampler::Draw(const Variates& v) const
 void NormalProbabilities(std::span<const double> z, std::span<double> p)
 {
     const std::size_t stop = distrib::StandardNormalCdfDouble(z, p);
-    if (stop < z.size()) {
-        const distrib::tNormal_distribution normal(0, 1);
-        normal.Cdf(z[stop]);
-        distrib::RaiseArgumentErrorIf(true, distrib::kArgumentTooLarge); // should the two rules ever disagree
-    }
+    if (stop < z.size()) estimation::driver::RaiseProbabilityError(z[stop]);
 }
 
 long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<double> zDraws, std::span<double> pDraws,
-                                    unsigned threads)
+                                    const estimation::DriverOptions& options)
 {
-    using namespace estimation;
-    using namespace estimation::stitched;
     const std::size_t count = zDraws.size();
     if (count == 0 || pDraws.size() != count)
         throw std::invalid_argument("the draw buffers hold " + std::to_string(count) + " and " +
                                     std::to_string(pDraws.size()) + " values; they must hold the same number, at least 1");
-    DifferenceSource source(in);
-    distrib::UniformStream& callerStream = distrib::CurrentUniformStream();
-    const distrib::UniformStream start = callerStream;
-    distrib::UniformStream origin = start;
-    origin.Position = 0;
-    const auto leaveStreamAt = [&](std::uint64_t position) {
-        callerStream = start;
-        distrib::JumpAhead(callerStream, position);
-    };
-
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    WorkerPool pool(count >= static_cast<std::size_t>(kMinParallelDraws) ? std::min(threads, kMaxThreads) : 1);
-
-    // Space of the parses and sorts, kept on the calling thread for its next test (fresh pages
-    // would cost every test hundreds of page faults). Named here: a task may run on any thread.
-    thread_local ParseStore callerStore;
-    thread_local std::vector<std::uint64_t> callerZScratch, callerPScratch;
-    ParseStore& store = callerStore;
-    std::vector<std::uint64_t>& zScratch = callerZScratch;
-    std::vector<std::uint64_t>& pScratch = callerPScratch;
-    store.Reset();
-
-    // The standardised differences, in draw order.
-    Stitch stitch(zDraws, count);
-    // A parse begun at a cut meets the true sequence after about 100 sqrt(n) uniforms (measured:
-    // about 550 for n = 28), far later than the single-task draw's: it must fall in step with
-    // the five variates of a draw, not two.
-    DrawAll(stitch, store, origin, source, pool, count, 2 * 100 * std::sqrt(static_cast<double>(in.N)));
-    if (const DrawFailure& failure = stitch.Failure(); failure.error) {
-        leaveStreamAt(failure.streamAt);
-        std::rethrow_exception(failure.error);
-    }
-    leaveStreamAt(stitch.Position());
-
-    // Their probabilities in chunks on every thread; the first draw beyond the Cdf's range raises.
-    const std::size_t chunks = Chunks(count);
-    std::vector<std::size_t> chunkFailure(chunks, count);
-    pool.Run(chunks, [&](std::size_t c) {
-        const std::size_t a = c * kCdfChunk, b = std::min(count, a + kCdfChunk);
-        const std::size_t stop = distrib::StandardNormalCdfDouble(zDraws.subspan(a, b - a), pDraws.subspan(a, b - a));
-        if (stop < b - a) chunkFailure[c] = a + stop;
-    });
-    for (const std::size_t k : chunkFailure)
-        if (k < count) NormalProbabilities(zDraws.subspan(k, 1), pDraws.subspan(k, 1));
-
-    // P summed in draw order, then the probabilities sorted, beside the sort of the differences.
-    long double P = 0;
-    pool.Run(2, [&](std::size_t i) {
-        if (i == 0) {
-            RadixSortDoubles(zDraws, zScratch);
-            return;
-        }
-        long double sum = 0;
-        for (const double p : pDraws) sum += p;
-        P = sum / static_cast<long double>(count);
-        RadixSortDoubles(pDraws, pScratch);
-    });
-    return P;
+    // Every difference is drawn before any probability is taken.
+    estimation::DriverOptions driverOptions = options;
+    driverOptions.Step = estimation::ProbabilityStep::AfterAllDraws;
+    const estimation::ValueColumn column{zDraws, true, pDraws};
+    return estimation::RunDraws(DifferenceSource(in), std::span<const estimation::ValueColumn>(&column, 1), count,
+                                driverOptions)[0];
 }
 
 BayesianDifference BayesianStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
-                                                  unsigned threads)
+                                                  const estimation::DriverOptions& options)
 {
     using namespace estimation;
     BayesianDifference b;
-    b.P = BayesianDifferenceDraws(in, buffers.Z, buffers.P, threads);
+    b.P = BayesianDifferenceDraws(in, buffers.Z, buffers.P, options);
     const long double oneTailed = b.P <= 0.5L ? b.P : 1 - b.P;
     b.OneTailedP = static_cast<double>(oneTailed);
     b.TwoTailedP = static_cast<double>(2 * oneTailed);

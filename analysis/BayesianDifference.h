@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "checks/DissociationChecks.h"
+#include "common/CaseInputs.h"
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
 #include "estimation/BayesianAbnormality.h"
@@ -58,11 +58,13 @@ void NormalProbabilities(std::span<const double> z, std::span<double> p);
 // in draw order) and leaves both arrays sorted ascending. The draws are those of a
 // DifferenceSampler taken in order from the calling thread's stream, which is left where
 // that sequence leaves it, and the first draw that raises is the one whose error passes
-// through (the stream then stands where it raised); the work runs on `threads` threads (0:
-// one per core) with the same result to the last bit whatever the count.
+// through (the stream then stands where it raised; a probability beyond the Cdf's range
+// raises only after every draw was made, the stream standing after the last). `options` give
+// the threads (0: one per core; the same result to the last bit whatever the count), the
+// probabilities' precision and whether variates are shared.
 // std::invalid_argument when the arrays are empty or differ in size.
 long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<double> zDraws, std::span<double> pDraws,
-                                    unsigned threads = 0);
+                                    const estimation::DriverOptions& options = {});
 
 struct BayesianDifference {
     long double P = 0;         // mean of Phi(z_dcc): proportion of controls with a difference below the patient's
@@ -81,9 +83,9 @@ struct DifferenceBuffers {
     std::vector<double> P = std::vector<double>(estimation::kDrawCount);
 };
 
-// The test with kDrawCount draws from the calling thread's stream on `threads` threads (0: one
-// per core), limits read from the sorted draws.
+// The test with kDrawCount draws from the calling thread's stream (as BayesianDifferenceDraws),
+// limits read from the sorted draws.
 BayesianDifference BayesianStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
-                                                  unsigned threads = 0);
+                                                  const estimation::DriverOptions& options = {});
 
 } // namespace tarnwick::analysis

@@ -6,17 +6,13 @@
 #include <new>
 
 #include "analysis/CommonScale.h"
+#include "distrib/ArgumentError.h"
 #include "distrib/UniformRandom.h"
 #include "estimation/SortDoubles.h"
 
 namespace tarnwick::analysis {
 
 namespace {
-
-double ScoreAt(const std::vector<double>& scores, std::int32_t position)
-{
-    return scores[static_cast<std::size_t>(position - 1)];
-}
 
 void AddFailure(std::string& text, const std::string& what)
 {
@@ -27,7 +23,7 @@ void AddFailure(std::string& text, const std::string& what)
 } // namespace
 
 CaseFigures ComputeCaseFigures(const ComputeInputs& typed, unsigned threads, CaseBuffers& buffers,
-                               estimation::Precision precision)
+                               estimation::Precision precision, estimation::VariateReuse reuse)
 {
     // A huge or tiny SD (1e154, 1e-200) would overflow or underflow the posterior variance.
     const ComputeInputs in = InComputableScale(typed);
@@ -39,28 +35,25 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& typed, unsigned threads, Cas
     try {
         distrib::UniformStream stream;
         distrib::ScopedUniformStream scope(stream);
-        long double P = 0;
-        BayesianAbnormality(in.N, kDrawCount, P, in.Mean, in.SD, in.Score, buffers.Draws, threads, buffers.Scores,
-                            precision);
-        const AbnormalityEstimate e = ReadEstimate(P, buffers.Draws);
-        // Only four order statistics are read: put each in place (every score before it is no
-        // larger, every one after no smaller), cheaper than sorting the whole array.
-        auto rest = buffers.Scores.begin();
-        for (const std::int32_t position : {kTwoSidedLowerPosition, kOneSidedLowerPosition, kOneSidedUpperPosition,
-                                            kTwoSidedUpperPosition}) {
-            const auto at = buffers.Scores.begin() + (position - 1);
-            std::nth_element(rest, at, buffers.Scores.end());
-            rest = at + 1;
-        }
-        f.EffectLimits = EffectSizeLimits{ScoreAt(buffers.Scores, kTwoSidedLowerPosition),
-                                          ScoreAt(buffers.Scores, kTwoSidedUpperPosition),
-                                          ScoreAt(buffers.Scores, kOneSidedLowerPosition),
-                                          ScoreAt(buffers.Scores, kOneSidedUpperPosition)};
+        EstimatorOptions options;
+        options.Threads = threads;
+        options.Scores = buffers.Scores;
+        options.Precision = precision;
+        options.Reuse = reuse;
+        // Only four order statistics of each array are read: selected, cheaper than sorting.
+        options.SortDraws = false;
+        const AbnormalityEstimate e = ReadEstimateInDrawOrder(
+            BayesianAbnormality({in.N, in.Mean, in.SD, in.Score}, buffers.Draws, options).P, buffers.Draws);
+        double u[4];
+        ValuesAtSortedPositions(buffers.Scores, kLimitPositions, u);
+        f.EffectLimits = EffectSizeLimits{u[0], u[1], u[2], u[3]};
         f.Bayes = e;
     } catch (const std::bad_alloc&) {
         throw; // no figure of this case: its caller says so
     } catch (const std::exception& error) {
         f.BayesFailure = error.what();
+        const auto* argument = dynamic_cast<const distrib::EArgumentError*>(&error);
+        f.ScoreTooFar = argument && argument->MessageNo() == distrib::kArgumentTooLarge;
     }
 
     try {

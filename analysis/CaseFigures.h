@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/Classical.h"
-#include "checks/InputChecks.h"
+#include "common/CaseInputs.h"
 #include "estimation/BayesianAbnormality.h"
 
 namespace tarnwick::analysis {
@@ -23,6 +23,7 @@ struct CaseFigures {
     std::optional<TTestResult> TTest;
     std::optional<NoncentralInterval> Interval;
     std::string BayesFailure;     // the estimator's error, "" when it ran
+    bool ScoreTooFar = false;     // the estimator refused a score too many SDs from the mean
     std::string ClassicalFailure; // why a classical figure is missing, "" when all are there
 };
 
@@ -33,11 +34,13 @@ struct CaseBuffers {
 };
 
 // Every figure of one checked case; the draws come from a fresh generator at the fixed
-// seeds, so they are the desktop program's first computation (estimator on `threads` threads).
+// seeds, so they are the desktop program's first computation (estimator on `threads` threads),
+// and by default a case shares the variates of a recent case with its sample size.
 // The case is computed at a common scale that cannot overflow (InComputableScale), which
 // leaves every figure as it is. std::bad_alloc passes through; other errors become failures.
 CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers,
-                               estimation::Precision precision = estimation::Precision::Fast);
+                               estimation::Precision precision = estimation::Precision::Fast,
+                               estimation::VariateReuse reuse = estimation::VariateReuse::On);
 
 // The failures of a case joined into one text; "" when every figure is there.
 std::string FailureText(const CaseFigures& figures);

@@ -4,7 +4,7 @@
 // difference test.
 #include <cstdint>
 
-#include "checks/DissociationChecks.h"
+#include "common/CaseInputs.h"
 
 namespace tarnwick::analysis {
 

@@ -27,12 +27,15 @@ std::optional<double> IfFinite(long double value)
 
 long double OneTailed(long double P) { return P <= 0.5L ? P : 1 - P; }
 
+// Whether a score below (`below`) or above the controls' mean lies on the task's impaired side.
+bool OnImpairedSide(ImpairedWhen when, bool below, bool above) { return when == ImpairedWhen::Low ? below : above; }
+
 } // namespace
 
 Classification Classify(TaskEvidence a, TaskEvidence b, double differenceTwoTailedP)
 {
-    const bool impairedA = a.Below && a.OneTailedP < kAlpha;
-    const bool impairedB = b.Below && b.OneTailedP < kAlpha;
+    const bool impairedA = a.ImpairedSide && a.OneTailedP < kAlpha;
+    const bool impairedB = b.ImpairedSide && b.OneTailedP < kAlpha;
     const bool different = differenceTwoTailedP < kAlpha;
     Classification c;
     c.Impaired = impairedA ? (impairedB ? ImpairedTasks::Both : ImpairedTasks::A)
@@ -42,9 +45,12 @@ Classification Classify(TaskEvidence a, TaskEvidence b, double differenceTwoTail
     return c;
 }
 
-DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers)
+DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers,
+                                        estimation::Precision precision, estimation::VariateReuse reuse)
 {
     DissociationFigures f;
+    f.ImpairedA = in.ImpairedA;
+    f.ImpairedB = in.ImpairedB;
     const long double za = (static_cast<long double>(in.ScoreA) - in.MeanA) / in.SDA;
     const long double zb = (static_cast<long double>(in.ScoreB) - in.MeanB) / in.SDB;
     f.Za = IfFinite(za);
@@ -66,8 +72,8 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
         AddFailure(f.ClassicalFailure, std::string("revised standardised difference test: ") + error.what());
     }
 
-    f.TaskA = ComputeCaseFigures({in.MeanA, in.SDA, in.N, in.ScoreA}, threads, buffers.Task);
-    f.TaskB = ComputeCaseFigures({in.MeanB, in.SDB, in.N, in.ScoreB}, threads, buffers.Task);
+    f.TaskA = ComputeCaseFigures({in.MeanA, in.SDA, in.N, in.ScoreA}, threads, buffers.Task, precision, reuse);
+    f.TaskB = ComputeCaseFigures({in.MeanB, in.SDB, in.N, in.ScoreB}, threads, buffers.Task, precision, reuse);
     if (!f.TaskA.BayesFailure.empty()) AddFailure(f.BayesFailure, "task A: " + f.TaskA.BayesFailure);
     if (!f.TaskB.BayesFailure.empty()) AddFailure(f.BayesFailure, "task B: " + f.TaskB.BayesFailure);
     if (!f.TaskA.ClassicalFailure.empty()) AddFailure(f.ClassicalFailure, "task A: " + f.TaskA.ClassicalFailure);
@@ -76,7 +82,11 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
     try {
         distrib::UniformStream stream;
         distrib::ScopedUniformStream scope(stream);
-        f.Bsdt = BayesianStandardisedDifference(in, buffers.Difference, threads);
+        estimation::DriverOptions options;
+        options.Threads = threads;
+        options.Precision = precision;
+        options.Reuse = reuse;
+        f.Bsdt = BayesianStandardisedDifference(in, buffers.Difference, options);
     } catch (const std::bad_alloc&) {
         throw; // no figure of this case: its caller says so
     } catch (const std::exception& error) {
@@ -85,12 +95,16 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
 
     if (f.TaskA.TTest && f.TaskB.TTest && f.Rsdt) {
         const TTestResult &a = *f.TaskA.TTest, &b = *f.TaskB.TTest;
-        f.ClassicalClass = Classify({a.OneTailedP, a.T < 0}, {b.OneTailedP, b.T < 0}, f.Rsdt->TwoTailedP);
+        f.ClassicalClass = Classify({a.OneTailedP, OnImpairedSide(in.ImpairedA, a.T < 0, a.T > 0)},
+                                    {b.OneTailedP, OnImpairedSide(in.ImpairedB, b.T < 0, b.T > 0)},
+                                    f.Rsdt->TwoTailedP);
     }
     if (f.TaskA.Bayes && f.TaskB.Bayes && f.Bsdt) {
         const long double pa = f.TaskA.Bayes->P, pb = f.TaskB.Bayes->P;
-        f.BayesianClass = Classify({static_cast<double>(OneTailed(pa)), pa < 0.5L},
-                                   {static_cast<double>(OneTailed(pb)), pb < 0.5L}, f.Bsdt->TwoTailedP);
+        f.BayesianClass =
+            Classify({static_cast<double>(OneTailed(pa)), OnImpairedSide(in.ImpairedA, pa < 0.5L, pa > 0.5L)},
+                     {static_cast<double>(OneTailed(pb)), OnImpairedSide(in.ImpairedB, pb < 0.5L, pb > 0.5L)},
+                     f.Bsdt->TwoTailedP);
     }
     return f;
 }
@@ -126,8 +140,10 @@ const char* ImpairedName(ImpairedTasks t)
 
 std::vector<Field> DissociationFields(const DissociationFigures& f)
 {
+    constexpr OutputKind P = OutputKind::Probability, Figure = OutputKind::Figure, Pct = OutputKind::Percentage,
+                         Count = OutputKind::Count, Class = OutputKind::Classification, Text = OutputKind::Text;
     const auto real = [](const std::optional<double>& v) -> FieldValue {
-        if (v) return *v;
+        if (v) return static_cast<long double>(*v);
         return std::monostate{};
     };
     const auto whole = [](bool present, std::int64_t v) -> FieldValue {
@@ -143,75 +159,88 @@ std::vector<Field> DissociationFields(const DissociationFigures& f)
         return std::string(impaired ? ImpairedName(c->Impaired) : ClassName(c->Class));
     };
     return {
-        {"z_a", real(f.Za)},
-        {"z_b", real(f.Zb)},
-        {"z_dcc", real(f.Zdcc)},
-        {"udt_t", real(of(f.Udt, &UnstandardisedDifference::T))},
-        {"udt_df", whole(f.Udt.has_value(), f.Udt ? f.Udt->Df : 0)},
-        {"udt_two_tailed_p", real(of(f.Udt, &UnstandardisedDifference::TwoTailedP))},
-        {"rsdt_t", real(of(f.Rsdt, &RevisedStandardisedDifference::Psi))},
-        {"rsdt_df", whole(f.Rsdt.has_value(), f.Rsdt ? f.Rsdt->Df : 0)},
-        {"rsdt_two_tailed_p", real(of(f.Rsdt, &RevisedStandardisedDifference::TwoTailedP))},
-        {"rsdt_pct_more_extreme", real(of(f.Rsdt, &RevisedStandardisedDifference::PctMoreExtreme))},
-        {"bsdt_one_tailed_p", real(of(f.Bsdt, &BayesianDifference::OneTailedP))},
-        {"bsdt_two_tailed_p", real(of(f.Bsdt, &BayesianDifference::TwoTailedP))},
-        {"bsdt_z_dcc_lower", real(of(f.Bsdt, &BayesianDifference::ZdccLower))},
-        {"bsdt_z_dcc_upper", real(of(f.Bsdt, &BayesianDifference::ZdccUpper))},
-        {"bsdt_pct_below", real(of(f.Bsdt, &BayesianDifference::PctBelow))},
-        {"bsdt_pct_below_lower", real(of(f.Bsdt, &BayesianDifference::PctBelowLower))},
-        {"bsdt_pct_below_upper", real(of(f.Bsdt, &BayesianDifference::PctBelowUpper))},
-        {"classical_classification", classText(f.ClassicalClass, false)},
-        {"bayesian_classification", classText(f.BayesianClass, false)},
-        {"classical_impaired_task", classText(f.ClassicalClass, true)},
-        {"bayesian_impaired_task", classText(f.BayesianClass, true)},
+        {"z_a", Figure, real(f.Za)},
+        {"z_b", Figure, real(f.Zb)},
+        {"z_dcc", Figure, real(f.Zdcc)},
+        {"udt_t", Figure, real(of(f.Udt, &UnstandardisedDifference::T))},
+        {"udt_df", Count, whole(f.Udt.has_value(), f.Udt ? f.Udt->Df : 0)},
+        {"udt_two_tailed_p", P, real(of(f.Udt, &UnstandardisedDifference::TwoTailedP))},
+        {"rsdt_t", Figure, real(of(f.Rsdt, &RevisedStandardisedDifference::Psi))},
+        {"rsdt_df", Count, whole(f.Rsdt.has_value(), f.Rsdt ? f.Rsdt->Df : 0)},
+        {"rsdt_two_tailed_p", P, real(of(f.Rsdt, &RevisedStandardisedDifference::TwoTailedP))},
+        {"rsdt_pct_more_extreme", Pct, real(of(f.Rsdt, &RevisedStandardisedDifference::PctMoreExtreme))},
+        {"bsdt_one_tailed_p", P, real(of(f.Bsdt, &BayesianDifference::OneTailedP))},
+        {"bsdt_two_tailed_p", P, real(of(f.Bsdt, &BayesianDifference::TwoTailedP))},
+        {"bsdt_z_dcc_lower", Figure, real(of(f.Bsdt, &BayesianDifference::ZdccLower))},
+        {"bsdt_z_dcc_upper", Figure, real(of(f.Bsdt, &BayesianDifference::ZdccUpper))},
+        {"bsdt_pct_below", Pct, real(of(f.Bsdt, &BayesianDifference::PctBelow))},
+        {"bsdt_pct_below_lower", Pct, real(of(f.Bsdt, &BayesianDifference::PctBelowLower))},
+        {"bsdt_pct_below_upper", Pct, real(of(f.Bsdt, &BayesianDifference::PctBelowUpper))},
+        {"classical_classification", Class, classText(f.ClassicalClass, false)},
+        {"bayesian_classification", Class, classText(f.BayesianClass, false)},
+        {"classical_impaired_task", Text, classText(f.ClassicalClass, true)},
+        {"bayesian_impaired_task", Text, classText(f.BayesianClass, true)},
     };
 }
 
 std::vector<Field> TaskFields(const CaseFigures& f)
 {
     std::vector<Field> fields;
-    const auto add = [&](const char* key, bool present, auto value) {
-        if (present) fields.push_back({key, FieldValue(value)});
-        else fields.push_back({key, FieldValue(std::monostate{})});
+    const auto add = [&](const char* key, OutputKind kind, bool present, auto value) {
+        if (present) fields.push_back({key, kind, FieldValue(value)});
+        else fields.push_back({key, kind, FieldValue(std::monostate{})});
     };
+    constexpr OutputKind P = OutputKind::Probability, Figure = OutputKind::Figure, Pct = OutputKind::Percentage,
+                         Count = OutputKind::Count;
     const estimation::AbnormalityEstimate* e = f.Bayes ? &*f.Bayes : nullptr;
+    // The p values and 100 P at extended precision, from P.
     const long double oneTailed = e ? OneTailed(e->P) : 0;
-    add("one_tailed_p", e, static_cast<double>(oneTailed));
-    add("two_tailed_p", e, static_cast<double>(2 * oneTailed));
-    add("point_estimate_pct", e, e ? static_cast<double>(100 * e->P) : 0.0);
-    add("two_sided_lower_pct", e, e ? e->TwoSidedLower : 0.0);
-    add("two_sided_upper_pct", e, e ? e->TwoSidedUpper : 0.0);
-    add("one_sided_lower_pct", e, e ? e->OneSidedLower : 0.0);
-    add("one_sided_upper_pct", e, e ? e->OneSidedUpper : 0.0);
-    add("z_cc", f.Zcc.has_value(), f.Zcc.value_or(0.0));
+    const auto real = [](double v) { return static_cast<long double>(v); };
+    add("one_tailed_p", P, e, oneTailed);
+    add("two_tailed_p", P, e, 2 * oneTailed);
+    add("point_estimate_pct", Pct, e, e ? 100 * e->P : 0.0L);
+    add("two_sided_lower_pct", Pct, e, real(e ? e->TwoSidedLower : 0.0));
+    add("two_sided_upper_pct", Pct, e, real(e ? e->TwoSidedUpper : 0.0));
+    add("one_sided_lower_pct", Pct, e, real(e ? e->OneSidedLower : 0.0));
+    add("one_sided_upper_pct", Pct, e, real(e ? e->OneSidedUpper : 0.0));
+    add("z_cc", Figure, f.Zcc.has_value(), real(f.Zcc.value_or(0.0)));
     const EffectSizeLimits* z = f.EffectLimits ? &*f.EffectLimits : nullptr;
-    add("z_cc_two_sided_lower", z, z ? z->TwoSidedLower : 0.0);
-    add("z_cc_two_sided_upper", z, z ? z->TwoSidedUpper : 0.0);
-    add("z_cc_one_sided_lower", z, z ? z->OneSidedLower : 0.0);
-    add("z_cc_one_sided_upper", z, z ? z->OneSidedUpper : 0.0);
+    add("z_cc_two_sided_lower", Figure, z, real(z ? z->TwoSidedLower : 0.0));
+    add("z_cc_two_sided_upper", Figure, z, real(z ? z->TwoSidedUpper : 0.0));
+    add("z_cc_one_sided_lower", Figure, z, real(z ? z->OneSidedLower : 0.0));
+    add("z_cc_one_sided_upper", Figure, z, real(z ? z->OneSidedUpper : 0.0));
     const TTestResult* t = f.TTest ? &*f.TTest : nullptr;
-    add("t", t, t ? t->T : 0.0);
-    add("df", t, t ? t->Df : std::int64_t{0});
-    add("t_one_tailed_p", t, t ? t->OneTailedP : 0.0);
-    add("t_two_tailed_p", t, t ? t->TwoTailedP : 0.0);
+    add("t", Figure, t, real(t ? t->T : 0.0));
+    add("df", Count, t, t ? t->Df : std::int64_t{0});
+    add("t_one_tailed_p", P, t, real(t ? t->OneTailedP : 0.0));
+    add("t_two_tailed_p", P, t, real(t ? t->TwoTailedP : 0.0));
     const NoncentralInterval* ci = f.Interval ? &*f.Interval : nullptr;
-    add("t_two_sided_lower_pct", ci, ci ? ci->PctLower : 0.0);
-    add("t_two_sided_upper_pct", ci, ci ? ci->PctUpper : 0.0);
-    add("t_z_cc_two_sided_lower", ci, ci ? ci->EffectLower : 0.0);
-    add("t_z_cc_two_sided_upper", ci, ci ? ci->EffectUpper : 0.0);
+    add("t_two_sided_lower_pct", Pct, ci, real(ci ? ci->PctLower : 0.0));
+    add("t_two_sided_upper_pct", Pct, ci, real(ci ? ci->PctUpper : 0.0));
+    add("t_z_cc_two_sided_lower", Figure, ci, real(ci ? ci->EffectLower : 0.0));
+    add("t_z_cc_two_sided_upper", Figure, ci, real(ci ? ci->EffectUpper : 0.0));
     return fields;
 }
 
 std::string FieldText(const FieldValue& value)
 {
-    if (const double* v = std::get_if<double>(&value)) {
+    if (const long double* v = std::get_if<long double>(&value)) {
         char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, *v); // shortest round trip, '.'
+        // Shortest round trip of the double, '.'.
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(*v));
         return std::string(buffer, result.ptr);
     }
     if (const std::int64_t* v = std::get_if<std::int64_t>(&value)) return std::to_string(*v);
     if (const std::string* v = std::get_if<std::string>(&value)) return *v;
     return {};
+}
+
+std::optional<std::string> PrintedText(const Field& field, char separator)
+{
+    if (std::holds_alternative<std::monostate>(field.Value)) return std::nullopt;
+    if (const long double* v = std::get_if<long double>(&field.Value))
+        return FormatOutputNumber(field.Kind, *v, separator);
+    return FieldText(field.Value);
 }
 
 } // namespace tarnwick::analysis

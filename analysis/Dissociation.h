@@ -11,7 +11,8 @@
 #include "analysis/BayesianDifference.h"
 #include "analysis/CaseFigures.h"
 #include "analysis/DifferenceTests.h"
-#include "checks/DissociationChecks.h"
+#include "common/CaseInputs.h"
+#include "common/NumberFormat.h"
 
 namespace tarnwick::analysis {
 
@@ -23,8 +24,8 @@ enum class ImpairedTasks { None, A, B, Both };
 
 // What a family's single-task test says of one task.
 struct TaskEvidence {
-    double OneTailedP = 1;   // the tail beyond the score on its own side
-    bool Below = false;      // the score lies below the controls' mean
+    double OneTailedP = 1;     // the tail beyond the score on its own side
+    bool ImpairedSide = false; // the score lies on the task's impaired side of the controls' mean
 };
 
 struct Classification {
@@ -32,7 +33,9 @@ struct Classification {
     ImpairedTasks Impaired = ImpairedTasks::None; // the tasks significantly below the controls
 };
 
-// A task is impaired when it lies below the controls with one-tailed p < kAlpha. Classical
+// A task is impaired when it lies on its impaired side of the controls (below them for a task
+// where low scores indicate impairment, above for one where high scores do) with one-tailed
+// p < kAlpha. Classical
 // dissociation: one task impaired, the other not, and the difference's two-tailed p < kAlpha;
 // strong: both impaired and the difference significant; otherwise none.
 Classification Classify(TaskEvidence a, TaskEvidence b, double differenceTwoTailedP);
@@ -44,6 +47,7 @@ struct DissociationFigures {
     std::optional<RevisedStandardisedDifference> Rsdt;
     std::optional<BayesianDifference> Bsdt;
     CaseFigures TaskA, TaskB;     // each task alone, as the single-task computation gives them
+    ImpairedWhen ImpairedA = ImpairedWhen::Low, ImpairedB = ImpairedWhen::Low; // as the inputs say
     std::optional<Classification> ClassicalClass; // single-case t-tests and the revised standardised test
     std::optional<Classification> BayesianClass;  // Bayesian single-task tests and the Bayesian difference test
     std::string BayesFailure;     // why a Bayesian figure is missing, "" when all are there
@@ -59,17 +63,26 @@ struct DissociationBuffers {
 // Every figure of one checked two-task case. The Bayesian difference test and each task's
 // single-task estimate start from a fresh generator at the fixed seeds (each task's figures
 // are those of the single-task computation for its inputs); both run on `threads` threads
-// (0: one per core), with the same figures whatever the count.
+// (0: one per core), with the same figures whatever the count, their normal probabilities at
+// `precision`, and by default sharing the variates of a recent case with the same n.
 // std::bad_alloc passes through; other errors become the figures' failures.
-DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers);
+DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers,
+                                        estimation::Precision precision = estimation::Precision::Fast,
+                                        estimation::VariateReuse reuse = estimation::VariateReuse::On);
 
 // The failures of a case joined into one text; "" when every figure is there.
 std::string DissociationFailureText(const DissociationFigures& figures);
 
-// A figure at full precision: missing, a real, a whole number or a text.
-using FieldValue = std::variant<std::monostate, double, std::int64_t, std::string>;
+// A figure at full precision: missing, a real (a double, or a probability kept at the
+// extended precision it was computed in), a whole number or a text.
+using FieldValue = std::variant<std::monostate, long double, std::int64_t, std::string>;
+
+// One output of a method: its key (JSON key and battery column), its kind (and so how it
+// prints) and its value. A method's outputs in order are its output description: the
+// columns, the JSON and the printed texts all read them.
 struct Field {
     const char* Key;
+    OutputKind Kind;
     FieldValue Value;
 };
 
@@ -80,8 +93,13 @@ std::vector<Field> DissociationFields(const DissociationFigures& figures);
 // One task's single-task figures under the single-task columns' keys, at full precision.
 std::vector<Field> TaskFields(const CaseFigures& figures);
 
-// A value as text: shortest round-trip digits with '.', the whole number, the text, "" when missing.
+// A value as text: shortest round-trip digits of the double with '.', the whole number, the
+// text, "" when missing.
 std::string FieldText(const FieldValue& value);
+
+// A field as printed: a real by its kind (FormatOutputNumber), a whole number, the text;
+// nothing when missing.
+std::optional<std::string> PrintedText(const Field& field, char separator);
 
 // "classical dissociation", "strong dissociation", "none".
 const char* ClassName(DissociationClass c);

@@ -42,7 +42,6 @@ int RunDesktopProgram(int argc, char** argv, const DesktopProgram& program)
         std::fprintf(stderr, "%s\n", gNoDisplayMessage);
         return 1;
     }
-    program.AssignStartupStrings();
 
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
     QApplication application(argc, argv);
@@ -52,7 +51,7 @@ int RunDesktopProgram(int argc, char** argv, const DesktopProgram& program)
     SetDecimalSeparator(DecimalSeparatorFromEnvironment());
 
     platform::QtPlatform platform;
-    Forms forms = CreateForms(platform, program.MakeMode());
+    Forms forms = CreateForms(platform, program.MakeMode(program.Identity));
     forms.frmTemplate->show();
     return QApplication::exec();
 }

@@ -9,11 +9,11 @@ namespace tarnwick {
 struct DesktopProgram {
     const char* ApplicationName;        // Qt's application name
     const char* NoDisplayMessage;       // the one line printed without a window system
-    void (*AssignStartupStrings)();     // ProgramTitle and DataFileName
-    std::unique_ptr<WorksheetMode> (*MakeMode)();
+    ProgramIdentity Identity;           // ProgramTitle, DataFileName, description, report head
+    std::unique_ptr<WorksheetMode> (*MakeMode)(ProgramIdentity);
 };
 
-// Assigns the start-up strings, creates the worksheet and the viewer and runs the event loop;
+// Creates the worksheet and the viewer and runs the event loop;
 // returns the exit code.
 int RunDesktopProgram(int argc, char** argv, const DesktopProgram& program);
 

@@ -7,5 +7,5 @@ int main(int argc, char** argv)
 {
     using namespace tarnwick;
     return RunDesktopProgram(argc, argv, {"Tarnwick Dissociation", kDissociationNoDisplayMessage,
-                                          AssignDissociationStartupStrings, MakeTwoTaskMode});
+                                          DissociationIdentity(), MakeTwoTaskMode});
 }

@@ -6,5 +6,5 @@
 int main(int argc, char** argv)
 {
     using namespace tarnwick;
-    return RunDesktopProgram(argc, argv, {"Tarnwick", kNoDisplayMessage, AssignStartupStrings, MakeSingleTaskMode});
+    return RunDesktopProgram(argc, argv, {"Tarnwick", kNoDisplayMessage, SingleTaskIdentity(), MakeSingleTaskMode});
 }

@@ -37,6 +37,33 @@ void BM_Batch64(benchmark::State& state)
 }
 BENCHMARK(BM_Batch64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// 200 rows of one test norm (n = 28, as many batteries give each test's controls), a patient's
+// score each, 3 SD below to 3 SD above: the rows share their variates.
+std::string Battery200SharedN()
+{
+    std::string text = "id,mean,sd,n,score\n";
+    for (int i = 0; i < 200; ++i) {
+        const double score = 100 + 15 * (-3 + 6 * i / 199.0);
+        text += std::to_string(i + 1) + ",100,15,28," + tarnwick::FormatFixed(score, 2, '.') + "\n";
+    }
+    return text;
+}
+
+void BM_Batch200SharedN(benchmark::State& state)
+{
+    const std::string battery = Battery200SharedN();
+    tarnwick::cli::BatchOptions options;
+    options.Input = "-";
+    for (auto _ : state) {
+        std::istringstream in(battery);
+        std::ostringstream out, err;
+        if (tarnwick::cli::RunBatch(options, in, out, err) != 0) state.SkipWithError(err.str().c_str());
+        benchmark::DoNotOptimize(out.str().data());
+    }
+    state.counters["rows_per_second"] = benchmark::Counter(200, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Batch200SharedN)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A wide battery (three rejected rows, so no estimation) of `columns` columns as a JSON array:
 // the time grows in proportion to the number of columns. The extra columns are named c4, c5 ...
 // or, with `repeated`, all "c" (made unique as c, c_2, c_3 ...).

@@ -15,10 +15,10 @@ void Computation(benchmark::State& state, estimation::Precision precision)
     for (auto _ : state) {
         distrib::UniformStream stream;
         distrib::ScopedUniformStream scope(stream);
-        long double P = 0;
-        estimation::BayesianAbnormality(20, estimation::kDrawCount, P, 100, 15, 70, draws,
-                                        static_cast<unsigned>(state.range(0)), {}, precision);
-        benchmark::DoNotOptimize(P);
+        estimation::EstimatorOptions options;
+        options.Threads = static_cast<unsigned>(state.range(0));
+        options.Precision = precision;
+        benchmark::DoNotOptimize(estimation::BayesianAbnormality({20, 100, 15, 70}, draws, options).P);
     }
 }
 

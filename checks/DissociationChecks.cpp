@@ -2,39 +2,48 @@
 
 #include <cmath>
 
-#include "checks/InputChecks.h"
-
 namespace tarnwick {
 
-std::string CorrelationProblem(const std::string& label, double value, const std::string& text)
+namespace {
+
+constexpr const char* kImpairedWhenHelp = "Which scores indicate impairment on the task: low (the default) or high "
+                                          "(reaction times, error counts)";
+
+constexpr InputDescription kInputs[kDissociationAllInputCount] = {
+    {"mean_a", "mean-a", kDissociationInputCaptions[0], "Mean of the control sample on task A", InputRule::Number, true},
+    {"sd_a", "sd-a", kDissociationInputCaptions[1], "Standard deviation of the control sample on task A",
+     InputRule::PositiveSD, true},
+    {"mean_b", "mean-b", kDissociationInputCaptions[2], "Mean of the control sample on task B", InputRule::Number, true},
+    {"sd_b", "sd-b", kDissociationInputCaptions[3], "Standard deviation of the control sample on task B",
+     InputRule::PositiveSD, true},
+    {"r", "r", kDissociationInputCaptions[4], "Correlation between the tasks in the controls", InputRule::Correlation,
+     true},
+    {"n", "n", kDissociationInputCaptions[5], "Size of the control sample", InputRule::SampleSize, true},
+    {"score_a", "score-a", kDissociationInputCaptions[6], "The patient's score on task A", InputRule::Number, false},
+    {"score_b", "score-b", kDissociationInputCaptions[7], "The patient's score on task B", InputRule::Number, false},
+    {"impaired_when_a", "impaired-when-a", "Scores indicating impairment on task A:", kImpairedWhenHelp,
+     InputRule::Direction, false, false},
+    {"impaired_when_b", "impaired-when-b", "Scores indicating impairment on task B:", kImpairedWhenHelp,
+     InputRule::Direction, false, false},
+};
+
+} // namespace
+
+std::span<const InputDescription> DissociationInputList() { return kInputs; }
+
+DissociationInputs ToDissociationInputs(std::span<const double> v)
 {
-    if (value > -1 && value < 1) return {};
-    // The value as typed: 1.0001 must not show as 1.000 beside the rule it breaks.
-    return "INPUT ERROR\r(  " + label + "  " + text +
-           "  )\rThe correlation between the tasks must be greater than -1 and less than 1.";
+    DissociationInputs in{v[0], v[1], v[2], v[3], v[4], static_cast<std::int32_t>(v[5]), v[6], v[7]};
+    if (v.size() > 8 && v[8] != 0) in.ImpairedA = ImpairedWhen::High;
+    if (v.size() > 9 && v[9] != 0) in.ImpairedB = ImpairedWhen::High;
+    return in;
 }
 
-DissociationVerdict CheckDissociationInputs(const std::array<std::string, kDissociationInputCount>& texts)
+InputVerdict<DissociationInputs> CheckDissociationInputs(std::span<const std::string> texts)
 {
-    DissociationVerdict verdict;
-    double values[kDissociationInputCount] = {};
-    for (int field = 1; field <= kDissociationInputCount; ++field) {
-        const std::string label = kDissociationInputCaptions[field - 1];
-        const FieldConversion c = ConvertInputField(texts[field - 1], label);
-        std::string problem = c.Error ? c.Message : std::string();
-        if (problem.empty() && (field == 2 || field == 4)) problem = PositiveSDProblem(label, c.Value, c.Text);
-        if (problem.empty() && field == 5) problem = CorrelationProblem(label, c.Value, c.Text);
-        if (problem.empty() && field == 6) problem = SampleSizeProblem(label, c.Value, c.Text);
-        if (!problem.empty()) {
-            verdict.Field = field;
-            verdict.Message = problem;
-            return verdict;
-        }
-        values[field - 1] = c.Value;
-    }
-    verdict.Ok = true;
-    verdict.Inputs = {values[0], values[1], values[2], values[3], values[4],
-                      static_cast<std::int32_t>(std::trunc(values[5])), values[6], values[7]};
+    const InputVerdict<> checked = CheckInputs(DissociationInputList(), texts);
+    InputVerdict<DissociationInputs> verdict{checked.Ok, checked.Field, checked.Message};
+    if (checked.Ok) verdict.Inputs = ToDissociationInputs(checked.Inputs);
     return verdict;
 }
 

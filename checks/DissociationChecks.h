@@ -1,13 +1,19 @@
 #pragma once
-// Checking of the eight inputs of a two-task case (controls' means, SDs, correlation and
-// size, the patient's two scores), with the worksheet's conversion, range rules and messages.
+// The inputs of a two-task case (controls' means, SDs, correlation and size, the patient's two
+// scores, and which end of each task's scale is impaired), checked by the worksheet's rules.
 #include <array>
-#include <cstdint>
+#include <span>
 #include <string>
+
+#include "checks/InputChecks.h"
+#include "common/CaseInputs.h"
 
 namespace tarnwick {
 
+// The eight numeric inputs, typed into the worksheet's fields.
 inline constexpr int kDissociationInputCount = 8;
+// With the two directions, which the worksheet offers as a choice beside each task's score.
+inline constexpr int kDissociationAllInputCount = 10;
 
 // Captions of the two-task inputs 1 to 8; each also names its field in the messages.
 // The first six are the control sample's data.
@@ -22,26 +28,16 @@ inline constexpr std::array<const char*, kDissociationInputCount> kDissociationI
     "Individual's score on task B:",
 };
 
-// The checked inputs of one two-task case.
-struct DissociationInputs {
-    double MeanA = 0, SDA = 0;
-    double MeanB = 0, SDB = 0;
-    double R = 0; // correlation of the tasks in the controls, -1 < R < 1
-    std::int32_t N = 0;
-    double ScoreA = 0, ScoreB = 0;
-};
+// The ten inputs in check order: the eight numbers, then the directions of tasks A and B.
+std::span<const InputDescription> DissociationInputList();
+DissociationInputs ToDissociationInputs(std::span<const double> values);
 
-// The correlation message unless -1 < value < 1; empty when it passes.
-std::string CorrelationProblem(const std::string& label, double value, const std::string& text);
-
-// Verdict on the eight inputs checked in field order; the first rejection wins.
-struct DissociationVerdict {
-    bool Ok = false;
-    int Field = 0; // 1-based field rejected, 0 when Ok
-    std::string Message;
-    DissociationInputs Inputs;
-};
-
-DissociationVerdict CheckDissociationInputs(const std::array<std::string, kDissociationInputCount>& texts);
+// Checks the eight numbers and, when given, the two directions (blank or missing: low).
+InputVerdict<DissociationInputs> CheckDissociationInputs(std::span<const std::string> texts);
+inline InputVerdict<DissociationInputs> CheckDissociationInputs(
+    const std::array<std::string, kDissociationInputCount>& texts)
+{
+    return CheckDissociationInputs(std::span<const std::string>(texts));
+}
 
 } // namespace tarnwick

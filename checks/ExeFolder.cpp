@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "checks/Metrics_Papers.h"
-
 namespace tarnwick {
 
 namespace {
@@ -57,9 +55,9 @@ std::string ExecutablePath()
 
 std::string GetExeFolder() { return ExeFolderOf(ExecutablePath()); }
 
-std::string DataFilePath(const std::string& folder)
+std::string DataFilePath(const std::string& folder, const std::string& dataFileName)
 {
-    return folder + static_cast<char>(std::filesystem::path::preferred_separator) + DataFileName;
+    return folder + static_cast<char>(std::filesystem::path::preferred_separator) + dataFileName;
 }
 
 std::string UserConfigFolder(const std::function<std::string(const char*)>& variable)
@@ -88,14 +86,15 @@ bool FolderWritable(const std::string& folder)
 }
 
 ControlDataPaths ResolveControlDataPaths(const std::string& exeFolder, const std::string& configFolder,
+                                         const std::string& dataFileName,
                                          const std::function<bool(const std::string&)>& writable)
 {
     // An unknown program folder is no folder at all, not the root.
-    const std::string beside = exeFolder.empty() ? std::string() : DataFilePath(exeFolder);
+    const std::string beside = exeFolder.empty() ? std::string() : DataFilePath(exeFolder, dataFileName);
     ControlDataPaths paths;
     // A packaged program's folder is the system's, even for root, who could write there.
     const bool besideWritable = !beside.empty() && !SystemProgramFolder(exeFolder) && writable(exeFolder);
-    paths.Save = besideWritable || configFolder.empty() ? beside : DataFilePath(configFolder);
+    paths.Save = besideWritable || configFolder.empty() ? beside : DataFilePath(configFolder, dataFileName);
     if (FileThere(paths.Save)) paths.Load = paths.Save;
     else if (FileThere(beside)) paths.Load = beside;
     return paths;

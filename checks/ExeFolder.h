@@ -16,8 +16,8 @@ std::string ExecutablePath();
 // ExeFolderOf(ExecutablePath()).
 std::string GetExeFolder();
 
-// The control-data file in `folder`: folder, separator, DataFileName.
-std::string DataFilePath(const std::string& folder);
+// The control-data file `dataFileName` in `folder`: folder, separator, name.
+std::string DataFilePath(const std::string& folder, const std::string& dataFileName);
 
 // The user's own folder for the program's data: $XDG_CONFIG_HOME/tarnwick when that is an
 // absolute path, else $HOME/.config/tarnwick (the home folder from the user database when
@@ -43,6 +43,7 @@ struct ControlDataPaths {
 // the file that Compute writes when there is one, else the one beside the program (a file
 // set up for all users of a shared installation).
 ControlDataPaths ResolveControlDataPaths(const std::string& exeFolder, const std::string& configFolder,
+                                         const std::string& dataFileName,
                                          const std::function<bool(const std::string&)>& writable = FolderWritable);
 
 } // namespace tarnwick

@@ -201,25 +201,92 @@ bool CheckSampleSize(const std::string& label, double value, const std::string& 
     return false;
 }
 
-InputVerdict CheckComputeInputs(const std::array<std::string, kComputeInputCount>& texts)
+namespace {
+
+// The value of a direction's text: 0 for low (or blank), 1 for high, nothing for any other text.
+std::optional<double> DirectionValue(const std::string& text)
 {
-    InputVerdict verdict;
-    double values[kComputeInputCount] = {};
-    for (int field = 1; field <= kComputeInputCount; ++field) {
-        const std::string label = kInputCaptions[field - 1];
-        const FieldConversion c = ConvertInputField(texts[field - 1], label);
-        std::string problem = c.Error ? c.Message : std::string();
-        if (problem.empty() && field == 2) problem = PositiveSDProblem(label, c.Value, c.Text);
-        if (problem.empty() && field == 3) problem = SampleSizeProblem(label, c.Value, c.Text);
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return 0;
+    const auto last = text.find_last_not_of(" \t");
+    std::string word = text.substr(first, last - first + 1);
+    for (char& c : word)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (word == "low") return 0;
+    if (word == "high") return 1;
+    return std::nullopt;
+}
+
+constexpr InputDescription kSingleTaskInputs[] = {
+    {"mean", "mean", kInputCaptions[0], "Mean of the control sample", InputRule::Number, true},
+    {"sd", "sd", kInputCaptions[1], "Standard deviation of the control sample", InputRule::PositiveSD, true},
+    {"n", "n", kInputCaptions[2], "Size of the control sample", InputRule::SampleSize, true},
+    {"score", "score", kInputCaptions[3], "The patient's test score", InputRule::Number, false},
+};
+
+} // namespace
+
+std::string CorrelationProblem(const std::string& label, double value, const std::string& text)
+{
+    if (value > -1 && value < 1) return {};
+    // The value as typed: 1.0001 must not show as 1.000 beside the rule it breaks.
+    return "INPUT ERROR\r(  " + label + "  " + text +
+           "  )\rThe correlation between the tasks must be greater than -1 and less than 1.";
+}
+
+std::string DirectionProblem(const std::string& label, const std::string& text)
+{
+    if (DirectionValue(text)) return {};
+    return "INPUT ERROR\r(  " + label + "  " + text + "  )\rEnter low or high.";
+}
+
+InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<const std::string> texts)
+{
+    InputVerdict<> verdict;
+    std::vector<double> values;
+    values.reserve(inputs.size());
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const InputDescription& input = inputs[k];
+        const std::string label = input.Caption;
+        const std::string& text = k < texts.size() ? texts[k] : std::string();
+        std::string problem;
+        double value = 0;
+        if (input.Rule == InputRule::Direction) {
+            problem = DirectionProblem(label, text);
+            if (problem.empty()) value = *DirectionValue(text);
+        } else {
+            const FieldConversion c = ConvertInputField(text, label);
+            value = c.Value;
+            if (c.Error) problem = c.Message;
+            else if (input.Rule == InputRule::PositiveSD) problem = PositiveSDProblem(label, value, c.Text);
+            else if (input.Rule == InputRule::SampleSize) problem = SampleSizeProblem(label, value, c.Text);
+            else if (input.Rule == InputRule::Correlation) problem = CorrelationProblem(label, value, c.Text);
+        }
         if (!problem.empty()) {
-            verdict.Field = field;
+            verdict.Field = static_cast<int>(k) + 1;
             verdict.Message = problem;
             return verdict;
         }
-        values[field - 1] = c.Value;
+        // A sample size is handed on as the whole number it was checked to be.
+        values.push_back(input.Rule == InputRule::SampleSize ? std::trunc(value) : value);
     }
     verdict.Ok = true;
-    verdict.Inputs = {values[0], values[1], static_cast<std::int32_t>(std::trunc(values[2])), values[3]};
+    verdict.Inputs = std::move(values);
+    return verdict;
+}
+
+std::span<const InputDescription> SingleTaskInputs() { return kSingleTaskInputs; }
+
+ComputeInputs ToComputeInputs(std::span<const double> v)
+{
+    return {v[0], v[1], static_cast<std::int32_t>(v[2]), v[3]};
+}
+
+InputVerdict<ComputeInputs> CheckComputeInputs(const std::array<std::string, kComputeInputCount>& texts)
+{
+    const InputVerdict<> checked = CheckInputs(SingleTaskInputs(), texts);
+    InputVerdict<ComputeInputs> verdict{checked.Ok, checked.Field, checked.Message};
+    if (checked.Ok) verdict.Inputs = ToComputeInputs(checked.Inputs);
     return verdict;
 }
 

@@ -5,8 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/CaseInputs.h"
 
 namespace tarnwick {
 
@@ -66,6 +70,12 @@ std::string PositiveSDProblem(const std::string& label, double value, const std:
 // empty when it passes.
 std::string SampleSizeProblem(const std::string& label, double value, const std::string& text);
 
+// The correlation message unless -1 < value < 1, quoting `text`; empty when it passes.
+std::string CorrelationProblem(const std::string& label, double value, const std::string& text);
+
+// The message unless the text is "low" or "high" (any case) or blank; empty when it passes.
+std::string DirectionProblem(const std::string& label, const std::string& text);
+
 // True for the characters a numeric field accepts: backspace, tab, CR, '-', '.', digits.
 bool IsNumericKey(char32_t key);
 
@@ -97,23 +107,46 @@ bool CheckPositiveSD(const std::string& label, double value, const std::string& 
 // True for a whole number above 2; otherwise warns (quoting `text`) and returns false.
 bool CheckSampleSize(const std::string& label, double value, const std::string& text);
 
-// The four inputs of one computation.
-struct ComputeInputs {
-    double Mean = 0;
-    double SD = 0;
-    std::int32_t N = 0;
-    double Score = 0;
+// The rule an input is checked by after its conversion to a number.
+enum class InputRule {
+    Number,      // any number
+    PositiveSD,  // a standard deviation: above 0
+    SampleSize,  // a whole number from 3 up
+    Correlation, // above -1 and below 1
+    Direction,   // not a number: "low" or "high" (any case), blank for low; which scores are impaired
 };
 
-// Verdict on fields 1 to 4 checked in the Compute command's order; the first rejection wins.
+// One input of a method, as every front end shows, reads and checks it. A method's inputs are
+// a list: a method of k tasks lists k of each, a correlation matrix its cells.
+struct InputDescription {
+    const char* Key;     // JSON key and battery column
+    const char* Option;  // command-line option, without the leading dashes
+    const char* Caption; // worksheet label and report caption; names the input in messages
+    const char* Help;    // command-line help
+    InputRule Rule = InputRule::Number;
+    bool Saved = false;  // part of the control data (read back from the control-data file)
+    // Whether it must be given; an optional input left out (blank) takes its first value.
+    bool Required = true;
+};
+
+// Verdict on a method's inputs checked in order; the first rejection wins.
+template <class Checked = std::vector<double>>
 struct InputVerdict {
     bool Ok = false;
-    int Field = 0; // 1-based field rejected, 0 when Ok
+    int Field = 0; // 1-based input rejected, 0 when Ok
     std::string Message;
-    ComputeInputs Inputs;
+    Checked Inputs{}; // the values when Ok
 };
 
-InputVerdict CheckComputeInputs(const std::array<std::string, kComputeInputCount>& texts);
+// The one check loop: each text converted and checked by its input's rule, in order. A
+// direction's value is 0 for low, 1 for high.
+InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<const std::string> texts);
+
+// The single-task inputs (mean, sd, n, score) in the Compute command's order.
+std::span<const InputDescription> SingleTaskInputs();
+ComputeInputs ToComputeInputs(std::span<const double> values);
+
+InputVerdict<ComputeInputs> CheckComputeInputs(const std::array<std::string, kComputeInputCount>& texts);
 
 // One report line for an input: " <caption before its last colon>= <text>", the text without
 // the blanks around it.

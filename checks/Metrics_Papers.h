@@ -1,14 +1,8 @@
 #pragma once
-// Start-up strings of the program and the reference to its accompanying publication.
+// Start-up strings of the programs and the reference to their accompanying publication.
 #include <string>
 
 namespace tarnwick {
-
-// Assigned once by the program's entry point (AssignStartupStrings) and never changed.
-extern std::string ProgramTitle;
-extern std::string DataFileName;
-
-void AssignStartupStrings();
 
 // The accompanying publication, as the description text and the report cite it.
 struct PublicationReference {
@@ -21,6 +15,26 @@ inline constexpr PublicationReference kPublicationReference{
 };
 
 // The reference as one sentence, ending with a full stop.
-std::string PublicationReferenceText();
+std::string PublicationReferenceText(const PublicationReference& reference = kPublicationReference);
+
+// Who a program is: filled once by its entry at start-up and carried, read only, by its
+// worksheet mode, its viewer and its reports.
+struct ProgramIdentity {
+    std::string ProgramTitle; // the window's title and the third line of every report
+    std::string DataFileName; // the control-data file's name
+    std::string Description;  // the worksheet's description text
+    std::string ReportHead = " THIS PROGRAM WAS WRITTEN TO ACCOMPANY THE FOLLOWING PAPER:";
+    PublicationReference Reference = kPublicationReference;
+};
+
+// The single-task program: tarnwick and the single case of tarnwick-cli.
+ProgramIdentity SingleTaskIdentity();
+
+// The description's opening: "This program is one of <which> that accompany the paper by <reference>".
+std::string DescriptionOpening(const char* which, const PublicationReference& reference = kPublicationReference);
+
+// The closing sentences every program's description shares: the saved control data, Clear
+// Data, the delay and what can be done with the results.
+std::string SharedDescriptionSentences();
 
 } // namespace tarnwick

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,12 +20,11 @@
 #include "cli/StandardStreams.h"
 #include "common/FileOutput.h"
 #include "common/NumberFormat.h"
+#include "estimation/WorkerPool.h"
 
 namespace tarnwick::cli {
 
 namespace {
-
-constexpr std::array<const char*, kComputeInputCount> kRequiredColumns{"mean", "sd", "n", "score"};
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -234,12 +234,13 @@ private:
     std::size_t rows_ = 0;
 };
 
-// The input texts of a row at the given columns, a decimal comma read as a point.
-template <std::size_t Count>
-std::array<std::string, Count> InputTexts(const BatchCase& c, const std::array<std::size_t, Count>& columns, bool decimalComma)
+// The input texts of a row at the given columns ("" where a column is not there), a decimal
+// comma read as a point.
+std::vector<std::string> InputTexts(const BatchCase& c, const std::vector<std::size_t>& columns, bool decimalComma)
 {
-    std::array<std::string, Count> texts;
-    for (std::size_t r = 0; r < Count; ++r) {
+    std::vector<std::string> texts(columns.size());
+    for (std::size_t r = 0; r < columns.size(); ++r) {
+        if (columns[r] >= c.Fields.size()) continue;
         texts[r] = c.Fields[columns[r]];
         if (decimalComma) std::replace(texts[r].begin(), texts[r].end(), ',', '.');
     }
@@ -250,7 +251,7 @@ std::array<std::string, Count> InputTexts(const BatchCase& c, const std::array<s
 std::string Rejection(const BatchCase& c, std::size_t column, const std::string& read, std::string message)
 {
     // The messages quote a text without the blanks around it.
-    const std::string typed = TrimInputBlanks(c.Fields[column]);
+    const std::string typed = TrimInputBlanks(column < c.Fields.size() ? c.Fields[column] : read);
     const std::string quotedRead = "  " + TrimInputBlanks(read) + "  )";
     const auto pos = message.find(quotedRead);
     if (typed != read && pos != std::string::npos) message.replace(pos, quotedRead.size(), "  " + typed + "  )");
@@ -304,39 +305,51 @@ BatchLayout ReadLayout(const CsvRecord& header, char delimiter, const std::strin
     for (std::size_t i = 0; i < count; ++i) keys[i] = ColumnKey(layout.Columns[i]);
 
     const auto has = [&](const char* column) { return std::find(keys.begin(), keys.end(), column) != keys.end(); };
+    const auto required = [](const methods::MethodDescription& method) {
+        std::vector<const char*> columns;
+        for (const InputDescription& input : method.Inputs)
+            if (input.Required) columns.push_back(input.Key);
+        return columns;
+    };
     const auto list = [](const auto& columns) {
         std::string text;
         for (const char* column : columns) text += (text.empty() ? "" : ", ") + Quoted(column);
         return text;
     };
-    const bool singleTask = std::all_of(kRequiredColumns.begin(), kRequiredColumns.end(), has);
-    const bool twoTask = std::all_of(kDissociationInputKeys.begin(), kDissociationInputKeys.end(), has);
-    if (singleTask && twoTask)
-        throw BatchFileError(name + ": the header line holds both the single-task columns " + list(kRequiredColumns) +
-                             " and the two-task columns " + list(kDissociationInputKeys) + "; keep one set");
-    // The suffixed names are the two-task battery's own ("r" alone may be a note on a single-task row).
-    const bool twoTaskNamed = std::any_of(kDissociationInputKeys.begin(), kDissociationInputKeys.end(), [&](const char* column) {
-        return std::string_view(column) != "r" && std::string_view(column) != "n" && has(column);
-    });
-    if (twoTask || (twoTaskNamed && !singleTask)) layout.Kind = BatteryKind::TwoTask;
+    // A method whose whole set of required columns is there; failing that, one whose own
+    // columns are there ("r" alone may be a note on a single-task row); else the default.
+    std::vector<const methods::MethodDescription*> whole;
+    for (const methods::MethodDescription* method : methods::BatteryMethods()) {
+        const auto columns = required(*method);
+        if (std::all_of(columns.begin(), columns.end(), has)) whole.push_back(method);
+    }
+    if (whole.size() > 1)
+        throw BatchFileError(name + ": the header line holds both the " + whole[0]->Name + " columns " +
+                             list(required(*whole[0])) + " and the " + whole[1]->Name + " columns " +
+                             list(required(*whole[1])) + "; keep one set");
+    layout.Method = methods::BatteryMethods().front();
+    if (whole.size() == 1) {
+        layout.Method = whole.front();
+    } else {
+        for (const methods::MethodDescription* method : methods::BatteryMethods())
+            if (std::any_of(method->HeaderMarks.begin(), method->HeaderMarks.end(), has)) {
+                layout.Method = method;
+                break;
+            }
+    }
 
-    const auto find = [&](const char* column) {
+    const auto find = [&](const InputDescription& input) {
         std::size_t found = count;
         for (std::size_t i = 0; i < count; ++i) {
-            if (keys[i] != column) continue;
-            if (found != count) throw BatchFileError(name + ": column " + Quoted(column) + " appears twice");
+            if (keys[i] != input.Key) continue;
+            if (found != count) throw BatchFileError(name + ": column " + Quoted(input.Key) + " appears twice");
             found = i;
         }
-        if (found == count) missing.push_back(Quoted(column));
+        if (found == count && input.Required) missing.push_back(Quoted(input.Key));
         return found;
     };
-    if (layout.Kind == BatteryKind::TwoTask) {
-        for (std::size_t r = 0; r < kDissociationInputKeys.size(); ++r) layout.TwoTaskInputs[r] = find(kDissociationInputKeys[r]);
-        layout.ResultColumns = DissociationResultColumns();
-    } else {
-        for (std::size_t r = 0; r < kRequiredColumns.size(); ++r) layout.Inputs[r] = find(kRequiredColumns[r]);
-        layout.ResultColumns.assign(kResultColumns.begin(), kResultColumns.end());
-    }
+    for (const InputDescription& input : layout.Method->Inputs) layout.Inputs.push_back(find(input));
+    layout.ResultColumns = layout.Method->ResultColumns();
     if (missing.size() == 1) throw BatchFileError(name + ": no column " + missing[0] + " in the header line");
     if (!missing.empty()) {
         std::string text;
@@ -371,117 +384,19 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
     }
     c.Fields.resize(columns);
 
-    if (layout.Kind == BatteryKind::TwoTask) {
-        const auto texts = InputTexts(c, layout.TwoTaskInputs, layout.DecimalComma);
-        const DissociationVerdict verdict = CheckDissociationInputs(texts);
-        if (verdict.Ok) c.TwoTaskInputs = verdict.Inputs;
-        else c.Error = Rejection(c, layout.TwoTaskInputs[verdict.Field - 1], texts[verdict.Field - 1], verdict.Message);
-    } else {
-        const auto texts = InputTexts(c, layout.Inputs, layout.DecimalComma);
-        const InputVerdict verdict = CheckComputeInputs(texts);
-        if (verdict.Ok) c.Inputs = verdict.Inputs;
-        else c.Error = Rejection(c, layout.Inputs[verdict.Field - 1], texts[verdict.Field - 1], verdict.Message);
-    }
+    c.Method = layout.Method;
+    const std::vector<std::string> texts = InputTexts(c, layout.Inputs, layout.DecimalComma);
+    InputVerdict<> verdict = CheckInputs(layout.Method->Inputs, texts);
+    if (verdict.Ok) c.Values = std::move(verdict.Inputs);
+    else c.Error = Rejection(c, layout.Inputs[verdict.Field - 1], texts[verdict.Field - 1], verdict.Message);
     return c;
 }
 
 void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers)
 {
-    if (row.TwoTaskInputs) {
-        // The tasks use the slot's buffers, lent and given back even when the row throws; the
-        // difference test's draws (1.6 MB) are allocated per row, a trifle next to its computation.
-        analysis::DissociationBuffers own{{}, std::move(buffers)};
-        struct GiveBack {
-            CaseBuffers& to;
-            analysis::DissociationBuffers& from;
-            ~GiveBack() { to = std::move(from.Task); }
-        } giveBack{buffers, own};
-        const analysis::DissociationFigures figures = analysis::ComputeDissociation(*row.TwoTaskInputs, 1, own);
-        const std::string failure = analysis::DissociationFailureText(figures);
-        if (!failure.empty()) row.Error = LinePrefix(row.Line) + failure;
-        row.Results = DissociationResultTexts(figures);
-        return;
-    }
-    const CaseFigures figures = ComputeCaseFigures(*row.Inputs, 1, buffers, options.Precision);
-    const std::string failure = FailureText(figures);
-    if (!failure.empty()) row.Error = LinePrefix(row.Line) + failure;
-    row.Results = ResultTexts(figures, "");
-    row.Results.pop_back(); // the error column is row.Error
-}
-
-RowPool::RowPool(unsigned jobs, const ThreadStarter& start)
-{
-    threads_.reserve(jobs);
-    for (unsigned j = 0; j < jobs; ++j) {
-        // A thread that cannot start (out of threads, out of memory) leaves the others to it.
-        try {
-            std::function<void()> work = [this, j] { Work(j); };
-            std::thread thread = start ? start(std::move(work)) : std::thread(std::move(work));
-            if (!thread.joinable()) break;
-            threads_.push_back(std::move(thread));
-        } catch (...) {
-            break;
-        }
-    }
-}
-
-RowPool::~RowPool()
-{
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-}
-
-void RowPool::Work(unsigned slot)
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [&] { return stop_ || next_ < count_; });
-        if (stop_) return;
-        const std::size_t index = next_++;
-        const Task& task = *task_;
-        lock.unlock();
-        try {
-            task(index, slot);
-        } catch (...) {
-        }
-        lock.lock();
-        if (++done_ == count_) finished_.notify_all();
-    }
-}
-
-void RowPool::Run(std::size_t count, const Task& task, const std::function<void(std::size_t)>& tick)
-{
-    if (count == 0) return;
-    if (threads_.empty()) {
-        for (std::size_t i = 0; i < count; ++i) {
-            try {
-                task(i, 0);
-            } catch (...) {
-            }
-            if (tick) tick(i + 1);
-        }
-        return;
-    }
-    std::unique_lock lock(mutex_);
-    task_ = &task;
-    count_ = count;
-    next_ = done_ = 0;
-    wake_.notify_all();
-    while (done_ < count_) {
-        finished_.wait_for(lock, std::chrono::milliseconds(250));
-        if (tick && done_ < count_) {
-            const std::size_t done = done_;
-            lock.unlock();
-            tick(done);
-            lock.lock();
-        }
-    }
-    task_ = nullptr;
-    count_ = next_ = done_ = 0;
+    const methods::MethodResult result = row.Method->Compute(*row.Values, 1, buffers, options.Precision, options.Reuse);
+    if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + result.Failure;
+    row.Results = PrintedTexts(result.Fields);
 }
 
 int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, std::ostream& err, const BatchHooks& hooks)
@@ -515,8 +430,9 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
         RowWriter writer(layout, options.Json, sink);
 
         unsigned jobs = options.Jobs ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
-        RowPool pool(std::min(jobs, kMaxJobs), hooks.StartThread);
-        std::vector<std::optional<CaseBuffers>> buffers(pool.Workers() + 1);
+        // The workers compute; the calling thread draws the progress bar (or computes, if no worker started).
+        estimation::WorkerPool pool(std::min(jobs, kMaxJobs) + 1);
+        std::vector<std::optional<CaseBuffers>> buffers(pool.Threads());
         const auto compute = [&](BatchCase& c, CaseBuffers& b) {
             if (hooks.Compute) hooks.Compute(c, b);
             else ComputeRow(c, options, b);

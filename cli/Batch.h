@@ -2,22 +2,18 @@
 // Batch mode: a file of cases in, every figure of every case out, one row per case, read,
 // computed and written as a stream in input order.
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "checks/DissociationChecks.h"
-#include "checks/InputChecks.h"
 #include "cli/BatchCsv.h"
-#include "cli/CaseFigures.h"
+#include "cli/ResultColumns.h"
+#include "methods/Method.h"
 
 namespace tarnwick::cli {
 
@@ -35,6 +31,9 @@ struct BatchOptions {
     unsigned Jobs = 0;        // worker threads; 0: one per core
     bool Progress = false;    // draw the progress bar on the error stream (a terminal)
     estimation::Precision Precision = estimation::Precision::Fast; // of the normal probabilities
+    // Rows with the same n share the generator's variates (every row starts from the same
+    // seeds, so the figures are the same either way; Off only to show that).
+    estimation::VariateReuse Reuse = estimation::VariateReuse::On;
 };
 
 // A problem that stops the batch (missing, unreadable, empty or non-text file, missing
@@ -44,88 +43,51 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A battery of single-task cases (mean, sd, n, score) or of two-task cases (mean_a, sd_a,
-// mean_b, sd_b, r, n, score_a, score_b), told apart by the header's columns.
-enum class BatteryKind { SingleTask, TwoTask };
-
-// The columns of a battery, from its header line.
+// The columns of a battery of one method's cases, from its header line: a single-task
+// battery (mean, sd, n, score) or a two-task one (mean_a, sd_a, mean_b, sd_b, r, n, score_a,
+// score_b, and optionally impaired_when_a, impaired_when_b), told apart by the header's columns.
 struct BatchLayout {
-    BatteryKind Kind = BatteryKind::SingleTask;
-    std::vector<std::string> Columns;                     // the header as typed
-    std::vector<std::size_t> Kept;                        // input columns written out
-    std::array<std::size_t, kComputeInputCount> Inputs{}; // where mean, sd, n and score are
-    std::array<std::size_t, kDissociationInputCount> TwoTaskInputs{}; // where mean_a ... score_b are
-    std::vector<std::string> ResultColumns;               // written after the kept ones; "error" last
-    bool DecimalComma = false;                            // a semicolon- or tab-separated file
+    const methods::MethodDescription* Method = &methods::SingleTaskMethod();
+    std::vector<std::string> Columns;       // the header as typed
+    std::vector<std::size_t> Kept;          // input columns written out
+    std::vector<std::size_t> Inputs;        // where each of the method's inputs is; Columns.size(): not there
+    std::vector<std::string> ResultColumns; // written after the kept ones; "error" last
+    bool DecimalComma = false;              // a semicolon- or tab-separated file
 };
 
 struct BatchCase {
     std::size_t Line = 0;
+    const methods::MethodDescription* Method = &methods::SingleTaskMethod();
     std::vector<std::string> Fields;                 // the input columns as typed
-    std::optional<ComputeInputs> Inputs;             // set when a single-task row passed its checks
-    std::optional<DissociationInputs> TwoTaskInputs; // set when a two-task row passed its checks
+    std::optional<std::vector<double>> Values;       // the method's inputs, once the row passed its checks
     std::vector<std::optional<std::string>> Results; // the result columns but "error"; empty: none
     std::string Error;                               // the error column, "" while the row is fine
 
-    bool Checked() const { return Inputs.has_value() || TwoTaskInputs.has_value(); }
+    bool Checked() const { return Values.has_value(); }
 };
 
 // A message on one line: each run of line breaks becomes one blank.
 std::string OneLine(const std::string& message);
 
 // The layout of a header; BatchFileError when a required column is missing or repeated, or
-// when the header holds both the single-task and the two-task columns. A header with any of
-// the two-task columns (mean_a, sd_a, mean_b, sd_b, score_a, score_b) and without the whole
-// single-task set is a two-task battery. `name` names the source in messages.
+// when the header holds the whole set of required columns of two methods. A header with any
+// of a method's own columns (its HeaderMarks: for two tasks mean_a, sd_a, mean_b, sd_b,
+// score_a, score_b) and without another method's whole set is a battery of that method; the
+// single-task method is the default. `name` names the source in messages.
 BatchLayout ReadLayout(const CsvRecord& header, char delimiter, const std::string& name);
 
 // A row with its fields and either its checked inputs or its error, by the worksheet's
 // checks (a decimal comma counts as a point in a semicolon- or tab-separated file).
 BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout);
 
-// Computes a checked row of either kind: its result texts, and its error when a figure
+// Computes a checked row by its method: its result texts, and its error when a figure
 // failed; each row from a fresh generator at the fixed seeds with the estimator on one
 // thread. May throw.
 void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers);
 
-// Starts a thread running `work`; throws (anything) when it cannot.
-using ThreadStarter = std::function<std::thread(std::function<void()>)>;
-
-// Worker threads that run the tasks of one window after another. A thread that fails to
-// start leaves fewer workers; with none the caller runs the tasks itself. Workers sleep
-// between windows and are joined on destruction.
-class RowPool {
-public:
-    // task(index, slot): slot < Workers() for a worker, Workers() for the calling thread.
-    using Task = std::function<void(std::size_t index, unsigned slot)>;
-
-    explicit RowPool(unsigned jobs, const ThreadStarter& start = {});
-    ~RowPool();
-    RowPool(const RowPool&) = delete;
-    RowPool& operator=(const RowPool&) = delete;
-
-    unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
-
-    // Runs task(i, slot) for every i < count and returns when all are done. An exception
-    // leaving a task is dropped (the task records its own errors). `tick(done)` is called
-    // about four times a second while the caller waits.
-    void Run(std::size_t count, const Task& task, const std::function<void(std::size_t)>& tick = {});
-
-private:
-    void Work(unsigned slot);
-
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_, finished_;
-    const Task* task_ = nullptr;
-    std::size_t count_ = 0, next_ = 0, done_ = 0;
-    bool stop_ = false;
-};
-
-// What a test may put in place of the row computation and of thread start-up.
+// What a test may put in place of the row computation (threads: estimation::ScopedThreadStarter).
 struct BatchHooks {
     std::function<void(BatchCase&, CaseBuffers&)> Compute; // default: ComputeRow
-    ThreadStarter StartThread;                             // default: std::thread
 };
 
 // The whole batch: read, check, compute, write, a window of rows at a time. Uses '.' as the

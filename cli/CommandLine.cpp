@@ -6,9 +6,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "checks/InputChecks.h"
 #include "cli/Batch.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
+#include "methods/Method.h"
 
 namespace tarnwick::cli {
 
@@ -22,10 +24,14 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     std::map<std::string, LimitChoice> limitNames{{"two-sided", LimitChoice::TwoSided},
                                                   {"one-sided-lower", LimitChoice::OneSidedLower},
                                                   {"one-sided-upper", LimitChoice::OneSidedUpper}};
-    CLI::Option* mean = app.add_option("--mean", options.Inputs.Mean, "Mean of the control sample");
-    CLI::Option* sd = app.add_option("--sd", options.Inputs.SD, "Standard deviation of the control sample");
-    CLI::Option* n = app.add_option("--n", options.Inputs.N, "Size of the control sample");
-    CLI::Option* score = app.add_option("--score", options.Inputs.Score, "The patient's test score");
+    // The single-task method's inputs are the options of the command itself.
+    std::string* const targets[] = {&options.Inputs.Mean, &options.Inputs.SD, &options.Inputs.N, &options.Inputs.Score};
+    std::vector<CLI::Option*> inputOptions;
+    const auto singleInputs = SingleTaskInputs();
+    for (std::size_t i = 0; i < singleInputs.size(); ++i)
+        inputOptions.push_back(
+            app.add_option(std::string("--") + singleInputs[i].Option, *targets[i], singleInputs[i].Help));
+    CLI::Option *mean = inputOptions[0], *sd = inputOptions[1], *n = inputOptions[2], *score = inputOptions[3];
     CLI::Option* limits = app.add_option("--limits", options.Limits, "Credible limits to report")
                               ->transform(CLI::CheckedTransformer(limitNames, CLI::ignore_case))
                               ->default_str("two-sided");
@@ -47,9 +53,10 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         ->needs(batchFile);
     for (CLI::Option* single : {mean, sd, n, score, limits, notes}) batchFile->excludes(single);
     DissociationOptions dissociation;
-    CLI::App* dissociationCommand =
-        app.add_subcommand("dissociation", "Tests for a dissociation between a patient's scores on two tasks");
+    CLI::App* dissociationCommand = app.add_subcommand(
+        methods::TwoTaskMethod().Command, "Tests for a dissociation between a patient's scores on two tasks");
     AddDissociationOptions(*dissociationCommand, dissociation);
+    dissociationCommand->fallthrough(); // --precision (or --json) may stand after the subcommand too
 
     const auto usage = [&](const std::string& problem) {
         err << "tarnwick-cli: " << problem << "\n"
@@ -58,7 +65,8 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                " [--precision fast|extended]\n"
             << "       tarnwick-cli --batch FILE [--output FILE] [--json] [--jobs N] [--precision fast|extended]\n"
             << "       tarnwick-cli dissociation --mean-a TEXT --sd-a TEXT --mean-b TEXT --sd-b TEXT --r TEXT"
-               " --n TEXT --score-a TEXT --score-b TEXT [--json]\n"
+               " --n TEXT --score-a TEXT --score-b TEXT [--impaired-when-a low|high] [--impaired-when-b low|high]"
+               " [--json] [--precision fast|extended]\n"
             << "Run tarnwick-cli --help for more.\n";
         return kExitUsage;
     };
@@ -78,6 +86,7 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         for (CLI::Option* single : {mean, sd, n, score, limits, notes, batchFile})
             if (*single) return usage(single->get_name() + " cannot be combined with dissociation");
         dissociation.Json = dissociation.Json || options.Json;
+        dissociation.Precision = options.Precision;
         return RunDissociation(dissociation, out, err);
     }
     if (*batchFile) {

@@ -5,10 +5,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/CaseFigures.h"
+#include "cli/ResultColumns.h"
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
 #include "common/NumberFormat.h"
+#include "methods/Method.h"
 #include "results/DissociationReport.h"
 
 namespace tarnwick::cli {
@@ -17,7 +18,7 @@ namespace {
 
 nlohmann::ordered_json ToJson(const analysis::FieldValue& value)
 {
-    if (const double* v = std::get_if<double>(&value)) return *v;
+    if (const long double* v = std::get_if<long double>(&value)) return static_cast<double>(*v);
     if (const std::int64_t* v = std::get_if<std::int64_t>(&value)) return *v;
     if (const std::string* v = std::get_if<std::string>(&value)) return *v;
     return nullptr;
@@ -34,14 +35,14 @@ nlohmann::ordered_json FieldsJson(const std::vector<analysis::Field>& fields)
 
 void AddDissociationOptions(CLI::App& command, DissociationOptions& options)
 {
-    static constexpr std::array<const char*, kDissociationInputCount> descriptions{
-        "Mean of the control sample on task A",        "Standard deviation of the control sample on task A",
-        "Mean of the control sample on task B",        "Standard deviation of the control sample on task B",
-        "Correlation between the tasks in the controls", "Size of the control sample",
-        "The patient's score on task A",               "The patient's score on task B"};
-    for (int i = 0; i < kDissociationInputCount; ++i)
-        command.add_option(std::string("--") + kDissociationOptionNames[i], options.Inputs[i], descriptions[i])
-            ->required();
+    const auto inputs = DissociationInputList();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        CLI::Option* option =
+            command.add_option(std::string("--") + inputs[i].Option, options.Inputs[i], inputs[i].Help);
+        if (inputs[i].Required) option->required();
+        if (inputs[i].Rule == InputRule::Direction)
+            option->check(CLI::IsMember({"low", "high"}, CLI::ignore_case))->default_str("low");
+    }
     command.add_flag("--json", options.Json, "Print JSON instead of the report");
 }
 
@@ -57,7 +58,9 @@ std::vector<std::string> DissociationReportLines(const DissociationTexts& texts,
 nlohmann::ordered_json DissociationJson(const DissociationTexts& texts, const analysis::DissociationFigures& figures)
 {
     nlohmann::ordered_json j;
-    for (int i = 0; i < kDissociationInputCount; ++i) j[kDissociationInputKeys[i]] = texts[i];
+    const auto inputs = DissociationInputList();
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (inputs[i].Required || !texts[i].empty()) j[inputs[i].Key] = texts[i];
     for (const analysis::Field& field : analysis::DissociationFields(figures)) j[field.Key] = ToJson(field.Value);
     const std::string error = analysis::DissociationFailureText(figures);
     if (error.empty()) j["error"] = nullptr;
@@ -67,46 +70,18 @@ nlohmann::ordered_json DissociationJson(const DissociationTexts& texts, const an
     return j;
 }
 
-std::vector<std::string> DissociationResultColumns()
-{
-    std::vector<std::string> columns;
-    for (const analysis::Field& field : analysis::DissociationFields({})) columns.emplace_back(field.Key);
-    for (const char* task : {"task_a_", "task_b_"})
-        for (std::size_t i = 0; i + 1 < kResultColumns.size(); ++i) columns.push_back(task + std::string(kResultColumns[i]));
-    columns.emplace_back("error");
-    return columns;
-}
-
-std::vector<std::optional<std::string>> DissociationResultTexts(const analysis::DissociationFigures& figures)
-{
-    std::vector<std::optional<std::string>> texts;
-    for (const analysis::Field& field : analysis::DissociationFields(figures)) {
-        if (std::holds_alternative<std::monostate>(field.Value)) {
-            texts.emplace_back(std::nullopt);
-        } else if (const double* v = std::get_if<double>(&field.Value)) {
-            // The probabilities' keys end in "_p".
-            const std::string_view key = field.Key;
-            texts.emplace_back(FormatFixed(*v, key.ends_with("_p") ? 7 : 4, '.'));
-        } else {
-            texts.emplace_back(analysis::FieldText(field.Value));
-        }
-    }
-    for (const analysis::CaseFigures* task : {&figures.TaskA, &figures.TaskB}) {
-        auto taskTexts = ResultTexts(*task, "");
-        texts.insert(texts.end(), taskTexts.begin(), taskTexts.end() - 1); // all but the error column
-    }
-    return texts;
-}
+std::vector<std::string> DissociationResultColumns() { return methods::TwoTaskMethod().ResultColumns(); }
 
 int RunDissociation(const DissociationOptions& options, std::ostream& out, std::ostream& err)
 {
-    const DissociationVerdict verdict = CheckDissociationInputs(options.Inputs);
+    const InputVerdict verdict = CheckDissociationInputs(options.Inputs);
     if (!verdict.Ok) {
         err << MessageForTerminal(verdict.Message) << '\n';
         return kExitBadInput;
     }
     analysis::DissociationBuffers buffers;
-    const analysis::DissociationFigures figures = analysis::ComputeDissociation(verdict.Inputs, 0, buffers);
+    const analysis::DissociationFigures figures =
+        analysis::ComputeDissociation(verdict.Inputs, 0, buffers, options.Precision);
     if (!figures.BayesFailure.empty()) {
         err << figures.BayesFailure << '\n';
         return kExitEstimationError;

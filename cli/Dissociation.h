@@ -19,27 +19,25 @@ class App;
 
 namespace tarnwick::cli {
 
-using DissociationTexts = std::array<std::string, kDissociationInputCount>;
-
-// Option names of the inputs 1 to 8, without the leading dashes; also the JSON keys of the texts.
-inline constexpr std::array<const char*, kDissociationInputCount> kDissociationOptionNames{
-    "mean-a", "sd-a", "mean-b", "sd-b", "r", "n", "score-a", "score-b"};
-inline constexpr std::array<const char*, kDissociationInputCount> kDissociationInputKeys{
-    "mean_a", "sd_a", "mean_b", "sd_b", "r", "n", "score_a", "score_b"};
+// The texts of the inputs in the order of DissociationInputList(): the eight numbers, then
+// which scores indicate impairment on tasks A and B ("" when not given: low).
+using DissociationTexts = std::array<std::string, kDissociationAllInputCount>;
 
 struct DissociationOptions {
     DissociationTexts Inputs;
     bool Json = false;
+    estimation::Precision Precision = estimation::Precision::Fast; // of every normal probability of the draws
 };
 
-// Adds the eight required options and --json to the `dissociation` subcommand.
+// Adds the method's options (the eight numbers required, the two directions optional) and
+// --json to the `dissociation` subcommand.
 void AddDissociationOptions(CLI::App& command, DissociationOptions& options);
 
 // The report's lines, as the two-task program shows its first report.
 std::vector<std::string> DissociationReportLines(const DissociationTexts& texts,
                                                  const analysis::DissociationFigures& figures);
 
-// The inputs as typed, every figure at full precision (null when not computed), the error
+// The inputs as typed (a direction only when given), every figure at full precision (null when not computed), the error
 // (null when none) and each task's single-task figures under task_a and task_b.
 nlohmann::ordered_json DissociationJson(const DissociationTexts& texts, const analysis::DissociationFigures& figures);
 
@@ -47,10 +45,6 @@ nlohmann::ordered_json DissociationJson(const DissociationTexts& texts, const an
 // analysis::DissociationFields, each task's single-task columns prefixed "task_a_" and
 // "task_b_", then "error".
 std::vector<std::string> DissociationResultColumns();
-
-// The texts of those columns but "error" for a case, as the report prints them with '.'
-// decimals (p values 7 decimals, the rest 4, df whole); nullopt for a figure not computed.
-std::vector<std::optional<std::string>> DissociationResultTexts(const analysis::DissociationFigures& figures);
 
 // Runs one two-task case; writes the result to `out` and messages to `err`; returns the exit
 // code of the single case (kExitRowsFailed when a classical figure could not be computed).

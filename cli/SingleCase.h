@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/CaseFigures.h"
+#include "cli/ResultColumns.h"
 #include "estimation/BayesianAbnormality.h"
 #include "results/ReportText.h"
 

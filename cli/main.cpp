@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include "checks/Metrics_Papers.h"
 #include "cli/CommandLine.h"
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
@@ -16,7 +15,6 @@ int main(int argc, char** argv)
     cli::ClosedStreamBuffer closedOutput;
     const bool outputClosed = cli::TakeClosedStandardDescriptors();
     if (outputClosed) std::cout.rdbuf(&closedOutput);
-    AssignStartupStrings();
     SetDecimalSeparator(DecimalSeparatorFromEnvironment());
     int exitCode = cli::kExitOk;
     try {

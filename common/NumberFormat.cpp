@@ -105,4 +105,17 @@ std::string FormatOptionalDecimals(long double value, int decimals, char separat
     return WithSeparator(text, separator);
 }
 
+std::string FormatOutputNumber(OutputKind kind, long double value, char separator)
+{
+    switch (kind) {
+    case OutputKind::Probability: return FormatFixed(value, 7, separator);
+    case OutputKind::Count: return FormatFixed(value, 0, separator);
+    case OutputKind::Figure:
+    case OutputKind::Percentage:
+    case OutputKind::Text:
+    case OutputKind::Classification: break;
+    }
+    return FormatFixed(value, 4, separator);
+}
+
 } // namespace tarnwick

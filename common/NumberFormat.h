@@ -19,6 +19,13 @@ inline std::string FormatFixed(long double value, int decimals, int width = 1)
     return FormatFixed(value, decimals, DecimalSeparator(), width);
 }
 
+// What an output of a method is, and so how it prints.
+enum class OutputKind { Probability, Figure, Percentage, Count, Text, Classification };
+
+// A number as every report, table and text of JSON prints it: a probability with 7 decimals,
+// a figure or a percentage (without its sign) with 4, a count as a whole number.
+std::string FormatOutputNumber(OutputKind kind, long double value, char separator);
+
 // printf "%1.<digits>g" with the given separator.
 std::string FormatGeneral(long double value, int digits, char separator);
 inline std::string FormatGeneral(long double value, int digits)

@@ -4,15 +4,11 @@
 #include <cstdint>
 #include <span>
 
+#include "estimation/MonteCarloDriver.h"
+
 namespace estimation {
 
 inline constexpr std::int32_t kDrawCount = 100000;
-
-// Arithmetic of each draw's normal probability: Fast, 0.5 erfc(-u / sqrt 2) in double
-// precision by vector instructions (a printed figure can differ from Extended only where a
-// value lies within about 1e-12 of a rounding boundary); Extended, the distributions
-// library's Cdf in extended precision, bit for bit. The variates are the same in both.
-enum class Precision { Fast, Extended };
 
 // 1-based positions of the credible limits in the sorted draws (for kDrawCount draws).
 inline constexpr std::int32_t kTwoSidedLowerPosition = 2500;
@@ -20,18 +16,36 @@ inline constexpr std::int32_t kTwoSidedUpperPosition = 97501;
 inline constexpr std::int32_t kOneSidedLowerPosition = 5000;
 inline constexpr std::int32_t kOneSidedUpperPosition = 95001;
 
-// Fills draws[0..N-1] with the proportions of N posterior draws, sets P to their mean
-// and leaves the draws sorted ascending. The draws are those of the calling thread's
-// uniform stream taken in order (chi-square variate, then normal variate, each draw), and
-// the stream is left where that sequence leaves it; the work runs on `threads` threads (0:
-// one per core) and the result is the same to the last bit whatever the count. When
-// `scores` is given it receives the standardised score u of each draw, in draw order.
-// Argument and floating-point errors of the distributions pass through, from the first
-// draw that raises; the stream then stands after that draw. std::invalid_argument when N
-// is below 1 or a buffer holds fewer than N values.
-void BayesianAbnormality(std::int32_t n, std::int32_t N, long double& P, double m, double s, double x,
-                         std::span<double> draws, unsigned threads = 0, std::span<double> scores = {},
-                         Precision precision = Precision::Fast);
+// The control sample and the patient's score.
+struct AbnormalityInputs {
+    std::int32_t SampleSize = 0; // n
+    double Mean = 0, SD = 0, Score = 0;
+};
+
+struct EstimatorOptions {
+    std::int32_t Draws = kDrawCount;  // N, at least 1
+    unsigned Threads = 0;             // 0: one per core
+    std::span<double> Scores;         // when not empty: the standardised score u of each draw, in draw order
+    estimation::Precision Precision = estimation::Precision::Fast;
+    VariateReuse Reuse = VariateReuse::Off;
+    bool SortDraws = true; // false: the proportions stay in draw order (see ReadEstimateInDrawOrder)
+};
+
+// One run of the estimator.
+struct AbnormalityResult {
+    long double P = 0;                   // mean of the draws' proportions
+    std::span<const double> Draws; // the caller's draw buffer: the N proportions, ascending unless not sorted
+};
+
+// Fills draws[0..N-1] with the proportions of N posterior draws and leaves them sorted
+// ascending (unless options.SortDraws is off); P is their mean. The draws are those of the calling thread's uniform stream taken
+// in order (chi-square variate, then normal variate, each draw), and the stream is left where
+// that sequence leaves it; the result is the same to the last bit whatever the thread count.
+// Argument and floating-point errors of the distributions pass through, from the first draw
+// that raises; the stream then stands after that draw. std::invalid_argument when N is below
+// 1 or a buffer holds fewer than N values.
+AbnormalityResult BayesianAbnormality(const AbnormalityInputs& in, std::span<double> draws,
+                                      const EstimatorOptions& options = {});
 
 namespace detail {
 // How far past its next cut a segment's parse goes looking for the next one before the
@@ -51,6 +65,13 @@ struct AbnormalityEstimate {
 
 // P and the four limits read from kDrawCount sorted draws.
 AbnormalityEstimate ReadEstimate(long double P, std::span<const double> sortedDraws);
+
+// The same from kDrawCount draws in any order: the four limits are selected, not sorted for.
+AbnormalityEstimate ReadEstimateInDrawOrder(long double P, std::span<const double> draws);
+
+// The 1-based positions of the four limits: two-sided lower and upper, one-sided lower and upper.
+inline constexpr std::int32_t kLimitPositions[] = {kTwoSidedLowerPosition, kTwoSidedUpperPosition,
+                                                   kOneSidedLowerPosition, kOneSidedUpperPosition};
 
 // One computation of kDrawCount draws and the four limits read from the sorted draws.
 AbnormalityEstimate EstimateAbnormality(std::int32_t n, double m, double s, double x, unsigned threads = 0,

@@ -1,5 +1,6 @@
 #include "estimation/SortDoubles.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -104,6 +105,44 @@ void RadixSortDoubles(std::span<double> values, std::vector<std::uint64_t>& scra
         for (std::size_t k = 0; k < n; ++k) values[k] = FromKey(scratch[k]);
     else
         for (double& v : values) v = FromKey(std::bit_cast<std::uint64_t>(v));
+}
+
+void ValuesAtSortedPositions(std::span<const double> values, std::span<const std::int32_t> positions,
+                             std::span<double> out)
+{
+    constexpr int kShift = 48; // 2^16 counts of the top bits of the keys
+    constexpr std::size_t kBuckets = std::size_t{1} << (64 - kShift);
+    thread_local std::vector<std::uint32_t> counts;
+    thread_local std::vector<std::int8_t> owner; // the gathering of each bucket, or -1
+    counts.assign(kBuckets, 0);
+    owner.assign(kBuckets, -1);
+    for (const double v : values) ++counts[Key(v) >> kShift];
+    // The bucket of each position and its rank there, the positions taken in ascending order.
+    std::vector<std::size_t> order(positions.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
+    std::vector<std::size_t> bucketOf(positions.size()), rankIn(positions.size());
+    std::size_t bucket = 0, before = 0; // values in the buckets below `bucket`
+    std::int8_t gatherings = 0;
+    for (const std::size_t i : order) {
+        const auto rank = static_cast<std::size_t>(positions[i] - 1);
+        while (rank >= before + counts[bucket]) before += counts[bucket++];
+        bucketOf[i] = bucket;
+        rankIn[i] = rank - before;
+        if (owner[bucket] < 0) owner[bucket] = gatherings++;
+    }
+    thread_local std::vector<std::vector<std::uint64_t>> gathered;
+    gathered.resize(static_cast<std::size_t>(gatherings));
+    for (auto& g : gathered) g.clear();
+    for (const double v : values) {
+        const std::uint64_t key = Key(v);
+        if (const std::int8_t o = owner[key >> kShift]; o >= 0) gathered[static_cast<std::size_t>(o)].push_back(key);
+    }
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        std::vector<std::uint64_t>& g = gathered[static_cast<std::size_t>(owner[bucketOf[i]])];
+        std::nth_element(g.begin(), g.begin() + static_cast<std::ptrdiff_t>(rankIn[i]), g.end());
+        out[i] = FromKey(g[rankIn[i]]);
+    }
 }
 
 } // namespace estimation

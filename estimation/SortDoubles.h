@@ -16,4 +16,11 @@ void RadixSortDoubles(std::span<double> values);
 // The same with the caller's scratch space (resized to values.size(), kept for the next call).
 void RadixSortDoubles(std::span<double> values, std::vector<std::uint64_t>& scratch);
 
+// out[i] = the value a sort of `values` (no NaN) would put at 1-based positions[i], found
+// without sorting: one pass counts the values by the top bits of their order, a second gathers
+// those of the few counts that hold the positions, and only those are ordered. For a caller
+// that reads a handful of order statistics, at a fraction of a whole sort's cost.
+void ValuesAtSortedPositions(std::span<const double> values, std::span<const std::int32_t> positions,
+                             std::span<double> out);
+
 } // namespace estimation

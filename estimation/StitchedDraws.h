@@ -1,19 +1,18 @@
 #pragma once
 // Draws of one uniform stream in their sequential order, made on every thread of a pool.
-// The variates must stay exactly those of the sequence taken in order. Every attempt of the
-// library's gamma and normal generators consumes a fixed number of uniforms (two, or one for
-// the chi-square with 2 degrees of freedom) and the normal generator keeps nothing between
-// calls, so a parse of the stream begun at any even position soon meets a draw start of the
-// true sequence and follows it from there on. The stream is cut into segments (the generator
-// jumps ahead); each segment's parse runs past the next cut until it meets a draw start of
-// the next segment's parse, and the segments' draws are stitched in order from the true
-// start. Where a parse never meets the true sequence within its segment, the stitch draws on
-// its own from the true position.
+// The variates must stay exactly those of the sequence taken in order. A draw source's
+// generators keep nothing between draws but the stream, so a parse of the stream begun at any
+// even position soon meets a draw start of the true sequence (every attempt of the library's
+// gamma and normal generators takes two uniforms, or one for the chi-square on 2 df) and
+// follows it from there on. The stream is cut into segments (the generator jumps ahead); each
+// segment's parse runs past the next cut until it meets a draw start of the next segment's
+// parse, and the segments' draws are stitched in order from the true start. Where a parse
+// never meets the true sequence within its segment, the stitch draws on its own from the true
+// position, so a source whose draws never fall in step (a rejection step, say) costs time,
+// never exactness.
 //
-// A draw source is a copyable type with
-//   Variates Next(distrib::UniformStream&);  // the draw's variates, in order, from that stream
-//   double Score(const Variates&) const;     // the value kept for the draw; may raise
-// A variate that raises breaks the sequence there; a score that raises fails that draw.
+// Here a source needs only `Variates Next(distrib::UniformStream&)`: the draw's variates, in
+// order, from that stream. A variate that raises breaks the sequence there.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -55,15 +54,16 @@ inline std::size_t Chunks(std::size_t count) { return (count + kCdfChunk - 1) / 
 inline std::atomic<std::uint64_t> gMeetingLimit{1u << 16};
 inline std::atomic<bool> gMeetingLimitExact{false};
 
-// One draw of a parse: where its first uniform stands and its score u.
+// One draw of a parse: where its first uniform stands and its variates.
+template <class Variates>
 struct DrawRecord {
     std::uint64_t start;
-    double u;
+    Variates v;
 };
 
-// An error of the draw sequence: the draw, where the stream then stands, and the error.
+// A break of the draw sequence: the draw it happened in, where the stream then stands, the error.
 struct DrawFailure {
-    std::size_t draw = 0; // index in its records, then in the whole sequence
+    std::size_t draw = 0;
     std::uint64_t streamAt = 0;
     std::exception_ptr error;
 };
@@ -71,19 +71,19 @@ struct DrawFailure {
 
 // Draws of one parse of the stream. `parsedTo` is where the draw after the last record
 // starts; `met` tells that it is also a draw start of the next segment's parse.
+template <class Variates>
 struct Parse {
-    std::vector<DrawRecord> records;
+    std::vector<DrawRecord<Variates>> records;
     std::uint64_t parsedTo = 0;
     bool met = false;
     bool broken = false; // a variate raised: nothing is known past parsedTo
-    std::vector<DrawFailure> failures; // draws whose score raised, by record index
     std::exception_ptr breakError;
     std::uint64_t breakStreamAt = 0;
 };
 
 // Appends the draw starting at `stream`'s position to `parse`; false when a variate raised.
 template <class Source>
-bool ParseDraw(Source& source, distrib::UniformStream& stream, Parse& parse)
+bool ParseDraw(Source& source, distrib::UniformStream& stream, Parse<typename Source::Variates>& parse)
 {
     const std::uint64_t start = stream.Position;
     typename Source::Variates d{};
@@ -96,29 +96,23 @@ bool ParseDraw(Source& source, distrib::UniformStream& stream, Parse& parse)
         parse.parsedTo = start;
         return false;
     }
-    double u = 0;
-    try {
-        u = source.Score(d);
-    } catch (...) {
-        parse.failures.push_back({parse.records.size(), stream.Position, std::current_exception()});
-    }
-    parse.records.push_back({start, u});
+    parse.records.push_back({start, d});
     parse.parsedTo = stream.Position;
     return true;
 }
 
 // The parses of one computation. Parses live until Reset (stitched records point into them);
 // a store kept across computations hands its parses out again with their space.
+template <class Variates>
 class ParseStore {
 public:
-    Parse& Add()
+    Parse<Variates>& Add()
     {
         if (used_ == parses_.size()) {
             parses_.emplace_back();
         } else {
-            Parse& parse = parses_[used_];
+            Parse<Variates>& parse = parses_[used_];
             parse.records.clear();
-            parse.failures.clear();
             parse.parsedTo = parse.breakStreamAt = 0;
             parse.met = parse.broken = false;
             parse.breakError = nullptr;
@@ -128,23 +122,25 @@ public:
     void Reset() { used_ = 0; }
 
 private:
-    std::deque<Parse> parses_; // a deque: adding one leaves the others where they are
+    std::deque<Parse<Variates>> parses_; // a deque: adding one leaves the others where they are
     std::size_t used_ = 0;
 };
 
+template <class Variates>
 struct Segment {
     std::uint64_t cut = 0;     // where its parse starts
     std::uint64_t nextCut = 0; // where the next segment's parse starts, or the round's end
     bool last = false;
-    Parse* parse = nullptr;    // kept in the computation's store: stitched records point into it
+    Parse<Variates>* parse = nullptr;    // kept in the computation's store: stitched records point into it
 };
 
 // Parses `g` from its cut past its next cut: the last segment of a round to the first draw
 // start at or beyond the round's end, any other until its parse meets the next segment's.
 template <class Source>
-void RunSegment(Segment& g, const distrib::UniformStream& origin, Source source, std::size_t expectedDraws)
+void RunSegment(Segment<typename Source::Variates>& g, const distrib::UniformStream& origin, Source source,
+                std::size_t expectedDraws)
 {
-    Parse& parse = *g.parse;
+    auto& parse = *g.parse;
     parse.records.reserve(expectedDraws + expectedDraws / 8 + 64);
     distrib::UniformStream own = origin;
     distrib::JumpAhead(own, g.cut);
@@ -176,50 +172,44 @@ void RunSegment(Segment& g, const distrib::UniformStream& origin, Source source,
 }
 
 // A run of consecutive draws of the sequence, taken from one parse.
+template <class Variates>
 struct Piece {
     std::size_t firstDraw;
-    const Parse* parse;
+    const Parse<Variates>* parse;
     std::size_t firstRecord;
     std::size_t count;
     std::uint64_t endAfter; // where the draw after the piece starts
 };
 
-// The draw sequence as it is stitched: scores in draw order and the pieces they came from.
+// The draw sequence as it is stitched: variates in draw order and the pieces they came from.
+template <class Variates>
 class Stitch {
 public:
-    Stitch(std::span<double> values, std::size_t wanted) : values_(values), wanted_(wanted) {}
+    Stitch(std::span<Variates> values, std::size_t wanted) : values_(values), wanted_(wanted) {}
 
     std::size_t Count() const { return count_; }
     std::uint64_t Position() const { return position_; }
     bool Done() const { return count_ == wanted_ || failure_.error; }
     const DrawFailure& Failure() const { return failure_; }
 
-    // Takes the records of `parse` from index `first` on, while draws are wanted; stops at a
-    // record whose score raised, or at a break of the parse.
-    void Take(const Parse& parse, std::size_t first)
+    // Takes the records of `parse` from index `first` on, while draws are wanted; notes a break
+    // of the parse when its records run out first.
+    void Take(const Parse<Variates>& parse, std::size_t first)
     {
         const std::size_t firstDraw = count_;
-        auto failure = std::lower_bound(parse.failures.begin(), parse.failures.end(), first,
-                                        [](const DrawFailure& f, std::size_t r) { return f.draw < r; });
         std::size_t r = first;
-        for (; r < parse.records.size() && count_ < wanted_; ++r) {
-            if (failure != parse.failures.end() && failure->draw == r) {
-                failure_ = {count_, failure->streamAt, failure->error};
-                break;
-            }
-            values_[count_++] = parse.records[r].u;
-        }
+        for (; r < parse.records.size() && count_ < wanted_; ++r) values_[count_++] = parse.records[r].v;
         position_ = r < parse.records.size() ? parse.records[r].start : parse.parsedTo;
         if (count_ > firstDraw) pieces_.push_back({firstDraw, &parse, first, count_ - firstDraw, position_});
-        if (!failure_.error && count_ < wanted_ && r == parse.records.size() && parse.broken)
+        if (count_ < wanted_ && r == parse.records.size() && parse.broken)
             failure_ = {count_, parse.breakStreamAt, parse.breakError};
     }
 
     // Index of the record of `parse` that starts where the sequence stands, or none.
-    std::optional<std::size_t> Find(const Parse& parse) const
+    std::optional<std::size_t> Find(const Parse<Variates>& parse) const
     {
         const auto it = std::lower_bound(parse.records.begin(), parse.records.end(), position_,
-                                         [](const DrawRecord& d, std::uint64_t p) { return d.start < p; });
+                                         [](const DrawRecord<Variates>& d, std::uint64_t p) { return d.start < p; });
         if (it == parse.records.end() || it->start != position_) return std::nullopt;
         return static_cast<std::size_t>(it - parse.records.begin());
     }
@@ -227,41 +217,31 @@ public:
     // Where the stream stands after draw k of the sequence.
     std::uint64_t EndOfDraw(std::size_t k) const
     {
-        const Piece& piece = PieceOf(k);
+        const Piece<Variates>& piece = *(std::upper_bound(pieces_.begin(), pieces_.end(), k,
+                                                          [](std::size_t d, const Piece<Variates>& p) {
+                                                              return d < p.firstDraw;
+                                                          }) - 1);
         const std::size_t offset = k - piece.firstDraw;
         if (offset + 1 == piece.count) return piece.endAfter;
         return piece.parse->records[piece.firstRecord + offset + 1].start;
     }
 
-    // The score of draw k.
-    double ScoreOfDraw(std::size_t k) const
-    {
-        const Piece& piece = PieceOf(k);
-        return piece.parse->records[piece.firstRecord + (k - piece.firstDraw)].u;
-    }
-
 private:
-    const Piece& PieceOf(std::size_t k) const
-    {
-        return *(std::upper_bound(pieces_.begin(), pieces_.end(), k,
-                                  [](std::size_t d, const Piece& p) { return d < p.firstDraw; }) - 1);
-    }
-
-    std::span<double> values_;
+    std::span<Variates> values_;
     std::size_t wanted_;
     std::size_t count_ = 0;
     std::uint64_t position_ = 0;
-    std::vector<Piece> pieces_;
+    std::vector<Piece<Variates>> pieces_;
     DrawFailure failure_;
 };
 
 // Draws `count` draws in sequence from where `stitch` stands, into a parse of its own kept in
 // `store`, and stitches them on.
-template <class Source>
-void DrawInSequence(Stitch& stitch, ParseStore& store, const distrib::UniformStream& origin,
+template <class Source, class Variates = typename Source::Variates>
+void DrawInSequence(Stitch<Variates>& stitch, ParseStore<Variates>& store, const distrib::UniformStream& origin,
                     Source& source, std::size_t count)
 {
-    Parse& parse = store.Add();
+    Parse<Variates>& parse = store.Add();
     distrib::UniformStream stream = origin;
     distrib::JumpAhead(stream, stitch.Position());
     parse.parsedTo = stream.Position;
@@ -272,13 +252,13 @@ void DrawInSequence(Stitch& stitch, ParseStore& store, const distrib::UniformStr
 }
 
 // Stitches the segments of one round onto the sequence.
-template <class Source>
-void StitchRound(Stitch& stitch, const std::vector<Segment>& segments, ParseStore& store,
-                 const distrib::UniformStream& origin, Source& source)
+template <class Source, class Variates = typename Source::Variates>
+void StitchRound(Stitch<Variates>& stitch, const std::vector<Segment<Variates>>& segments,
+                 ParseStore<Variates>& store, const distrib::UniformStream& origin, Source& source)
 {
     std::size_t j = 0;
     while (!stitch.Done() && j < segments.size()) {
-        const Parse& parse = *segments[j].parse;
+        const Parse<Variates>& parse = *segments[j].parse;
         const std::uint64_t at = stitch.Position();
         if (at > parse.parsedTo || (at == parse.parsedTo && parse.met)) {
             ++j; // the sequence goes on in the next segment's parse
@@ -298,9 +278,9 @@ void StitchRound(Stitch& stitch, const std::vector<Segment>& segments, ParseStor
 // Fills `stitch` with `count` draws of `source` from the stream `origin` (at position 0),
 // from where it stands, on the threads of `pool`; the parses live in `store`. `meeting` is
 // about how many uniforms two parses run before one meets the other.
-template <class Source>
-void DrawAll(Stitch& stitch, ParseStore& store, const distrib::UniformStream& origin, Source& source,
-             WorkerPool& pool, std::size_t count, double meeting)
+template <class Source, class Variates = typename Source::Variates>
+void DrawAll(Stitch<Variates>& stitch, ParseStore<Variates>& store, const distrib::UniformStream& origin,
+             Source& source, WorkerPool& pool, std::size_t count, double meeting)
 {
     if (pool.Threads() == 1) {
         DrawInSequence(stitch, store, origin, source, count);
@@ -318,7 +298,7 @@ void DrawAll(Stitch& stitch, ParseStore& store, const distrib::UniformStream& or
             const auto bySize = static_cast<std::size_t>(static_cast<double>(span) / (kSegmentPerMeeting * meeting));
             const std::size_t segmentCount =
                 std::clamp<std::size_t>(bySize, pool.Threads(), pool.Threads() * kSegmentsPerThread);
-            std::vector<Segment> segments(segmentCount);
+            std::vector<Segment<Variates>> segments(segmentCount);
             const std::uint64_t from = stitch.Position();
             for (std::size_t j = 0; j < segmentCount; ++j) {
                 // Even cuts: with two uniforms an attempt, an odd one would never meet the sequence.

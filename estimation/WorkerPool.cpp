@@ -1,5 +1,6 @@
 #include "estimation/WorkerPool.h"
 
+#include <chrono>
 #include <utility>
 
 namespace estimation {
@@ -39,7 +40,9 @@ WorkerPool::WorkerPool(unsigned threads)
     if (threads > 1) workers_.reserve(threads - 1);
     for (unsigned t = 1; t < threads; ++t) {
         try {
-            workers_.push_back(StartThread([this] { WorkerLoop(); }));
+            std::thread worker = StartThread([this, t] { WorkerLoop(t); });
+            if (!worker.joinable()) break;
+            workers_.push_back(std::move(worker));
         } catch (...) {
             break; // fewer threads; every job still runs to the end on those there are
         }
@@ -57,22 +60,23 @@ WorkerPool::~WorkerPool()
         if (w.joinable()) w.join();
 }
 
-void WorkerPool::Drain()
+void WorkerPool::Drain(unsigned slot)
 {
     while (!failed_.load(std::memory_order_relaxed)) {
         const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
         if (i >= count_) return;
         try {
-            (*task_)(i);
+            (*task_)(i, slot);
         } catch (...) {
             const std::lock_guard lock(mutex_);
             if (!failure_) failure_ = std::current_exception();
             failed_.store(true, std::memory_order_relaxed);
         }
+        done_.fetch_add(1, std::memory_order_release);
     }
 }
 
-void WorkerPool::WorkerLoop()
+void WorkerPool::WorkerLoop(unsigned slot)
 {
     std::uint64_t seen = 0;
     for (;;) {
@@ -84,7 +88,7 @@ void WorkerPool::WorkerLoop()
             if (!open_) continue; // woke after the job was done
             ++busy_;
         }
-        Drain();
+        Drain(slot);
         {
             const std::lock_guard lock(mutex_);
             if (--busy_ == 0) finished_.notify_one();
@@ -92,20 +96,24 @@ void WorkerPool::WorkerLoop()
     }
 }
 
-void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& task)
+void WorkerPool::Post(std::size_t count, const SlotTask& task)
 {
     {
         const std::lock_guard lock(mutex_);
         task_ = &task;
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
+        done_.store(0, std::memory_order_relaxed);
         failed_.store(false, std::memory_order_relaxed);
         failure_ = nullptr;
         open_ = true;
         ++generation_;
     }
     wake_.notify_all();
-    Drain(); // returns once every task is taken
+}
+
+void WorkerPool::Finish()
+{
     std::exception_ptr failure;
     {
         std::unique_lock lock(mutex_);
@@ -115,6 +123,45 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
         task_ = nullptr;
     }
     if (failure) std::rethrow_exception(failure);
+}
+
+void WorkerPool::Run(std::size_t count, const SlotTask& task)
+{
+    Post(count, task);
+    Drain(0); // returns once every task is taken
+    Finish();
+}
+
+void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& task)
+{
+    Run(count, SlotTask([&task](std::size_t i, unsigned) { task(i); }));
+}
+
+void WorkerPool::Run(std::size_t count, const SlotTask& task, const std::function<void(std::size_t)>& watch)
+{
+    if (count == 0) return;
+    if (workers_.empty()) {
+        for (std::size_t i = 0; i < count; ++i) {
+            task(i, 0);
+            if (watch) watch(i + 1);
+        }
+        return;
+    }
+    Post(count, task);
+    {
+        std::unique_lock lock(mutex_);
+        const auto over = [&] {
+            return busy_ == 0 && (done_.load(std::memory_order_acquire) >= count || failed_.load(std::memory_order_relaxed));
+        };
+        while (!finished_.wait_for(lock, std::chrono::milliseconds(250), over)) {
+            if (!watch) continue;
+            const std::size_t done = done_.load(std::memory_order_acquire);
+            lock.unlock();
+            watch(done);
+            lock.lock();
+        }
+    }
+    Finish();
 }
 
 } // namespace estimation

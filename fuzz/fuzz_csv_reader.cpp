@@ -12,6 +12,7 @@
 #include "cli/Batch.h"
 #include "cli/BatchCsv.h"
 #include "cli/SingleCase.h"
+#include "estimation/WorkerPool.h"
 
 namespace {
 
@@ -51,16 +52,17 @@ void RunWholeBatch(const std::string& text, bool json)
     options.Jobs = 2;
     BatchHooks hooks;
     // No threads: the fuzzer's own thread computes, so every run is the same.
-    hooks.StartThread = [](std::function<void()>) -> std::thread { throw 0; };
+    const estimation::ScopedThreadStarter noThreads([](std::function<void()>) -> std::thread { throw 0; });
     hooks.Compute = [](BatchCase& row, CaseBuffers&) {
-        if (row.TwoTaskInputs) {
+        const std::vector<double>& values = *row.Values;
+        if (row.Method == &tarnwick::methods::TwoTaskMethod()) {
             // Fewer texts than columns: the writer leaves the rest empty.
-            row.Results.assign(3, std::to_string(row.TwoTaskInputs->N));
-            if (row.TwoTaskInputs->ScoreA < 0) throw 1;
+            row.Results.assign(3, std::to_string(static_cast<long>(values[5])));
+            if (values[6] < 0) throw 1;
             return;
         }
-        row.Results.assign(kResultColumns.size() - 1, std::to_string(row.Inputs->N));
-        if (row.Inputs->Score < 0) throw 1;
+        row.Results.assign(kResultColumns.size() - 1, std::to_string(static_cast<long>(values[2])));
+        if (values[3] < 0) throw 1;
     };
     std::istringstream in(text);
     std::ostringstream out, err;

@@ -1,5 +1,7 @@
 #include "results/DissociationReport.h"
 
+#include <algorithm>
+
 #include "common/NumberFormat.h"
 
 namespace tarnwick {
@@ -10,28 +12,46 @@ using namespace analysis;
 
 constexpr const char* kNotComputed = " Could not be computed.";
 
-std::string Fixed(long double value, int decimals) { return FormatFixed(value, decimals); }
+std::string P(long double value) { return FormatPValue(value, DecimalSeparator()); }
+std::string Figure(long double value) { return FormatFigure(value, DecimalSeparator()); }
+
+const char* TaskName(bool a) { return a ? "task A" : "task B"; }
 
 void AddTask(std::vector<std::string>& lines, const char* task, const CaseFigures& f)
 {
     lines.push_back(std::string(" Task ") + task + " alone:");
     if (f.TTest)
-        lines.push_back(" Classical single-case t-test: t = " + Fixed(f.TTest->T, 4) + ", df = " +
-                        std::to_string(f.TTest->Df) + ", one-tailed probability = " + Fixed(f.TTest->OneTailedP, 7));
+        lines.push_back(" Classical single-case t-test: t = " + Figure(f.TTest->T) + ", df = " +
+                        std::to_string(f.TTest->Df) + ", one-tailed probability = " + P(f.TTest->OneTailedP));
     else
         lines.emplace_back(" Classical single-case t-test could not be computed.");
     if (f.Bayes)
-        lines.push_back(" Bayesian one-tailed probability = " + Fixed(OneTailedP(f.Bayes->P), 7) +
+        lines.push_back(" Bayesian one-tailed probability = " + P(OneTailedP(f.Bayes->P)) +
                         "; percentage of control population falling below patient's score = " +
-                        Fixed(f.Bayes->P * 100, 4) + "%");
+                        Figure(f.Bayes->P * 100) + "%");
     else
         lines.emplace_back(" Bayesian single-case estimate could not be computed.");
 }
 
-std::string Verdict(const std::optional<Classification>& c, const std::optional<double>& zdcc)
+// Whether task A is the more impaired of the two: its standardised score further on its
+// impaired side than task B's on its own.
+bool AMoreImpaired(const DissociationFigures& f)
+{
+    if (f.ImpairedA == f.ImpairedB) {
+        // The sign of z_dcc, which is finite where the scores' difference is.
+        if (!f.Zdcc) return false;
+        return f.ImpairedA == ImpairedWhen::Low ? *f.Zdcc < 0 : *f.Zdcc > 0;
+    }
+    if (!f.Za || !f.Zb) return false;
+    const double a = f.ImpairedA == ImpairedWhen::Low ? -*f.Za : *f.Za;
+    const double b = f.ImpairedB == ImpairedWhen::Low ? -*f.Zb : *f.Zb;
+    return a > b;
+}
+
+std::string Verdict(const std::optional<Classification>& c, const DissociationFigures& f)
 {
     if (!c) return "could not be computed";
-    const bool aWorse = zdcc && *zdcc < 0;
+    const bool aWorse = AMoreImpaired(f);
     switch (c->Class) {
     case DissociationClass::Classical:
         return c->Impaired == ImpairedTasks::A ? "classical dissociation: task A impaired, task B not"
@@ -50,17 +70,99 @@ std::string Verdict(const std::optional<Classification>& c, const std::optional<
     return "no dissociation; neither task impaired";
 }
 
+// How unusual a share of the healthy population is, in words.
+const char* Rarity(long double pct)
+{
+    if (pct < 1) return "very unusual";
+    if (pct < 5) return "unusual";
+    if (pct < 15) return "somewhat uncommon";
+    return "common";
+}
+
+// One task in words: the share of healthy people expected to score worse than the patient.
+std::string TaskSentence(bool a, const CaseFigures& task, ImpairedWhen when, bool impaired)
+{
+    if (!task.Bayes) return {};
+    const long double below = task.Bayes->P * 100;
+    const long double worse = when == ImpairedWhen::Low ? below : 100 - below;
+    std::string sentence = std::string(" On ") + TaskName(a) + " an estimated " + Figure(worse) +
+                           "% of healthy people would score " + (when == ImpairedWhen::Low ? "lower" : "higher") +
+                           " than the patient, ";
+    sentence += impaired ? "so the patient's score is significantly impaired." : "which is not a significant impairment.";
+    return sentence;
+}
+
+// A paragraph for a letter: each task, the difference between them and the pattern, from the
+// Bayesian figures (the classical ones when those are missing).
+std::string PlainSummary(const DissociationFigures& f)
+{
+    const std::optional<Classification>& c = f.BayesianClass ? f.BayesianClass : f.ClassicalClass;
+    if (!c) return "The figures needed for a summary could not be computed.";
+    const bool impairedA = c->Impaired == ImpairedTasks::A || c->Impaired == ImpairedTasks::Both;
+    const bool impairedB = c->Impaired == ImpairedTasks::B || c->Impaired == ImpairedTasks::Both;
+    std::string text = "Compared with the control sample:";
+    text += TaskSentence(true, f.TaskA, f.ImpairedA, impairedA);
+    text += TaskSentence(false, f.TaskB, f.ImpairedB, impairedB);
+    if (f.Bsdt) {
+        const long double pct = std::min<long double>(f.Bsdt->PctBelow, 100 - f.Bsdt->PctBelow);
+        text += " A difference between the tasks as large as the patient's, in the same direction, would be "
+                "shown by an estimated " + Figure(pct) + "% of healthy people (" + Rarity(pct) + "; two-tailed p = " +
+                P(f.Bsdt->TwoTailedP) + ").";
+    } else if (f.Rsdt) {
+        text += " A difference between the tasks as large as the patient's, in the same direction, would be "
+                "shown by an estimated " + Figure(f.Rsdt->PctMoreExtreme) + "% of healthy people (" +
+                Rarity(f.Rsdt->PctMoreExtreme) + "; two-tailed p = " + P(f.Rsdt->TwoTailedP) + ").";
+    }
+    switch (c->Class) {
+    case DissociationClass::Classical:
+        text += std::string(" This pattern meets the criteria for a classical dissociation: ") +
+                TaskName(impairedA) + " is impaired and " + TaskName(!impairedA) +
+                " is within normal limits, and the difference between them is significant.";
+        break;
+    case DissociationClass::Strong:
+        text += std::string(" This pattern meets the criteria for a strong dissociation: both tasks are impaired, ") +
+                TaskName(AMoreImpaired(f)) + " significantly more than " + TaskName(!AMoreImpaired(f)) + ".";
+        break;
+    case DissociationClass::None:
+        text += " This pattern does not meet the criteria for a dissociation between the tasks.";
+        break;
+    }
+    return text;
+}
+
 } // namespace
+
+ProgramIdentity DissociationIdentity()
+{
+    ProgramIdentity identity;
+    identity.ProgramTitle = kDissociationTitle;
+    identity.DataFileName = "tarnwick-dissociation.txt";
+    identity.Description =
+        DescriptionOpening("the programs", identity.Reference) +
+        "  The program tests whether the difference between a patient's scores on two tasks is abnormal "
+        "compared with the differences in a control sample."
+        "  It gives the unstandardised and the revised standardised difference tests and a Bayesian "
+        "standardised difference test, with a point and interval estimate of the percentage of the control "
+        "population that would show a difference below the patient's,"
+        " and it classifies the pattern as a classical dissociation, a strong dissociation or neither."
+        "  Enter the control sample's means and standard deviations on the two tasks, the correlation between "
+        "the tasks (r) and the sample size (N), then the patient's two scores." +
+        SharedDescriptionSentences();
+    return identity;
+}
 
 std::vector<std::string> ComposeDissociationReportLines(const DissociationReportContent& content,
                                                         const DissociationFigures& f, bool areaHasLines)
 {
     std::vector<std::string> lines;
-    AppendReportHead(lines, content.Title, content.NotesCaption, content.NotesLines, content.Inputs, areaHasLines);
+    AppendReportHead(lines, content.Identity, content.NotesCaption, content.NotesLines, content.Inputs, areaHasLines);
     lines.emplace_back(" OUTPUTS:");
+    // Low scores indicate impairment unless the user said otherwise; only that is stated.
+    if (f.ImpairedA == ImpairedWhen::High) lines.emplace_back(" Task A: high scores indicate impairment");
+    if (f.ImpairedB == ImpairedWhen::High) lines.emplace_back(" Task B: high scores indicate impairment");
     if (f.Za && f.Zb)
-        lines.push_back(" Standardised scores of the patient: task A z = " + Fixed(*f.Za, 4) + ", task B z = " +
-                        Fixed(*f.Zb, 4));
+        lines.push_back(" Standardised scores of the patient: task A z = " + Figure(*f.Za) + ", task B z = " +
+                        Figure(*f.Zb));
     lines.emplace_back();
     AddTask(lines, "A", f.TaskA);
     AddTask(lines, "B", f.TaskB);
@@ -68,18 +170,18 @@ std::vector<std::string> ComposeDissociationReportLines(const DissociationReport
 
     lines.emplace_back(" Unstandardised difference test (for tasks on the same scale):");
     if (f.Udt)
-        lines.push_back(" t = " + Fixed(f.Udt->T, 4) + ", df = " + std::to_string(f.Udt->Df) +
-                        ", two-tailed probability = " + Fixed(f.Udt->TwoTailedP, 7));
+        lines.push_back(" t = " + Figure(f.Udt->T) + ", df = " + std::to_string(f.Udt->Df) +
+                        ", two-tailed probability = " + P(f.Udt->TwoTailedP));
     else
         lines.emplace_back(kNotComputed);
     lines.emplace_back();
 
     lines.emplace_back(" Revised standardised difference test:");
     if (f.Rsdt) {
-        lines.push_back(" t = " + Fixed(f.Rsdt->Psi, 4) + ", df = " + std::to_string(f.Rsdt->Df) +
-                        ", two-tailed probability = " + Fixed(f.Rsdt->TwoTailedP, 7));
+        lines.push_back(" t = " + Figure(f.Rsdt->Psi) + ", df = " + std::to_string(f.Rsdt->Df) +
+                        ", two-tailed probability = " + P(f.Rsdt->TwoTailedP));
         lines.push_back(" Percentage of control population expected to show a more extreme difference = " +
-                        Fixed(f.Rsdt->PctMoreExtreme, 4) + "%");
+                        Figure(f.Rsdt->PctMoreExtreme) + "%");
     } else {
         lines.emplace_back(kNotComputed);
     }
@@ -88,15 +190,15 @@ std::vector<std::string> ComposeDissociationReportLines(const DissociationReport
     lines.emplace_back(" Bayesian standardised difference test (p values akin to frequentist significance test):");
     if (f.Bsdt) {
         const BayesianDifference& b = *f.Bsdt;
-        lines.push_back(" One-tailed probability = " + Fixed(b.OneTailedP, 7));
-        lines.push_back(" Two-tailed probability = " + Fixed(b.TwoTailedP, 7));
-        if (f.Zdcc) lines.push_back(" Point estimate of the standardised difference (z_dcc) = " + Fixed(*f.Zdcc, 4));
-        lines.push_back(" 95% lower credible limit on the standardised difference = " + Fixed(b.ZdccLower, 4));
-        lines.push_back(" 95% upper credible limit on the standardised difference = " + Fixed(b.ZdccUpper, 4));
+        lines.push_back(" One-tailed probability = " + P(b.OneTailedP));
+        lines.push_back(" Two-tailed probability = " + P(b.TwoTailedP));
+        if (f.Zdcc) lines.push_back(" Point estimate of the standardised difference (z_dcc) = " + Figure(*f.Zdcc));
+        lines.push_back(" 95% lower credible limit on the standardised difference = " + Figure(b.ZdccLower));
+        lines.push_back(" 95% upper credible limit on the standardised difference = " + Figure(b.ZdccUpper));
         lines.push_back(" Bayesian point estimate of percentage of control population with a difference below the "
-                        "patient's = " + Fixed(b.PctBelow, 4) + "%");
-        lines.push_back(" 95% lower credible limit on the percentage = " + Fixed(b.PctBelowLower, 4) + "%");
-        lines.push_back(" 95% upper credible limit on the percentage = " + Fixed(b.PctBelowUpper, 4) + "%");
+                        "patient's = " + Figure(b.PctBelow) + "%");
+        lines.push_back(" 95% lower credible limit on the percentage = " + Figure(b.PctBelowLower) + "%");
+        lines.push_back(" 95% upper credible limit on the percentage = " + Figure(b.PctBelowUpper) + "%");
     } else {
         lines.emplace_back(kNotComputed);
     }
@@ -104,11 +206,28 @@ std::vector<std::string> ComposeDissociationReportLines(const DissociationReport
 
     lines.emplace_back(" DISSOCIATION (single-task tests one-tailed, difference tests two-tailed, p < 0.05):");
     lines.push_back(" Classical (single-case t-tests, revised standardised difference test): " +
-                    Verdict(f.ClassicalClass, f.Zdcc));
+                    Verdict(f.ClassicalClass, f));
     lines.push_back(" Bayesian (Bayesian single-case estimates, Bayesian standardised difference test): " +
-                    Verdict(f.BayesianClass, f.Zdcc));
+                    Verdict(f.BayesianClass, f));
     const std::string failures = DissociationFailureText(f);
     if (!failures.empty()) lines.push_back(" Not computed: " + failures);
+    lines.emplace_back();
+
+    lines.emplace_back(" WHAT THE FIGURES MEAN:");
+    lines.emplace_back(" z_dcc: the patient's difference between the tasks in standard units, task A's z minus task "
+                       "B's z divided by the spread of that difference among the controls (0: the same standing on "
+                       "both tasks).");
+    lines.emplace_back(" Percentage of control population falling below patient's score: for one task alone, the "
+                       "share of healthy people expected to score lower than the patient.");
+    lines.emplace_back(" Percentage of control population expected to show a more extreme difference: the share of "
+                       "healthy people expected to show a difference between the tasks larger than the patient's, "
+                       "in the same direction.");
+    lines.emplace_back(" Percentage of control population with a difference below the patient's: the share of "
+                       "healthy people expected to have a smaller z_dcc than the patient; the credible limits give "
+                       "the range within which it lies with 95% probability.");
+    lines.emplace_back();
+    lines.emplace_back(" IN PLAIN WORDS:");
+    lines.push_back(" " + PlainSummary(f));
     lines.emplace_back();
     return lines;
 }

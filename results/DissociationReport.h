@@ -13,8 +13,11 @@ namespace tarnwick {
 inline constexpr const char* kDissociationTitle =
     "TARNWICK-DISSOCIATION.EXE: Classical and Bayesian tests for a dissociation between a patient's scores on two tasks";
 
+// The two-task program: tarnwick-dissociation and `tarnwick-cli dissociation`.
+ProgramIdentity DissociationIdentity();
+
 struct DissociationReportContent {
-    std::string Title = kDissociationTitle;
+    ProgramIdentity Identity = DissociationIdentity();
     std::string NotesCaption = "User's Notes:";
     std::vector<std::string> NotesLines;  // as the notes area holds them
     std::vector<ReportInputField> Inputs; // fields 1 to 8 in order

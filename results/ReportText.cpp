@@ -1,16 +1,21 @@
 #include "results/ReportText.h"
 
 #include "checks/InputChecks.h"
-#include "checks/Metrics_Papers.h"
 #include "common/NumberFormat.h"
 
 namespace tarnwick {
 
 long double OneTailedP(long double P) { return P <= 0.5L ? P : 1 - P; }
 
-std::string FormatPValue(long double p, char separator) { return FormatFixed(p, 7, separator); }
+std::string FormatPValue(long double p, char separator)
+{
+    return FormatOutputNumber(OutputKind::Probability, p, separator);
+}
 
-std::string FormatFigure(long double value, char separator) { return FormatFixed(value, 4, separator); }
+std::string FormatFigure(long double value, char separator)
+{
+    return FormatOutputNumber(OutputKind::Figure, value, separator);
+}
 
 ReportFigures FormatReportFigures(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
                                   double oneSidedUpper, char separator)
@@ -23,17 +28,17 @@ ReportFigures FormatReportFigures(long double P, double twoSidedLower, double tw
             FormatFigure(oneSidedUpper, separator)};
 }
 
-void AppendReportHead(std::vector<std::string>& lines, const std::string& title, const std::string& notesCaption,
+void AppendReportHead(std::vector<std::string>& lines, const ProgramIdentity& identity, const std::string& notesCaption,
                       const std::vector<std::string>& notesLines, const std::vector<ReportInputField>& inputs,
                       bool areaHasLines)
 {
     if (areaHasLines) lines.emplace_back(kReportRule);
     lines.emplace_back();
-    lines.push_back(title);
+    lines.push_back(identity.ProgramTitle);
     lines.emplace_back();
-    lines.emplace_back(" THIS PROGRAM WAS WRITTEN TO ACCOMPANY THE FOLLOWING PAPER:");
-    lines.push_back(std::string(" ") + kPublicationReference.FirstLine);
-    lines.push_back(std::string(" ") + kPublicationReference.SecondLine);
+    lines.push_back(identity.ReportHead);
+    lines.push_back(std::string(" ") + identity.Reference.FirstLine);
+    lines.push_back(std::string(" ") + identity.Reference.SecondLine);
     lines.emplace_back();
     if (!notesLines.empty()) {
         lines.push_back(" " + notesCaption + " " + notesLines.front());
@@ -50,7 +55,7 @@ void AppendReportHead(std::vector<std::string>& lines, const std::string& title,
 std::vector<std::string> ComposeReportLines(const ReportContent& content, bool areaHasLines)
 {
     std::vector<std::string> lines;
-    AppendReportHead(lines, ProgramTitle, content.NotesCaption, content.NotesLines, content.Inputs, areaHasLines);
+    AppendReportHead(lines, content.Identity, content.NotesCaption, content.NotesLines, content.Inputs, areaHasLines);
     lines.emplace_back(" OUTPUTS:");
     lines.emplace_back(" Bayesian p values (akin to frequentist significance test):");
     const ReportFigures figures = FormatReportFigures(content.P, content.TwoSidedLower, content.TwoSidedUpper,

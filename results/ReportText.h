@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "checks/Metrics_Papers.h"
+
 namespace tarnwick {
 
 // 83 underscores between two reports.
@@ -18,6 +20,7 @@ struct ReportInputField {
 };
 
 struct ReportContent {
+    ProgramIdentity Identity = SingleTaskIdentity();
     std::string NotesCaption = "User's Notes:";
     std::vector<std::string> NotesLines; // as the notes area holds them (wrapped pieces apart)
     std::vector<ReportInputField> Inputs; // fields 1 to 8 in order
@@ -44,10 +47,10 @@ struct ReportFigures {
 ReportFigures FormatReportFigures(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
                                   double oneSidedUpper, char separator);
 
-// Appends the head of a report: the rule line when `areaHasLines`, the title, the
-// publication's reference, the notes block when there are notes, " INPUTS:", a line for each
+// Appends the head of a report: the rule line when `areaHasLines`, the program's title, its
+// report head and publication reference, the notes block when there are notes, " INPUTS:", a line for each
 // visible input and two empty lines.
-void AppendReportHead(std::vector<std::string>& lines, const std::string& title, const std::string& notesCaption,
+void AppendReportHead(std::vector<std::string>& lines, const ProgramIdentity& identity, const std::string& notesCaption,
                       const std::vector<std::string>& notesLines, const std::vector<ReportInputField>& inputs,
                       bool areaHasLines);
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -260,7 +261,7 @@ void TfrmTemplate::FormCreate()
     for (QLineEdit* field : Inputs) field->clear();
     for (QLabel* label : {lblGridColumnsTitle, lblCol1, lblCol2, lblCol3, lblCol4, lblCol5, lblCol6, lblItems})
         label->hide();
-    setWindowTitle(QString::fromStdString(ProgramTitle));
+    setWindowTitle(QString::fromStdString(mode_->Identity().ProgramTitle));
     DescripFld->setPlainText(QString::fromStdString(mode_->Description()));
     for (int k = 0; k < kInputFieldCount; ++k) {
         Labels[k]->setText(QString::fromLatin1(mode_->Captions()[k]));
@@ -282,6 +283,7 @@ void TfrmTemplate::FormCreate()
     RadioGroup1->setVisible(mode_->UsesLimitChoice());
     PlaceLetterLabel(Label_N, mode_->SampleSizeLetterField());
     PlaceLetterLabel(lbl_r, mode_->CorrelationLetterField());
+    PlaceDirectionChoices();
     LoadPreviousData();
 }
 
@@ -589,6 +591,33 @@ void TfrmTemplate::SizeInputs()
     }
 }
 
+void TfrmTemplate::PlaceDirectionChoices()
+{
+    int directions = 0;
+    for (const InputDescription& input : mode_->Method().Inputs) directions += input.Rule == InputRule::Direction;
+    int j = 0;
+    for (const InputDescription& input : mode_->Method().Inputs) {
+        if (input.Rule != InputRule::Direction) continue;
+        // The directions follow the scores, task by task: the j-th beside the j-th score, which
+        // are the last fields in use.
+        const int field = InputCount - directions + j++;
+        if (field < 0 || field >= kInputFieldCount) continue;
+        QLineEdit* score = Inputs[field];
+        auto* choice = new QComboBox(score->parentWidget());
+        choice->addItems({QStringLiteral("low"), QStringLiteral("high")});
+        choice->setAccessibleName(QString::fromLatin1(input.Caption));
+        choice->setToolTip(QString::fromLatin1(input.Caption) + QStringLiteral(" low or high"));
+        const QRect at = score->geometry();
+        const int width = choice->sizeHint().width();
+        choice->setGeometry(at.left() - 6 - width, at.top(), width, at.height());
+        QRect caption = Labels[field]->geometry();
+        caption.setRight(std::min(caption.right(), choice->x() - 7));
+        Labels[field]->setGeometry(caption);
+        choice->show();
+        DirectionChoices.push_back(choice);
+    }
+}
+
 void TfrmTemplate::PlaceLetterLabel(QLabel* letter, int field)
 {
     if (field < 1 || field > kInputFieldCount) return;
@@ -624,7 +653,8 @@ void TfrmTemplate::closeEvent(QCloseEvent* event)
 
 ControlDataPaths TfrmTemplate::DataPaths() const
 {
-    return ResolveControlDataPaths(platform_.ExecutableFolder(), platform_.UserConfigFolder());
+    return ResolveControlDataPaths(platform_.ExecutableFolder(), platform_.UserConfigFolder(),
+                                   mode_->Identity().DataFileName);
 }
 
 void TfrmTemplate::LoadPreviousData()
@@ -662,7 +692,7 @@ bool TfrmTemplate::SaveCurrentData()
     std::string reason;
     try {
         std::error_code error;
-        if (path != DataFilePath(platform_.ExecutableFolder())) {
+        if (path != DataFilePath(platform_.ExecutableFolder(), mode_->Identity().DataFileName)) {
             // The user's configuration folder may not exist yet; when it cannot be made, its
             // reason is the one to give, not the write's "No such file or directory".
             std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
@@ -697,10 +727,11 @@ void TfrmTemplate::cmdComputeClick()
     // rejection shown and focused.
     std::vector<std::string> texts;
     for (int k = 0; k < InputCount; ++k) texts.push_back(Text(Inputs[k]));
-    const WorksheetVerdict verdict = mode_->Check(texts);
+    for (const QComboBox* choice : DirectionChoices) texts.push_back(choice->currentText().toStdString());
+    const InputVerdict<> verdict = mode_->Check(texts);
     if (!verdict.Ok) {
         platform_.Warning(verdict.Message);
-        SelectAfterRejection(verdict.Field - 1);
+        if (verdict.Field <= InputCount) SelectAfterRejection(verdict.Field - 1);
         return;
     }
 
@@ -722,7 +753,7 @@ void TfrmTemplate::cmdComputeClick()
         frmTemplateResults_->show();
         hide();
         frmTemplateResults_->setWindowTitle(QString::fromLatin1(kResultsCaptionPrefix) +
-                                            QString::fromStdString(ProgramTitle));
+                                            QString::fromStdString(mode_->Identity().ProgramTitle));
     }
     ComposeReport();
 }

@@ -16,6 +16,7 @@
 #include "worksheet/WorksheetMode.h"
 
 class QButtonGroup;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -81,6 +82,9 @@ public:
 
     std::array<QLineEdit*, kInputFieldCount> Inputs; // txtInput1 ... txtinput8
     std::array<QLabel*, kInputFieldCount> Labels;    // Label1 ... Label8
+    // One small choice ("low" or "high") per direction input of the method, beside the field
+    // of that task's score: which scores indicate impairment.
+    std::vector<QComboBox*> DirectionChoices;
 
     // Selected index of RadioGroup1.
     int RadioGroup1ItemIndex() const;
@@ -150,6 +154,7 @@ private:
     // Focuses input k with its whole text selected, after its input was refused.
     void SelectAfterRejection(int k);
     void SizeInputs();
+    void PlaceDirectionChoices();
     void PlaceLetterLabel(QLabel* letter, int field);
 
     platform::Platform& platform_;

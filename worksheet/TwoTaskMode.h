@@ -3,20 +3,13 @@
 // correlation between the tasks and the sample's size, then the patient's two scores.
 #include <memory>
 
+#include "results/DissociationReport.h"
 #include "worksheet/WorksheetMode.h"
 
 namespace tarnwick {
 
-inline constexpr const char* kDissociationDataFileName = "tarnwick-dissociation.txt";
-
-// ProgramTitle and DataFileName of the two-task program.
-void AssignDissociationStartupStrings();
-
 // Eight inputs in use, the controls' six read back; the same checks, figures and report as
 // `tarnwick-cli dissociation`. Every Compute starts from the generator's fixed seeds.
-std::unique_ptr<WorksheetMode> MakeTwoTaskMode();
-
-// The two-task worksheet's description.
-std::string DissociationDescriptionText();
+std::unique_ptr<WorksheetMode> MakeTwoTaskMode(ProgramIdentity identity = DissociationIdentity());
 
 } // namespace tarnwick

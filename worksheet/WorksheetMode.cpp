@@ -4,55 +4,68 @@
 #include <new>
 
 #include "analysis/CommonScale.h"
-#include "checks/Metrics_Papers.h"
 #include "distrib/ArgumentError.h"
 #include "estimation/BayesianAbnormality.h"
 
 namespace tarnwick {
 
-namespace {
-
-// The message for an estimation that failed; the library's own text stays at its end.
-std::string EstimationFailure(const std::exception& error)
+int WorksheetMode::InputCount() const
 {
-    if (dynamic_cast<const std::bad_alloc*>(&error)) return OutOfMemoryFailure();
-    const auto* argument = dynamic_cast<const distrib::EArgumentError*>(&error);
-    if (argument && argument->MessageNo() == distrib::kArgumentTooLarge)
+    int count = 0;
+    for (const InputDescription& input : Method().Inputs) count += input.Rule != InputRule::Direction;
+    return count;
+}
+
+int WorksheetMode::SavedInputCount() const
+{
+    int count = 0;
+    for (const InputDescription& input : Method().Inputs) count += input.Saved;
+    return count;
+}
+
+InputVerdict<> WorksheetMode::Check(const std::vector<std::string>& texts)
+{
+    InputVerdict<> verdict = CheckInputs(Method().Inputs, texts);
+    values_ = verdict.Inputs;
+    return verdict;
+}
+
+std::string EstimationFailureMessage(const std::string& error, bool scoreTooFar)
+{
+    if (error.empty()) return {};
+    if (scoreTooFar)
         return "The patient's score lies too many standard deviations from the control mean for the "
                "computation: the result would be 0% or 100%. No report was written.\r\r(Message " +
-               std::to_string(argument->MessageNo()) + ": " + error.what() + ")";
-    return std::string("The computation could not be carried out; no report was written.\r\r(") + error.what() + ")";
+               std::to_string(distrib::kArgumentTooLarge) + ": " + error + ")";
+    return "The computation could not be carried out; no report was written.\r\r(" + error + ")";
 }
+
+namespace {
 
 class SingleTaskMode final : public WorksheetMode {
 public:
-    int InputCount() const override { return kComputeInputCount; }
-    int SavedInputCount() const override { return 3; }
+    const methods::MethodDescription& Method() const override { return methods::SingleTaskMethod(); }
     const std::array<const char*, kInputFieldCount>& Captions() const override { return kInputCaptions; }
-    std::string Description() const override { return DescriptionText(); }
+    explicit SingleTaskMode(ProgramIdentity identity) : identity_(std::move(identity)) {}
+    const ProgramIdentity& Identity() const override { return identity_; }
     bool UsesLimitChoice() const override { return true; }
-
-    WorksheetVerdict Check(const std::vector<std::string>& texts) override
-    {
-        std::array<std::string, kComputeInputCount> inputs;
-        for (int k = 0; k < kComputeInputCount; ++k) inputs[k] = texts.at(k);
-        const InputVerdict verdict = CheckComputeInputs(inputs);
-        inputs_ = verdict.Inputs;
-        return {verdict.Ok, verdict.Field, verdict.Message};
-    }
 
     std::string Compute() override
     {
         // A huge or tiny SD is computed at a common scale that leaves every figure as it is.
-        const auto [m, s, n, x] = analysis::InComputableScale(inputs_);
+        const auto [m, s, n, x] = analysis::InComputableScale(ToComputeInputs(values_));
         long double P = 0;
         try {
             std::vector<double> draws(estimation::kDrawCount);
             // The process stream: each computation continues where the last one stopped.
-            estimation::BayesianAbnormality(n, estimation::kDrawCount, P, m, s, x, draws);
+            P = estimation::BayesianAbnormality({n, m, s, x}, draws).P;
             estimate_ = estimation::ReadEstimate(P, draws);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryFailure();
         } catch (const std::exception& error) {
-            return EstimationFailure(error);
+            const auto* argument = dynamic_cast<const distrib::EArgumentError*>(&error);
+            return EstimationFailureMessage(error.what(),
+                                            argument && argument->MessageNo() == distrib::kArgumentTooLarge);
         }
         return {};
     }
@@ -60,6 +73,7 @@ public:
     std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
     {
         ReportContent content;
+        content.Identity = identity_;
         content.NotesCaption = head.NotesCaption;
         content.NotesLines = head.NotesLines;
         content.Inputs = head.Inputs;
@@ -73,7 +87,7 @@ public:
     }
 
 private:
-    ComputeInputs inputs_;
+    ProgramIdentity identity_;
     estimation::AbnormalityEstimate estimate_;
 };
 
@@ -84,23 +98,9 @@ std::string OutOfMemoryFailure()
     return "There was not enough memory for the computation; no report was written.";
 }
 
-std::unique_ptr<WorksheetMode> MakeSingleTaskMode() { return std::make_unique<SingleTaskMode>(); }
-
-std::string DescriptionText()
+std::unique_ptr<WorksheetMode> MakeSingleTaskMode(ProgramIdentity identity)
 {
-    return "This program is one of three programs that accompany the paper by " + PublicationReferenceText() +
-           "  The program is used to draw inferences concerning the difference between the scores of a patient "
-           "and a control sample."
-           "  It provides a point estimate of the percentage of the control population that would exhibit a lower "
-           "score than the patient;"
-           " it also provides an interval estimate of this quantity."
-           "  The control sample data are saved to file."
-           " These data are read back in to the program when it is re-run (so it can be used with additional "
-           "patients)."
-           "  If you want to enter new control data then click on \"Clear Data\"."
-           " The methods are computationally intensive, so there will typically be a few seconds delay before the "
-           "results are displayed."
-           " The results can be viewed on screen, printed or saved to file.";
+    return std::make_unique<SingleTaskMode>(std::move(identity));
 }
 
 } // namespace tarnwick

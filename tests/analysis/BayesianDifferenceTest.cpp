@@ -303,7 +303,7 @@ DrawOutcome LibraryDraws(const DissociationInputs& in, distrib::UniformStream st
     {
         distrib::ScopedUniformStream scope(stream);
         try {
-            o.P = BayesianDifferenceDraws(in, o.z, o.p, threads);
+            o.P = BayesianDifferenceDraws(in, o.z, o.p, {.Threads = threads});
         } catch (const std::exception& e) {
             o.error = ErrorOf(e);
         }
@@ -362,6 +362,57 @@ TEST(BayesianDifferenceThreadsTest, EveryThreadCountGivesThePlainSequenceBitForB
         }
     }
     EXPECT_EQ(raised, 3);
+}
+
+TEST(BayesianDifferenceThreadsTest, ExtendedPrecisionIsThePlainSequenceWithTheExtendedCdf)
+{
+    // Each probability by the distributions library's Cdf in extended precision, rounded to a
+    // double; the last case raises 1361 after every draw was made.
+    for (const DissociationInputs& in : {kPublished, DissociationInputs{0, 1, 0, 1, 0.95, 4, 7000, 0}}) {
+        DrawOutcome expected;
+        {
+            distrib::ScopedUniformStream scope(expected.stream);
+            expected.z.resize(estimation::kDrawCount);
+            expected.p.resize(estimation::kDrawCount);
+            DifferenceSampler sampler(in);
+            for (double& z : expected.z) z = sampler.Next().Zdcc;
+            try {
+                const distrib::tNormal_distribution normal(0, 1);
+                for (std::size_t k = 0; k < expected.z.size(); ++k) {
+                    expected.p[k] = static_cast<double>(normal.Cdf(expected.z[k]));
+                    expected.P += expected.p[k];
+                }
+                expected.P /= static_cast<long double>(expected.p.size());
+                std::sort(expected.z.begin(), expected.z.end());
+                std::sort(expected.p.begin(), expected.p.end());
+            } catch (const std::exception& e) {
+                expected.error = ErrorOf(e);
+            }
+        }
+        for (const unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "n " << in.N << ", " << threads << " threads");
+            DrawOutcome r;
+            r.z.resize(estimation::kDrawCount);
+            r.p.resize(estimation::kDrawCount);
+            {
+                distrib::ScopedUniformStream scope(r.stream);
+                try {
+                    r.P = BayesianDifferenceDraws(in, r.z, r.p,
+                                                  {.Threads = threads, .Precision = estimation::Precision::Extended});
+                } catch (const std::exception& e) {
+                    r.error = ErrorOf(e);
+                }
+            }
+            EXPECT_EQ(r.error, expected.error);
+            if (expected.error.empty()) {
+                EXPECT_EQ(r.P, expected.P);
+                EXPECT_TRUE(SameBits(r.z, expected.z));
+                EXPECT_TRUE(SameBits(r.p, expected.p));
+            }
+            EXPECT_EQ(r.stream.Seed1, expected.stream.Seed1);
+            EXPECT_EQ(r.stream.Position, expected.stream.Position);
+        }
+    }
 }
 
 TEST_F(BayesianDifferenceTest, RaisesTheLibrarysErrors)

@@ -12,7 +12,7 @@
 #include "analysis/Dissociation.h"
 #include "checks/DissociationChecks.h"
 #include "checks/Metrics_Papers.h"
-#include "cli/CaseFigures.h"
+#include "cli/ResultColumns.h"
 #include "cli/CommandLine.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
@@ -128,12 +128,12 @@ TEST(DissociationTest, ChecksRejectTheFirstBadInputWithItsMessage)
         {{"100", "0", "50", "10", "1", "2", "70", ""}, 2, "INPUT ERROR\r(  Standard deviation of the control sample on task A:  0  )\rStandard deviations must have a positive value."},
     };
     for (const auto& c : cases) {
-        const DissociationVerdict v = CheckDissociationInputs(c.texts);
+        const InputVerdict v = CheckDissociationInputs(c.texts);
         EXPECT_FALSE(v.Ok);
         EXPECT_EQ(v.Field, c.field);
         EXPECT_EQ(v.Message, c.message);
     }
-    const DissociationVerdict ok = CheckDissociationInputs(with(5, "-.99999"));
+    const InputVerdict ok = CheckDissociationInputs(with(5, "-.99999"));
     ASSERT_TRUE(ok.Ok);
     EXPECT_EQ(ok.Inputs.R, -0.99999);
     EXPECT_EQ(ok.Inputs.N, 20);
@@ -169,10 +169,7 @@ Lines SplitLines(const std::string& text)
     return lines;
 }
 
-class DissociationCliTest : public testing::Test {
-protected:
-    void SetUp() override { AssignStartupStrings(); }
-};
+class DissociationCliTest : public testing::Test {};
 
 TEST_F(DissociationCliTest, ReportOfThePublishedExample)
 {
@@ -181,7 +178,7 @@ TEST_F(DissociationCliTest, ReportOfThePublishedExample)
     EXPECT_EQ(run.err, "");
     const Lines lines = SplitLines(run.out);
     // Every run starts from the fixed seeds: the report is that of a fresh computation.
-    const DissociationVerdict v = CheckDissociationInputs({"0.16462360325", "0.077769503578599", "0.17944256971429",
+    const InputVerdict v = CheckDissociationInputs({"0.16462360325", "0.077769503578599", "0.17944256971429",
                                                            "0.10120695700743", "0.58406432272979", "28",
                                                            "0.028149213", "0.10012712"});
     DissociationBuffers buffers;
@@ -206,6 +203,21 @@ TEST_F(DissociationCliTest, ReportOfThePublishedExample)
          })
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
     EXPECT_EQ(lines.back(), "");
+    // The report ends with what its figures mean and a paragraph for a letter.
+    const auto at = std::find(lines.begin(), lines.end(), " IN PLAIN WORDS:");
+    ASSERT_NE(at, lines.end());
+    ASSERT_EQ(lines.end() - at, 3);
+    EXPECT_EQ(at[1],
+              " Compared with the control sample: On task A an estimated " +
+                  FormatFixed(f.TaskA.Bayes->P * 100, 4) +
+                  "% of healthy people would score lower than the patient, so the patient's score is significantly "
+                  "impaired. On task B an estimated " + FormatFixed(f.TaskB.Bayes->P * 100, 4) +
+                  "% of healthy people would score lower than the patient, which is not a significant impairment. A "
+                  "difference between the tasks as large as the patient's, in the same direction, would be shown by "
+                  "an estimated " + FormatFixed(f.Bsdt->PctBelow, 4) + "% of healthy people (common; two-tailed p = " +
+                  FormatFixed(f.Bsdt->TwoTailedP, 7) +
+                  "). This pattern does not meet the criteria for a dissociation between the tasks.");
+    EXPECT_NE(std::find_if(lines.begin(), at, [](const std::string& line) { return line.starts_with(" z_dcc: "); }), at);
 
     enginetest::DecimalSeparatorScope comma(',');
     const Lines withComma = SplitLines(RunCli(kPublishedArguments).out);
@@ -253,6 +265,25 @@ TEST_F(DissociationCliTest, JsonKeysAndFullPrecisionValues)
                   s[key].get<std::string>())
             << key;
     EXPECT_EQ(j["task_b"]["df"], 27);
+}
+
+TEST_F(DissociationCliTest, ExtendedPrecisionPrintsTheSameReport)
+{
+    // --precision before or after the subcommand; the probabilities of every draw then come
+    // from the extended Cdf, and the printed figures of the published example stay the same.
+    const CliRun fast = RunCli(kPublishedArguments);
+    ASSERT_EQ(fast.exitCode, cli::kExitOk);
+    std::vector<std::string> before = kPublishedArguments, after = kPublishedArguments;
+    before.insert(before.begin(), {"--precision", "extended"});
+    after.insert(after.end(), {"--precision", "extended"});
+    for (const auto& arguments : {before, after}) {
+        const CliRun extended = RunCli(arguments);
+        EXPECT_EQ(extended.exitCode, cli::kExitOk) << extended.err;
+        EXPECT_EQ(extended.out, fast.out);
+    }
+    std::vector<std::string> wrong = after;
+    wrong.back() = "exact";
+    EXPECT_EQ(RunCli(wrong).exitCode, cli::kExitUsage);
 }
 
 TEST_F(DissociationCliTest, ExitCodesAndMessages)

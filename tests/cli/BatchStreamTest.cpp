@@ -26,6 +26,7 @@
 #include "cli/BatchCsv.h"
 #include "cli/CommandLine.h"
 #include "cli/SingleCase.h"
+#include "estimation/WorkerPool.h"
 #include "tests/cli/CliSupport.h"
 
 namespace {
@@ -230,9 +231,40 @@ TEST(BatchEdgesTest, FileThatIsNotTextRefusedBeforeAnyOutput)
     fs::remove_all(dir);
 }
 
+TEST(BatchEdgesTest, RowsWithARepeatedSampleSizePrintTheSameBytesWhenTheyShareVariates)
+{
+    // Rows 2, 4 and 5 (and 6, 7) share their n: with sharing they take the variates of the first
+    // row of their n; the extreme score (line 4) keeps its own error.
+    const std::string single = "id,mean,sd,n,score\na,100,15,20,70\nb,50,10,20,62\nc,0,0.001,20,100\n"
+                               "d,100,15,20,70\ne,10,2,7,4\nf,10,2,7,4.5\n";
+    const std::string twoTask = "mean_a,sd_a,mean_b,sd_b,r,n,score_a,score_b\n"
+                                "0.16462360325,0.077769503578599,0.17944256971429,0.10120695700743,0.58406432272979,28,"
+                                "0.028149213,0.10012712\n"
+                                "100,15,50,10,0.5,28,70,50\n0,0.001,0,1,0.5,28,100,0\n100,15,50,10,0.3,12,80,55\n";
+    for (const std::string& input : {single, twoTask}) {
+        for (const bool json : {false, true}) {
+            std::string outputs[2];
+            for (const auto reuse : {estimation::VariateReuse::Off, estimation::VariateReuse::On}) {
+                BatchOptions options;
+                options.Input = "-";
+                options.Json = json;
+                options.Jobs = 2;
+                options.Reuse = reuse;
+                std::istringstream in(input);
+                std::ostringstream out, err;
+                EXPECT_EQ(RunBatch(options, in, out, err), kExitRowsFailed);
+                EXPECT_EQ(err.str(), "");
+                outputs[reuse == estimation::VariateReuse::On] = out.str();
+            }
+            EXPECT_EQ(outputs[1], outputs[0]);
+            EXPECT_NE(outputs[1].find("line 4: "), std::string::npos) << outputs[1];
+        }
+    }
+}
+
 // ---------------------------------------------------------------- worker pool
 
-TEST(RowPoolTest, ThreadsThatFailToStartLeaveFewerWorkers)
+TEST(BatchPoolTest, ThreadsThatFailToStartLeaveFewerWorkers)
 {
     // ThreadSanitizer starts a thread of its own at the first thread a process makes; make it
     // before counting.
@@ -242,35 +274,43 @@ TEST(RowPoolTest, ThreadsThatFailToStartLeaveFewerWorkers)
         const std::size_t before = ThreadCount();
         unsigned started = 0;
         {
-            RowPool pool(4, [&](std::function<void()> work) {
+            const estimation::ScopedThreadStarter seam([&](std::function<void()> work) {
                 if (started == starts) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 ++started;
                 return std::thread(std::move(work));
             });
-            EXPECT_EQ(pool.Workers(), starts);
+            estimation::WorkerPool pool(4 + 1); // as the batch makes it for --jobs 4
+            EXPECT_EQ(pool.Threads(), starts + 1);
             for (int window = 0; window < 3; ++window) {
                 std::vector<int> runs(50, 0);
-                pool.Run(runs.size(), [&](std::size_t i, unsigned slot) {
-                    EXPECT_LE(slot, pool.Workers());
-                    ++runs[i];
-                    if (i % 7 == 0) throw 7; // not an std::exception
-                });
+                std::size_t watched = 0;
+                pool.Run(
+                    runs.size(),
+                    [&](std::size_t i, unsigned slot) {
+                        EXPECT_LT(slot, pool.Threads());
+                        // With a worker there, the caller (slot 0) only keeps watch.
+                        if (starts > 0) EXPECT_NE(slot, 0u);
+                        ++runs[i];
+                    },
+                    [&](std::size_t done) { watched = std::max(watched, done); });
                 EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), 50);
+                if (starts == 0) EXPECT_EQ(watched, 50u); // the caller computes and reports each row
             }
         }
         EXPECT_EQ(ThreadCount(), before); // every worker joined
     }
 }
 
-TEST(RowPoolTest, RowThatThrowsAnythingBecomesARowError)
+TEST(BatchPoolTest, RowThatThrowsAnythingBecomesARowError)
 {
     const std::string input = "id,mean,sd,n,score\na,100,15,20,70\nb,100,15,20,71\nc,100,15,20,72\n";
     const Result plain = Batch(input, {"--jobs", "1"});
     ASSERT_EQ(plain.exitCode, kExitOk) << plain.err;
 
-    BatchHooks noThreads;
-    noThreads.StartThread = [](std::function<void()>) -> std::thread { throw std::bad_alloc(); };
-    EXPECT_EQ(Batch(input, {"--jobs", "4"}, noThreads).out, plain.out); // the caller computes
+    {
+        const estimation::ScopedThreadStarter noThreads([](std::function<void()>) -> std::thread { throw std::bad_alloc(); });
+        EXPECT_EQ(Batch(input, {"--jobs", "4"}).out, plain.out); // the caller computes
+    }
 
     BatchHooks throwing;
     throwing.Compute = [](BatchCase& row, CaseBuffers& buffers) {

@@ -87,7 +87,7 @@ TEST(TwoTaskBatchTest, RowsEqualTheSingleCaseToThePrintedDecimals)
 
     std::vector<std::string> arguments{"dissociation", "--json"};
     for (std::size_t i = 0; i < kPublished.size(); ++i) {
-        arguments.push_back(std::string("--") + kDissociationOptionNames[i]);
+        arguments.push_back(std::string("--") + DissociationInputList()[i].Option);
         arguments.push_back(kPublished[i]);
     }
     const Result single = Cli(arguments);
@@ -178,6 +178,70 @@ TEST(TwoTaskBatchTest, HeaderProblemsExitTwo)
               "two_sided_upper_pct,one_sided_lower_pct,one_sided_upper_pct,z_cc,z_cc_two_sided_lower,"
               "z_cc_two_sided_upper,z_cc_one_sided_lower,z_cc_one_sided_upper,t,df,t_one_tailed_p,t_two_tailed_p,"
               "t_two_sided_lower_pct,t_two_sided_upper_pct,t_z_cc_two_sided_lower,t_z_cc_two_sided_upper,error");
+}
+
+// Task B far above its controls: an impairment only where high scores indicate one.
+const std::vector<std::string> kHighOnB{"dissociation", "--mean-a", "0", "--sd-a", "1", "--mean-b", "0", "--sd-b", "1",
+                                        "--r", "0.5", "--n", "28", "--score-a", "0", "--score-b", "3.5"};
+
+TEST(ImpairedDirectionTest, HighScoresOnATaskTurnTheClassificationAndAreStated)
+{
+    std::vector<std::string> json = kHighOnB;
+    json.push_back("--json");
+    const Result low = Cli(json);
+    json.insert(json.end(), {"--impaired-when-b", "HIGH"});
+    const Result high = Cli(json);
+    ASSERT_EQ(low.exitCode, kExitOk) << low.err;
+    ASSERT_EQ(high.exitCode, kExitOk) << high.err;
+    const nlohmann::json l = nlohmann::json::parse(low.out), h = nlohmann::json::parse(high.out);
+    EXPECT_FALSE(l.contains("impaired_when_b"));
+    EXPECT_EQ(h.at("impaired_when_b"), "HIGH"); // as typed, as every input
+    for (const char* family : {"classical", "bayesian"}) {
+        EXPECT_EQ(l.at(family + std::string("_classification")), "none") << family;
+        EXPECT_EQ(l.at(family + std::string("_impaired_task")), "none") << family;
+        EXPECT_EQ(h.at(family + std::string("_classification")), "classical dissociation") << family;
+        EXPECT_EQ(h.at(family + std::string("_impaired_task")), "B") << family;
+    }
+    // The tests themselves do not depend on the direction.
+    for (const char* key : {"z_dcc", "rsdt_two_tailed_p", "bsdt_pct_below", "bsdt_two_tailed_p"})
+        EXPECT_EQ(l.at(key), h.at(key)) << key;
+
+    std::vector<std::string> report = kHighOnB;
+    report.insert(report.end(), {"--impaired-when-b", "high"});
+    const std::string text = Cli(report).out;
+    EXPECT_NE(text.find("\n Task B: high scores indicate impairment\n"), std::string::npos);
+    EXPECT_EQ(text.find("Task A: high scores"), std::string::npos);
+    EXPECT_NE(text.find("classical dissociation: task B impaired, task A not"), std::string::npos);
+    EXPECT_EQ(Cli(kHighOnB).out.find("high scores indicate"), std::string::npos);
+
+    std::vector<std::string> bad = kHighOnB;
+    bad.insert(bad.end(), {"--impaired-when-a", "up"});
+    EXPECT_EQ(Cli(bad).exitCode, kExitUsage);
+}
+
+TEST(ImpairedDirectionTest, BatteryColumnsAreOptionalInputs)
+{
+    const std::string battery = "id,mean_a,sd_a,mean_b,sd_b,r,n,score_a,score_b,impaired_when_b\n"
+                                "high,0,1,0,1,0.5,28,0,3.5,High\n"
+                                "blank,0,1,0,1,0.5,28,0,3.5,\n"
+                                "bad,0,1,0,1,0.5,28,0,3.5,up\n";
+    const Result r = Cli({"--batch", "-"}, battery);
+    EXPECT_EQ(r.exitCode, kExitRowsFailed) << r.err;
+    const std::vector<Row> rows = Rows(r.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].at("impaired_when_b"), "High"); // copied as typed
+    EXPECT_EQ(rows[0].at("bayesian_classification"), "classical dissociation");
+    EXPECT_EQ(rows[0].at("classical_impaired_task"), "B");
+    EXPECT_EQ(rows[1].at("bayesian_classification"), "none");
+    EXPECT_EQ(rows[2].at("error"),
+              "line 4: INPUT ERROR (  Scores indicating impairment on task B:  up  ) Enter low or high.");
+
+    // Each row is the dissociation command's figures for its inputs and direction.
+    std::vector<std::string> json = kHighOnB;
+    json.insert(json.end(), {"--impaired-when-b", "high", "--json"});
+    const nlohmann::json single = nlohmann::json::parse(Cli(json).out);
+    EXPECT_EQ(rows[0].at("bsdt_two_tailed_p"), Printed("bsdt_two_tailed_p", single.at("bsdt_two_tailed_p")));
+    EXPECT_EQ(rows[0].at("bayesian_impaired_task"), single.at("bayesian_impaired_task"));
 }
 
 } // namespace

@@ -288,6 +288,38 @@ TEST(ComputeInputsTest, AcceptedInputs)
     EXPECT_EQ(v.Inputs.Score, 5);
 }
 
+TEST(CheckInputsTest, OneLoopChecksAnyListOfInputsByTheirRules)
+{
+    // A method with a list of inputs: three correlations, a size and a direction.
+    const InputDescription inputs[] = {
+        {"r12", "r12", "r12:", "", InputRule::Correlation},   {"r13", "r13", "r13:", "", InputRule::Correlation},
+        {"r23", "r23", "r23:", "", InputRule::Correlation},   {"n", "n", "N:", "", InputRule::SampleSize},
+        {"when", "when", "Direction:", "", InputRule::Direction, false, false},
+    };
+    const struct {
+        std::vector<std::string> texts;
+        int field;
+        std::string message;
+    } cases[] = {
+        {{"0.1", "-0.2", "0.3", "20.0", "High"}, 0, ""},
+        {{"0.1", "-0.2", "0.3", "20", ""}, 0, ""}, // a blank direction is low
+        {{"0.1", "-0.2", "0.3", "20"}, 0, ""},     // and so is one not given
+        {{"0.1", "-1", "x", "20", ""}, 2,
+         "INPUT ERROR\r(  r13:  -1  )\rThe correlation between the tasks must be greater than -1 and less than 1."},
+        {{"0.1", "0.2", "0.3", "2.5", ""}, 4,
+         "INPUT ERROR\r(  N:  2.5  )\rThe value for sample size must be an integer greater than 2."},
+        {{"0.1", "0.2", "0.3", "20", "up"}, 5, "INPUT ERROR\r(  Direction:  up  )\rEnter low or high."},
+    };
+    for (const auto& c : cases) {
+        const InputVerdict v = CheckInputs(inputs, c.texts);
+        EXPECT_EQ(v.Field, c.field) << c.texts.back();
+        EXPECT_EQ(v.Message, c.message);
+        EXPECT_EQ(v.Ok, c.field == 0);
+    }
+    const InputVerdict v = CheckInputs(inputs, std::vector<std::string>{"0.1", "-0.2", "0.3", "20.0", " high "});
+    EXPECT_EQ(v.Inputs, (std::vector<double>{0.1, -0.2, 0.3, 20, 1}));
+}
+
 TEST(FormatInputLineTest, Captions)
 {
     const struct {
@@ -350,7 +382,6 @@ TEST(ExeFolderTest, UserConfigFolder)
 
 TEST(ExeFolderTest, ControlDataBesideTheProgramOrInTheConfigFolder)
 {
-    AssignStartupStrings();
     const std::filesystem::path root = std::filesystem::temp_directory_path() /
                                        ("tarnwick-paths-" + std::to_string(::getpid()));
     const std::string bin = (root / "bin").string(), config = (root / "config").string();
@@ -359,23 +390,23 @@ TEST(ExeFolderTest, ControlDataBesideTheProgramOrInTheConfigFolder)
     const auto writable = [](bool yes) { return [yes](const std::string&) { return yes; }; };
     const auto put = [](const std::string& folder) { std::ofstream(folder + "/tarnwick.txt") << "1 2 3"; };
 
-    ControlDataPaths p = ResolveControlDataPaths(bin, config, writable(true));
+    ControlDataPaths p = ResolveControlDataPaths(bin, config, "tarnwick.txt", writable(true));
     EXPECT_EQ(p.Save, bin + "/tarnwick.txt");
     EXPECT_EQ(p.Load, "");
-    p = ResolveControlDataPaths(bin, config, writable(false));
+    p = ResolveControlDataPaths(bin, config, "tarnwick.txt", writable(false));
     EXPECT_EQ(p.Save, config + "/tarnwick.txt");
     EXPECT_EQ(p.Load, "");
     put(bin); // set up beside a shared installation
-    EXPECT_EQ(ResolveControlDataPaths(bin, config, writable(false)).Load, bin + "/tarnwick.txt");
+    EXPECT_EQ(ResolveControlDataPaths(bin, config, "tarnwick.txt", writable(false)).Load, bin + "/tarnwick.txt");
     put(config); // the user's own, written by the last Compute
-    EXPECT_EQ(ResolveControlDataPaths(bin, config, writable(false)).Load, config + "/tarnwick.txt");
-    EXPECT_EQ(ResolveControlDataPaths(bin, config, writable(true)).Load, bin + "/tarnwick.txt");
+    EXPECT_EQ(ResolveControlDataPaths(bin, config, "tarnwick.txt", writable(false)).Load, config + "/tarnwick.txt");
+    EXPECT_EQ(ResolveControlDataPaths(bin, config, "tarnwick.txt", writable(true)).Load, bin + "/tarnwick.txt");
     // An installed program keeps the user's data in the user's folder, even when run as root.
-    EXPECT_EQ(ResolveControlDataPaths("/usr/bin", config, writable(true)).Save, config + "/tarnwick.txt");
-    EXPECT_EQ(ResolveControlDataPaths("/usr/local/bin", config, writable(true)).Save, config + "/tarnwick.txt");
-    EXPECT_EQ(ResolveControlDataPaths("/usr2/bin", config, writable(true)).Save, "/usr2/bin/tarnwick.txt");
+    EXPECT_EQ(ResolveControlDataPaths("/usr/bin", config, "tarnwick.txt", writable(true)).Save, config + "/tarnwick.txt");
+    EXPECT_EQ(ResolveControlDataPaths("/usr/local/bin", config, "tarnwick.txt", writable(true)).Save, config + "/tarnwick.txt");
+    EXPECT_EQ(ResolveControlDataPaths("/usr2/bin", config, "tarnwick.txt", writable(true)).Save, "/usr2/bin/tarnwick.txt");
     // No known program folder: never the root folder.
-    p = ResolveControlDataPaths("", config, writable(true));
+    p = ResolveControlDataPaths("", config, "tarnwick.txt", writable(true));
     EXPECT_EQ(p.Save, config + "/tarnwick.txt");
     EXPECT_FALSE(FolderWritable((root / "missing").string()));
     EXPECT_TRUE(FolderWritable(bin));

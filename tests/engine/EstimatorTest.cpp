@@ -81,7 +81,9 @@ Computation Library(const Inputs& in, unsigned threads, Precision precision = Pr
     Computation r;
     r.draws.assign(static_cast<std::size_t>(N), -1);
     r.scores.assign(static_cast<std::size_t>(N), -1);
-    estimation::BayesianAbnormality(in.n, N, r.P, in.m, in.s, in.x, r.draws, threads, r.scores, precision);
+    r.P = estimation::BayesianAbnormality({in.n, in.m, in.s, in.x}, r.draws,
+                                          {.Draws = N, .Threads = threads, .Scores = r.scores, .Precision = precision})
+              .P;
     return r;
 }
 
@@ -303,7 +305,7 @@ TEST(EstimatorErrorTest, ShortBuffersAndNoDrawsAreRefused)
     distrib::ScopedUniformStream scope(stream);
     const auto refused = [&](std::int32_t N, std::span<double> d, std::span<double> s) {
         try {
-            estimation::BayesianAbnormality(20, N, P, 100, 15, 70, d, 0, s);
+            P = estimation::BayesianAbnormality({20, 100, 15, 70}, d, {.Draws = N, .Scores = s}).P;
         } catch (const std::invalid_argument& e) {
             return std::string(e.what());
         }
@@ -336,7 +338,9 @@ Printed RunPrinted(const Inputs& in, Precision precision, unsigned threads = 0)
     r.scores.resize(kDrawCount);
     long double P = 0;
     try {
-        estimation::BayesianAbnormality(in.n, kDrawCount, P, in.m, in.s, in.x, draws, threads, r.scores, precision);
+        P = estimation::BayesianAbnormality({in.n, in.m, in.s, in.x}, draws,
+                                            {.Threads = threads, .Scores = r.scores, .Precision = precision})
+                .P;
     } catch (const std::exception& e) {
         r.error = e.what();
         r.scores.clear();
@@ -650,6 +654,41 @@ TEST(RadixSortDoublesTest, MatchesStdSort)
     std::sort(sorted.begin(), sorted.end());
     estimation::RadixSortDoubles(proportions);
     EXPECT_TRUE(SameBits(proportions, sorted));
+}
+
+TEST(RadixSortDoublesTest, ValuesAtSortedPositionsAreThoseOfTheSort)
+{
+    // Random values with many repeats, proportions of which most are 0 or 1, one value
+    // throughout, and signed zeros with extremes; positions at the ends, in one count together,
+    // and the four limits'.
+    std::vector<double> proportions(kDrawCount);
+    std::mt19937_64 engine(5);
+    std::uniform_real_distribution<double> inside(0.0299, 0.0301);
+    for (double& p : proportions) p = engine() % 3 == 0 ? 0.0 : engine() % 3 == 0 ? 1.0 : inside(engine);
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    std::vector<double> extremes = RandomValues(5000, 9);
+    extremes.insert(extremes.end(), {-0.0, 0.0, -0.0, tiny, -tiny, 1e300, -1e300});
+    const std::vector<std::pair<std::vector<double>, std::vector<std::int32_t>>> cases = {
+        {RandomValues(30000, 4), {1, 30000, 15000, 15001, 2}},
+        {proportions, {2500, 97501, 5000, 95001}},
+        {std::vector<double>(1000, 0.25), {1, 1000, 500}},
+        {extremes, {1, 2, 3, 2500, 5007, 5006}},
+    };
+    for (const auto& [values, positions] : cases) {
+        std::vector<double> sorted = values;
+        estimation::RadixSortDoubles(sorted);
+        std::vector<double> got(positions.size()), expected;
+        for (const std::int32_t p : positions) expected.push_back(sorted[static_cast<std::size_t>(p - 1)]);
+        estimation::ValuesAtSortedPositions(values, positions, got);
+        EXPECT_TRUE(SameBits(got, expected)) << values.size() << " values";
+    }
+    const estimation::AbnormalityEstimate inOrder = estimation::ReadEstimateInDrawOrder(0.5L, proportions);
+    std::sort(proportions.begin(), proportions.end());
+    const estimation::AbnormalityEstimate fromSorted = estimation::ReadEstimate(0.5L, proportions);
+    EXPECT_EQ(inOrder.TwoSidedLower, fromSorted.TwoSidedLower);
+    EXPECT_EQ(inOrder.TwoSidedUpper, fromSorted.TwoSidedUpper);
+    EXPECT_EQ(inOrder.OneSidedLower, fromSorted.OneSidedLower);
+    EXPECT_EQ(inOrder.OneSidedUpper, fromSorted.OneSidedUpper);
 }
 
 TEST(RadixSortDoublesTest, TrivialAndUniformArrays)

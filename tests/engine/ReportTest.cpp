@@ -24,7 +24,6 @@ class ReportTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        AssignStartupStrings();
         const char* texts[kComputeInputCount] = {"100", "15", "20", "70"};
         for (int i = 0; i < kInputFieldCount; ++i)
             content_.Inputs.push_back({i < kComputeInputCount, kInputCaptions[i], i < kComputeInputCount ? texts[i] : "9"});

@@ -91,7 +91,6 @@ struct Result {
 
 class SingleCaseTest : public testing::Test {
 protected:
-    void SetUp() override { AssignStartupStrings(); }
 
     static Result Run(const SingleCaseOptions& options)
     {

@@ -2,6 +2,7 @@
 // checks and the report of `tarnwick-cli dissociation`.
 #include <sstream>
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,7 +28,7 @@ const cli::DissociationTexts kExample{"0.1646", "0.0778", "0.1794", "0.1012", "0
 
 class TwoTaskSession : public GuiSession {
 public:
-    TwoTaskSession() : GuiSession(AssignDissociationStartupStrings, MakeTwoTaskMode) {}
+    TwoTaskSession() : GuiSession(DissociationIdentity(), MakeTwoTaskMode) {}
     void FillAll(const cli::DissociationTexts& texts)
     {
         for (int k = 0; k < kDissociationInputCount; ++k) Type(Worksheet().Inputs[k], QString::fromStdString(texts[k]));
@@ -46,6 +47,7 @@ private slots:
     void firstRejectedFieldIsShownAndFocused();
     void failedBayesianFigureWritesNoReport();
     void rejectedCorrelationOnTheRealPlatform();
+    void directionChoiceBesideEachScoreReachesTheReport();
 };
 
 void DissociationWorksheetTest::eightLabelledFields()
@@ -185,7 +187,9 @@ void DissociationWorksheetTest::failedBayesianFigureWritesNoReport()
     session.ClickCompute();
     const std::vector<std::string> errors = session.Platform().Texts(BoxKind::Error);
     QCOMPARE(errors.size(), std::size_t(1));
-    QVERIFY(errors[0].starts_with("The computation could not be carried out; no report was written."));
+    // The single-task program's plain sentence, not the library's bare argument error.
+    QVERIFY(errors[0].starts_with("The patient's score lies too many standard deviations from the control mean for "
+                                  "the computation: the result would be 0% or 100%. No report was written."));
     QCOMPARE(session.Platform().BusyChanges, (std::vector<bool>{true, false}));
     QVERIFY(!session.Viewer().isVisible());
     QVERIFY(session.ViewerLines().empty());
@@ -193,7 +197,6 @@ void DissociationWorksheetTest::failedBayesianFigureWritesNoReport()
 
 void DissociationWorksheetTest::rejectedCorrelationOnTheRealPlatform()
 {
-    AssignDissociationStartupStrings();
     SetDecimalSeparator('.');
     platform::QtPlatform platform;
     Forms forms = CreateForms(platform, MakeTwoTaskMode());
@@ -212,6 +215,36 @@ void DissociationWorksheetTest::rejectedCorrelationOnTheRealPlatform()
     QVERIFY(QTest::qWaitForWindowActive(&sheet));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet.txtInput5));
     QVERIFY(!forms.frmTemplateResults->isVisible());
+}
+
+void DissociationWorksheetTest::directionChoiceBesideEachScoreReachesTheReport()
+{
+    TwoTaskSession session;
+    session.Start();
+    TfrmTemplate& w = session.Worksheet();
+    QCOMPARE(w.DirectionChoices.size(), std::size_t(2));
+    for (int t = 0; t < 2; ++t) {
+        QComboBox* choice = w.DirectionChoices[t];
+        QCOMPARE(choice->currentText(), QStringLiteral("low"));
+        QVERIFY(choice->isVisible());
+        // Between the caption and the field of the task's score, on its line.
+        QVERIFY(choice->geometry().right() < w.Inputs[6 + t]->x());
+        QVERIFY(w.Labels[6 + t]->geometry().right() < choice->x());
+        QCOMPARE(choice->y(), w.Inputs[6 + t]->y());
+    }
+    // Task B far above its controls, where high scores indicate impairment.
+    const cli::DissociationTexts texts{"0", "1", "0", "1", "0.5", "28", "0", "3.5", "low", "high"};
+    session.FillAll(texts);
+    w.DirectionChoices[1]->setCurrentIndex(1);
+    session.ClickCompute();
+    QVERIFY(session.Platform().Boxes.empty());
+    cli::DissociationOptions options;
+    options.Inputs = texts;
+    std::ostringstream out, err;
+    QCOMPARE(cli::RunDissociation(options, out, err), cli::kExitOk);
+    const std::vector<std::string> report = SplitLines(out.str());
+    QCOMPARE(session.ViewerLines(), report);
+    QVERIFY(std::find(report.begin(), report.end(), " Task B: high scores indicate impairment") != report.end());
 }
 
 QTEST_MAIN(DissociationWorksheetTest)

@@ -57,7 +57,7 @@ void FirstReportTest::FirstCompute(int radioIndex, LimitChoice choice, const std
     QCOMPARE(session.Platform().BusyChanges, (std::vector<bool>{true, false}));
     QVERIFY(session.Viewer().isVisible());
     QVERIFY(!w.isVisible());
-    QCOMPARE(session.Viewer().windowTitle(), QString::fromStdString("Results viewer: " + ProgramTitle));
+    QCOMPARE(session.Viewer().windowTitle(), QString::fromStdString("Results viewer: " + SingleTaskIdentity().ProgramTitle));
     QCOMPARE(session.DataFile(), std::string("100 15 20 70     "));
 
     std::vector<std::string> expected{

@@ -13,12 +13,12 @@
 
 namespace tarnwick::test {
 
-GuiSession::GuiSession() : GuiSession(AssignStartupStrings, MakeSingleTaskMode) {}
+GuiSession::GuiSession() : GuiSession(SingleTaskIdentity(), MakeSingleTaskMode) {}
 
-GuiSession::GuiSession(void (*assignStartupStrings)(), ModeFactory makeMode)
-    : makeMode_(makeMode), platform_(std::make_unique<RecordingPlatform>(dir_.path().toStdString()))
+GuiSession::GuiSession(ProgramIdentity identity, ModeFactory makeMode)
+    : identity_(std::move(identity)), makeMode_(makeMode),
+      platform_(std::make_unique<RecordingPlatform>(dir_.path().toStdString()))
 {
-    assignStartupStrings();
     SetDecimalSeparator('.');
 }
 
@@ -26,7 +26,7 @@ GuiSession::~GuiSession() = default;
 
 void GuiSession::Start()
 {
-    forms_ = CreateForms(*platform_, makeMode_());
+    forms_ = CreateForms(*platform_, makeMode_(identity_));
     Worksheet().show();
     Worksheet().activateWindow();
     if (!QTest::qWaitForWindowActive(&Worksheet())) qWarning("the worksheet did not become active");
@@ -40,7 +40,7 @@ void GuiSession::Restart()
 
 std::string GuiSession::Folder() const { return dir_.path().toStdString(); }
 
-std::string GuiSession::DataPath() const { return DataFilePath(Folder()); }
+std::string GuiSession::DataPath() const { return DataFilePath(Folder(), identity_.DataFileName); }
 
 std::string GuiSession::DataFile() const
 {

@@ -24,11 +24,11 @@ using BoxKind = RecordingPlatform::BoxKind;
 
 class GuiSession {
 public:
-    // Start-up strings, '.' as separator, an empty program folder; no forms yet.
+    // The single-task program, '.' as separator, an empty program folder; no forms yet.
     GuiSession();
-    // The same for the program of these start-up strings and worksheet mode.
-    using ModeFactory = std::unique_ptr<WorksheetMode> (*)();
-    GuiSession(void (*assignStartupStrings)(), ModeFactory makeMode);
+    // The same for the program of this identity and worksheet mode.
+    using ModeFactory = std::unique_ptr<WorksheetMode> (*)(ProgramIdentity);
+    GuiSession(ProgramIdentity identity, ModeFactory makeMode);
     ~GuiSession();
 
     // Creates the two windows as the program does and shows the worksheet.
@@ -58,6 +58,7 @@ public:
     QWidget* Focused();
 
 private:
+    ProgramIdentity identity_;
     ModeFactory makeMode_ = MakeSingleTaskMode;
     QTemporaryDir dir_;
     std::unique_ptr<RecordingPlatform> platform_;

@@ -62,7 +62,6 @@ private:
 
 void RealPlatformTest::init()
 {
-    AssignStartupStrings();
     SetDecimalSeparator('.');
     forms_ = CreateForms(platform_);
     forms_.frmTemplate->show();

@@ -67,7 +67,7 @@ void WorksheetTest::startsEmptyWithControlsAsConfigured()
     session.Start();
     TfrmTemplate& w = session.Worksheet();
     QVERIFY(session.Platform().Boxes.empty());
-    QCOMPARE(w.windowTitle(), QString::fromStdString(ProgramTitle));
+    QCOMPARE(w.windowTitle(), QString::fromStdString(SingleTaskIdentity().ProgramTitle));
     QCOMPARE(session.Viewer().windowTitle(), QStringLiteral("Output"));
     QVERIFY(!session.Viewer().isVisible());
     for (QLineEdit* field : w.Inputs) QCOMPARE(field->text(), QString());

@@ -1,11 +1,13 @@
 #pragma once
-// The result columns of one case as the batch and --json print them.
+// The result columns of one case as the batch and --json print them: the names and the
+// printed texts of a method's outputs.
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/CaseFigures.h"
+#include "analysis/Dissociation.h"
 
 namespace tarnwick::cli {
 
@@ -17,15 +19,13 @@ using analysis::FailureText;
 using analysis::NoncentralInterval;
 using analysis::TTestResult;
 
-// Names of the result columns, in output order.
-inline constexpr std::array<const char*, 21> kResultColumns{
-    "one_tailed_p",         "two_tailed_p",          "point_estimate_pct",     "two_sided_lower_pct",
-    "two_sided_upper_pct",  "one_sided_lower_pct",   "one_sided_upper_pct",    "z_cc",
-    "z_cc_two_sided_lower", "z_cc_two_sided_upper",  "z_cc_one_sided_lower",   "z_cc_one_sided_upper",
-    "t",                    "df",                    "t_one_tailed_p",         "t_two_tailed_p",
-    "t_two_sided_lower_pct", "t_two_sided_upper_pct", "t_z_cc_two_sided_lower", "t_z_cc_two_sided_upper",
-    "error",
-};
+// Names of a single-task case's result columns in output order: the keys of
+// analysis::TaskFields, then "error".
+std::vector<const char*> SingleTaskResultColumns();
+inline const std::vector<const char*> kResultColumns = SingleTaskResultColumns();
+
+// The printed texts of fields ('.' decimals; nullopt for a figure not computed).
+std::vector<std::optional<std::string>> PrintedTexts(const std::vector<analysis::Field>& fields);
 
 // The texts of kResultColumns for a case, as the report prints them with '.' decimals
 // (p values 7 decimals, the rest 4, df whole); nullopt for a figure not computed and for

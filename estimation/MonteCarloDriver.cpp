@@ -1,0 +1,84 @@
+#include "estimation/MonteCarloDriver.h"
+
+#include <thread>
+
+#include "distrib/NumericHelpers.h"
+#include "estimation/SortDoubles.h"
+
+namespace estimation::driver {
+
+namespace {
+
+// Sorts `v` on two threads: each half by the radix sort, then the smaller half of the output
+// merged from the front and the larger from the back at once. Equal values must be equal bit
+// for bit (no NaN, no -0 beside +0), as the probabilities are: the result is then the one
+// sorted array.
+void SortOnTwoThreads(WorkerPool& pool, std::span<double> v, std::vector<std::uint64_t>* scratch)
+{
+    const std::size_t n = v.size(), h = n / 2;
+    pool.Run(2, [&](std::size_t i) { RadixSortDoubles(i == 0 ? v.first(h) : v.subspan(h), scratch[i]); });
+    thread_local std::vector<double> runs;
+    runs.assign(v.begin(), v.end());
+    const double* const a = runs.data();     // h values
+    const double* const b = runs.data() + h; // n - h values
+    pool.Run(2, [&](std::size_t i) {
+        if (i == 0) {
+            std::size_t ia = 0, ib = 0;
+            for (std::size_t k = 0; k < h; ++k) v[k] = ib == n - h || (ia < h && a[ia] <= b[ib]) ? a[ia++] : b[ib++];
+        } else {
+            std::size_t ia = h, ib = n - h;
+            for (std::size_t k = n; k-- > h;) v[k] = ib == 0 || (ia > 0 && a[ia - 1] > b[ib - 1]) ? a[--ia] : b[--ib];
+        }
+    });
+}
+
+} // namespace
+
+unsigned PoolThreads(unsigned threads, std::size_t count)
+{
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    return count >= static_cast<std::size_t>(stitched::kMinParallelDraws) ? std::min(threads, stitched::kMaxThreads) : 1;
+}
+
+void CheckColumns(std::span<const ValueColumn> columns, std::size_t values, std::size_t count)
+{
+    if (columns.size() != values)
+        throw std::invalid_argument("the draws yield " + std::to_string(values) + " values, " +
+                                    std::to_string(columns.size()) + " columns were given");
+    for (const ValueColumn& c : columns) {
+        if (c.Values.size() < count || (!c.Probabilities.empty() && c.Probabilities.size() < count))
+            throw std::invalid_argument("a column holds fewer than the " + std::to_string(count) + " draws");
+        if (c.SortValues && c.Values.data() == c.Probabilities.data())
+            throw std::invalid_argument("a column's values sorted in place of its probabilities");
+    }
+}
+
+void SortColumns(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count)
+{
+    std::vector<std::span<double>> sorted;
+    for (const ValueColumn& c : columns) {
+        if (!c.Probabilities.empty() && c.SortProbabilities) sorted.push_back(c.Probabilities.first(count));
+        if (c.SortValues) sorted.push_back(c.Values.first(count));
+    }
+    // The scratch space stays with the calling thread: the workers are new for every run.
+    thread_local std::vector<std::vector<std::uint64_t>> callerScratch;
+    std::vector<std::vector<std::uint64_t>>& scratch = callerScratch; // named here: a task may run on any thread
+    if (scratch.size() < std::max<std::size_t>(sorted.size(), 2)) scratch.resize(std::max<std::size_t>(sorted.size(), 2));
+    if (pool.Threads() == 1) {
+        for (std::size_t i = 0; i < sorted.size(); ++i) RadixSortDoubles(sorted[i], scratch[i]);
+    } else if (sorted.size() == 1) {
+        SortOnTwoThreads(pool, sorted[0], scratch.data());
+    } else {
+        pool.Run(sorted.size(), [&](std::size_t i) { RadixSortDoubles(sorted[i], scratch[i]); });
+    }
+}
+
+void RaiseProbabilityError(double value)
+{
+    const distrib::tNormal_distribution normal(0, 1);
+    normal.Cdf(value); // the Cdf's own error
+    distrib::RaiseArgumentErrorIf(true, distrib::kArgumentTooLarge);
+    throw std::logic_error("unreachable"); // RaiseArgumentErrorIf(true, ...) always raises
+}
+
+} // namespace estimation::driver

@@ -1,0 +1,51 @@
+#pragma once
+// A method described once: its inputs (with their check rules), its outputs (keys and kinds)
+// and its compute function. The checks, the command line's options, the JSON, the battery's
+// header detection and columns, and the worksheet read the description; a new method is a
+// new description, one compute function and its tests.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/CaseFigures.h"
+#include "analysis/Dissociation.h"
+#include "checks/InputChecks.h"
+
+namespace tarnwick::methods {
+
+// The storage one worker lends to a computation (draws, scores), kept from case to case.
+using analysis::CaseBuffers;
+
+// Every output of one case in the method's output order, and why some are missing.
+struct MethodResult {
+    std::vector<analysis::Field> Fields;
+    std::string Failure; // "" when every figure is there
+};
+
+struct MethodDescription {
+    const char* Name;     // what a battery of it is called in messages: "single-task", "two-task"
+    const char* Command;  // tarnwick-cli's subcommand; "" for the options of the command itself
+    std::span<const InputDescription> Inputs; // in check order
+    // Battery columns that only this method's inputs have: a header with any of them and
+    // without another method's whole set is a battery of this method.
+    std::span<const char* const> HeaderMarks;
+    // The result columns in output order, "error" last.
+    std::vector<std::string> (*ResultColumns)();
+    // Every output of one checked case (values in the order of Inputs), from a fresh generator
+    // at the fixed seeds, on `threads` threads (0: one per core).
+    MethodResult (*Compute)(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
+                            estimation::Precision precision, estimation::VariateReuse reuse);
+};
+
+// One patient's score against a control sample: the Bayesian estimate, the effect size and
+// the classical single-case t-test.
+const MethodDescription& SingleTaskMethod();
+
+// One patient's scores on two tasks: both tasks alone, the three difference tests and the
+// classification of the pattern.
+const MethodDescription& TwoTaskMethod();
+
+// Every method a battery may hold, the default (single-task) first.
+std::span<const MethodDescription* const> BatteryMethods();
+
+} // namespace tarnwick::methods
