@@ -206,10 +206,8 @@ namespace {
 // The value of a direction's text: 0 for low (or blank), 1 for high, nothing for any other text.
 std::optional<double> DirectionValue(const std::string& text)
 {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return 0;
-    const auto last = text.find_last_not_of(" \t");
-    std::string word = text.substr(first, last - first + 1);
+    std::string word = TrimInputBlanks(text);
+    if (word.empty()) return 0;
     for (char& c : word)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (word == "low") return 0;
@@ -237,7 +235,8 @@ std::string CorrelationProblem(const std::string& label, double value, const std
 std::string DirectionProblem(const std::string& label, const std::string& text)
 {
     if (DirectionValue(text)) return {};
-    return "INPUT ERROR\r(  " + label + "  " + text + "  )\rEnter low or high.";
+    // Quoted without the blanks around it, as the numbers' messages quote theirs.
+    return "INPUT ERROR\r(  " + label + "  " + TrimInputBlanks(text) + "  )\rEnter low or high.";
 }
 
 InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<const std::string> texts)

@@ -309,6 +309,10 @@ TEST(CheckInputsTest, OneLoopChecksAnyListOfInputsByTheirRules)
         {{"0.1", "0.2", "0.3", "2.5", ""}, 4,
          "INPUT ERROR\r(  N:  2.5  )\rThe value for sample size must be an integer greater than 2."},
         {{"0.1", "0.2", "0.3", "20", "up"}, 5, "INPUT ERROR\r(  Direction:  up  )\rEnter low or high."},
+        // Each rule quotes the text as typed, without the blanks around it.
+        {{"0.1", " 1.00 ", "0.3", "20", ""}, 2,
+         "INPUT ERROR\r(  r13:  1.00  )\rThe correlation between the tasks must be greater than -1 and less than 1."},
+        {{"0.1", "0.2", "0.3", "20", "\tup "}, 5, "INPUT ERROR\r(  Direction:  up  )\rEnter low or high."},
     };
     for (const auto& c : cases) {
         const InputVerdict v = CheckInputs(inputs, c.texts);
