@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 
+#include "analysis/CommonScale.h"
 #include "distrib/ArgumentError.h"
 #include "distrib/UniformRandom.h"
 #include "estimation/SortDoubles.h"
@@ -20,9 +22,11 @@ void AddFailure(std::string& text, const std::string& what)
 
 } // namespace
 
-CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers,
+CaseFigures ComputeCaseFigures(const ComputeInputs& typed, unsigned threads, CaseBuffers& buffers,
                                estimation::Precision precision, estimation::VariateReuse reuse)
 {
+    // A huge or tiny SD (1e154, 1e-200) would overflow or underflow the posterior variance.
+    const ComputeInputs in = InComputableScale(typed);
     using namespace estimation;
     CaseFigures f;
     const double zcc = (in.Score - in.Mean) / in.SD;
@@ -44,6 +48,8 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBu
         ValuesAtSortedPositions(buffers.Scores, kLimitPositions, u);
         f.EffectLimits = EffectSizeLimits{u[0], u[1], u[2], u[3]};
         f.Bayes = e;
+    } catch (const std::bad_alloc&) {
+        throw; // no figure of this case: its caller says so
     } catch (const std::exception& error) {
         f.BayesFailure = error.what();
         const auto* argument = dynamic_cast<const distrib::EArgumentError*>(&error);
@@ -52,12 +58,16 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBu
 
     try {
         f.TTest = SingleCaseTTest(in.N, in.Mean, in.SD, in.Score);
+    } catch (const std::bad_alloc&) {
+        throw; // no figure of this case: its caller says so
     } catch (const std::exception& error) {
         AddFailure(f.ClassicalFailure, std::string("t-test: ") + error.what());
     }
     try {
         if (!f.Zcc) throw ClassicalError("z_cc is not finite");
         f.Interval = NoncentralTInterval(in.N, *f.Zcc);
+    } catch (const std::bad_alloc&) {
+        throw; // no figure of this case: its caller says so
     } catch (const std::exception& error) {
         AddFailure(f.ClassicalFailure, std::string("t interval: ") + error.what());
     }

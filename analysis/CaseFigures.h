@@ -36,6 +36,8 @@ struct CaseBuffers {
 // Every figure of one checked case; the draws come from a fresh generator at the fixed
 // seeds, so they are the desktop program's first computation (estimator on `threads` threads),
 // and by default a case shares the variates of a recent case with its sample size.
+// The case is computed at a common scale that cannot overflow (InComputableScale), which
+// leaves every figure as it is. std::bad_alloc passes through; other errors become failures.
 CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers,
                                estimation::Precision precision = estimation::Precision::Fast,
                                estimation::VariateReuse reuse = estimation::VariateReuse::On);

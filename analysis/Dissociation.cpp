@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <new>
 
 #include "distrib/UniformRandom.h"
 
@@ -58,11 +59,15 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
 
     try {
         f.Udt = UnstandardisedDifferenceTest(in);
+    } catch (const std::bad_alloc&) {
+        throw; // no figure of this case: its caller says so
     } catch (const std::exception& error) {
         AddFailure(f.ClassicalFailure, std::string("unstandardised difference test: ") + error.what());
     }
     try {
         f.Rsdt = RevisedStandardisedDifferenceTest(in);
+    } catch (const std::bad_alloc&) {
+        throw; // no figure of this case: its caller says so
     } catch (const std::exception& error) {
         AddFailure(f.ClassicalFailure, std::string("revised standardised difference test: ") + error.what());
     }
@@ -82,6 +87,8 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
         options.Precision = precision;
         options.Reuse = reuse;
         f.Bsdt = BayesianStandardisedDifference(in, buffers.Difference, options);
+    } catch (const std::bad_alloc&) {
+        throw; // no figure of this case: its caller says so
     } catch (const std::exception& error) {
         AddFailure(f.BayesFailure, std::string("Bayesian standardised difference test: ") + error.what());
     }

@@ -65,6 +65,7 @@ struct DissociationBuffers {
 // are those of the single-task computation for its inputs); both run on `threads` threads
 // (0: one per core), with the same figures whatever the count, their normal probabilities at
 // `precision`, and by default sharing the variates of a recent case with the same n.
+// std::bad_alloc passes through; other errors become the figures' failures.
 DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers,
                                         estimation::Precision precision = estimation::Precision::Fast,
                                         estimation::VariateReuse reuse = estimation::VariateReuse::On);

@@ -64,14 +64,15 @@ void BM_Batch200SharedN(benchmark::State& state)
 }
 BENCHMARK(BM_Batch200SharedN)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A wide battery (three rejected rows, so no estimation) as a JSON array: the time grows in
-// proportion to the number of columns.
-void BM_BatchJsonColumns(benchmark::State& state)
+// A wide battery (three rejected rows, so no estimation) of `columns` columns as a JSON array:
+// the time grows in proportion to the number of columns. The extra columns are named c4, c5 ...
+// or, with `repeated`, all "c" (made unique as c, c_2, c_3 ...).
+void BatchJsonColumns(benchmark::State& state, bool repeated)
 {
     const auto columns = static_cast<std::size_t>(state.range(0));
     std::string header = "mean,sd,n,score", row = "100,0,20,70";
     for (std::size_t c = 4; c < columns; ++c) {
-        header += ",c" + std::to_string(c);
+        header += repeated ? ",c" : ",c" + std::to_string(c);
         row += ",x";
     }
     const std::string battery = header + "\n" + row + "\n" + row + "\n" + row + "\n";
@@ -86,6 +87,11 @@ void BM_BatchJsonColumns(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
+
+void BM_BatchJsonColumns(benchmark::State& state) { BatchJsonColumns(state, false); }
 BENCHMARK(BM_BatchJsonColumns)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_BatchJsonRepeatedColumns(benchmark::State& state) { BatchJsonColumns(state, true); }
+BENCHMARK(BM_BatchJsonRepeatedColumns)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "common/NumberFormat.h"
-
 namespace tarnwick {
 
 namespace {
@@ -31,10 +29,10 @@ std::string EmptyTextMessage(const std::string& label)
     return "INPUT ERROR\r\r(  " + label + "  )\r\rData have not been entered in this field.";
 }
 
-std::string RangeMessage(const std::string& label, double value, const char* sentence)
+std::string RangeMessage(const std::string& label, const std::string& text, const char* sentence)
 {
-    // + 0.0 shows a zero typed with a minus sign ("-") as 0.000, not -0.000.
-    return "INPUT ERROR\r(  " + label + "  " + FormatFixed(value + 0.0, 3, 3) + "  )\r" + sentence;
+    // The number as typed: a rounded form could hide what breaks the rule (2.0004 as 2.000).
+    return "INPUT ERROR\r(  " + label + "  " + text + "  )\r" + sentence;
 }
 
 // 10^j as a divisor for the j-th fraction place.
@@ -48,6 +46,13 @@ long double FractionScale(std::int32_t j)
 
 void SetCheckNotifier(CheckNotifier* notifier) { gNotifier = notifier; }
 
+std::string TrimInputBlanks(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
 std::int64_t IntegerPower(std::int32_t base, std::int32_t count)
 {
     std::int64_t result = 1;
@@ -58,7 +63,8 @@ std::int64_t IntegerPower(std::int32_t base, std::int32_t count)
 FieldConversion ConvertInputField(const std::string& text, const std::string& label)
 {
     FieldConversion result;
-    if (text.empty()) {
+    result.Text = TrimInputBlanks(text);
+    if (result.Text.empty()) {
         result.Error = true;
         result.Message = EmptyTextMessage(label);
         return result;
@@ -66,11 +72,11 @@ FieldConversion ConvertInputField(const std::string& text, const std::string& la
     double value = 0;
     bool integerMode = true;
     bool negative = false;
+    bool digits = false;
     bool error = false;
     std::int32_t place = 0;
-    for (std::size_t i = 0; i < text.size() && !error; ++i) {
-        const char c = text[i];
-        if (c == ' ') continue;
+    for (std::size_t i = 0; i < result.Text.size() && !error; ++i) {
+        const char c = result.Text[i];
         if (c == '-') {
             if (i == 0) negative = true;
             else error = true;
@@ -81,6 +87,7 @@ FieldConversion ConvertInputField(const std::string& text, const std::string& la
                 place = 1;
             }
         } else if (c >= '0' && c <= '9') {
+            digits = true;
             const int d = c - '0';
             if (integerMode) {
                 value = static_cast<double>(static_cast<long double>(value) * 10 + d);
@@ -89,31 +96,33 @@ FieldConversion ConvertInputField(const std::string& text, const std::string& la
                 ++place;
             }
         } else {
+            // Anything else, a blank inside the number included ("7 0" is not 70).
             error = true;
-            value = 0;
         }
         if (!std::isfinite(value)) error = true; // more digits than a double holds
     }
-    if (error) {
+    // A sign or a point alone ("-", ".", "-.") is no number.
+    if (error || !digits) {
         result.Error = true;
-        result.Message = BadTextMessage(label, text);
+        result.Message = BadTextMessage(label, result.Text);
+        return result;
     }
     result.Value = negative ? -value : value;
     return result;
 }
 
-std::string PositiveSDProblem(const std::string& label, double value)
+std::string PositiveSDProblem(const std::string& label, double value, const std::string& text)
 {
     if (value > 0) return {};
-    return RangeMessage(label, value, "Standard deviations must have a positive value.");
+    return RangeMessage(label, text, "Standard deviations must have a positive value.");
 }
 
-std::string SampleSizeProblem(const std::string& label, double value)
+std::string SampleSizeProblem(const std::string& label, double value, const std::string& text)
 {
     const double whole = std::trunc(value);
     // Beyond the 32-bit range the size could not be handed on as an integer.
     if (value - whole == 0 && whole > 2 && whole <= 2147483647.0) return {};
-    return RangeMessage(label, value, "The value for sample size must be an integer greater than 2.");
+    return RangeMessage(label, text, "The value for sample size must be an integer greater than 2.");
 }
 
 bool IsNumericKey(char32_t key)
@@ -176,17 +185,17 @@ std::string LimitInputLength(const std::string& text)
     return text.substr(0, cut);
 }
 
-bool CheckPositiveSD(const std::string& label, double value)
+bool CheckPositiveSD(const std::string& label, double value, const std::string& text)
 {
-    const std::string problem = PositiveSDProblem(label, value);
+    const std::string problem = PositiveSDProblem(label, value, text);
     if (problem.empty()) return true;
     Warn(problem);
     return false;
 }
 
-bool CheckSampleSize(const std::string& label, double value)
+bool CheckSampleSize(const std::string& label, double value, const std::string& text)
 {
-    const std::string problem = SampleSizeProblem(label, value);
+    const std::string problem = SampleSizeProblem(label, value, text);
     if (problem.empty()) return true;
     Warn(problem);
     return false;
@@ -197,10 +206,8 @@ namespace {
 // The value of a direction's text: 0 for low (or blank), 1 for high, nothing for any other text.
 std::optional<double> DirectionValue(const std::string& text)
 {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return 0;
-    const auto last = text.find_last_not_of(" \t");
-    std::string word = text.substr(first, last - first + 1);
+    std::string word = TrimInputBlanks(text);
+    if (word.empty()) return 0;
     for (char& c : word)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (word == "low") return 0;
@@ -217,19 +224,19 @@ constexpr InputDescription kSingleTaskInputs[] = {
 
 } // namespace
 
-std::string CorrelationProblem(const std::string& label, double value)
+std::string CorrelationProblem(const std::string& label, double value, const std::string& text)
 {
     if (value > -1 && value < 1) return {};
-    // Up to 15 significant digits rather than three decimals: 1.0001 must not show as
-    // 1.000 beside the rule it breaks.
-    return "INPUT ERROR\r(  " + label + "  " + FormatGeneral(value + 0.0, 15) +
+    // The value as typed: 1.0001 must not show as 1.000 beside the rule it breaks.
+    return "INPUT ERROR\r(  " + label + "  " + text +
            "  )\rThe correlation between the tasks must be greater than -1 and less than 1.";
 }
 
 std::string DirectionProblem(const std::string& label, const std::string& text)
 {
     if (DirectionValue(text)) return {};
-    return "INPUT ERROR\r(  " + label + "  " + text + "  )\rEnter low or high.";
+    // Quoted without the blanks around it, as the numbers' messages quote theirs.
+    return "INPUT ERROR\r(  " + label + "  " + TrimInputBlanks(text) + "  )\rEnter low or high.";
 }
 
 InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<const std::string> texts)
@@ -250,9 +257,9 @@ InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<c
             const FieldConversion c = ConvertInputField(text, label);
             value = c.Value;
             if (c.Error) problem = c.Message;
-            else if (input.Rule == InputRule::PositiveSD) problem = PositiveSDProblem(label, value);
-            else if (input.Rule == InputRule::SampleSize) problem = SampleSizeProblem(label, value);
-            else if (input.Rule == InputRule::Correlation) problem = CorrelationProblem(label, value);
+            else if (input.Rule == InputRule::PositiveSD) problem = PositiveSDProblem(label, value, c.Text);
+            else if (input.Rule == InputRule::SampleSize) problem = SampleSizeProblem(label, value, c.Text);
+            else if (input.Rule == InputRule::Correlation) problem = CorrelationProblem(label, value, c.Text);
         }
         if (!problem.empty()) {
             verdict.Field = static_cast<int>(k) + 1;
@@ -289,14 +296,16 @@ std::string FormatInputLine(const std::string& caption, const std::string& text)
     while (first < last && isSpace(caption[first])) ++first;
     while (last > first && isSpace(caption[last - 1])) --last;
     const std::string trimmed = caption.substr(first, last - first);
-    if (trimmed.empty()) return " Unnamed input = " + text;
+    // The number as typed, without the blanks around it that the conversion ignores too.
+    const std::string value = TrimInputBlanks(text);
+    if (trimmed.empty()) return " Unnamed input = " + value;
     const auto colon = trimmed.rfind(':');
     if (colon != std::string::npos) {
         std::string line = " ";
         line.append(trimmed, 0, colon);
-        return line + "= " + text;
+        return line + "= " + value;
     }
-    return " Unnamed input X = " + caption + text;
+    return " Unnamed input X = " + caption + value;
 }
 
 } // namespace tarnwick

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/CaseInputs.h"
@@ -50,19 +51,27 @@ struct FieldConversion {
     double Value = 0;
     bool Error = false;
     std::string Message; // the warning text when Error
+    std::string Text;    // the text without the blanks around it, as the messages quote it
 };
 
-// Converts a field's text digit by digit (blanks ignored, leading minus, one point).
+// The text without the blanks (spaces, tabs) at its start and end.
+std::string TrimInputBlanks(std::string_view text);
+
+// Converts a field's text digit by digit: blanks (spaces, tabs) around it are dropped; then an
+// optional leading minus, at least one digit and at most one point, nothing else (no blank
+// inside, no plus sign, no exponent). A blank text is an empty field.
 FieldConversion ConvertInputField(const std::string& text, const std::string& label);
 
-// The standard-deviation message for a value not above 0; empty when it passes.
-std::string PositiveSDProblem(const std::string& label, double value);
+// The standard-deviation message for a value not above 0, quoting `text` (the value as
+// typed); empty when it passes.
+std::string PositiveSDProblem(const std::string& label, double value, const std::string& text);
 
-// The sample-size message unless the value is a whole number from 3 up; empty when it passes.
-std::string SampleSizeProblem(const std::string& label, double value);
+// The sample-size message unless the value is a whole number from 3 up, quoting `text`;
+// empty when it passes.
+std::string SampleSizeProblem(const std::string& label, double value, const std::string& text);
 
-// The correlation message unless -1 < value < 1; empty when it passes.
-std::string CorrelationProblem(const std::string& label, double value);
+// The correlation message unless -1 < value < 1, quoting `text`; empty when it passes.
+std::string CorrelationProblem(const std::string& label, double value, const std::string& text);
 
 // The message unless the text is "low" or "high" (any case) or blank; empty when it passes.
 std::string DirectionProblem(const std::string& label, const std::string& text);
@@ -92,11 +101,11 @@ std::optional<std::string> FilterInsertedText(const std::string& text);
 // refused whole, not cut).
 bool CheckInsertedLength(const std::string& result);
 
-// True when value > 0; otherwise warns and returns false.
-bool CheckPositiveSD(const std::string& label, double value);
+// True when value > 0; otherwise warns (quoting `text`) and returns false.
+bool CheckPositiveSD(const std::string& label, double value, const std::string& text);
 
-// True for a whole number above 2; otherwise warns and returns false.
-bool CheckSampleSize(const std::string& label, double value);
+// True for a whole number above 2; otherwise warns (quoting `text`) and returns false.
+bool CheckSampleSize(const std::string& label, double value, const std::string& text);
 
 // The rule an input is checked by after its conversion to a number.
 enum class InputRule {
@@ -139,7 +148,8 @@ ComputeInputs ToComputeInputs(std::span<const double> values);
 
 InputVerdict<ComputeInputs> CheckComputeInputs(const std::array<std::string, kComputeInputCount>& texts);
 
-// One report line for an input: " <caption before its last colon>= <text>".
+// One report line for an input: " <caption before its last colon>= <text>", the text without
+// the blanks around it.
 std::string FormatInputLine(const std::string& caption, const std::string& text);
 
 } // namespace tarnwick

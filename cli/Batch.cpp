@@ -9,12 +9,15 @@
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
+#include "cli/StandardStreams.h"
 #include "common/FileOutput.h"
 #include "common/Utf8Path.h"
 #include "common/NumberFormat.h"
@@ -112,6 +115,11 @@ void AppendJsonString(std::string& out, std::string_view text)
     out += '"';
 }
 
+// Standard output did not take the batch's text; `ErrorNo` is the system's reason.
+struct StandardOutputError {
+    int ErrorNo = 0;
+};
+
 // Where the text goes: a file by FileOutput or a stream, in blocks, each write checked.
 class Sink {
 public:
@@ -123,9 +131,10 @@ public:
         if (file_) {
             file_->Write(text_);
         } else {
+            errno = 0;
             stream_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
             stream_.flush();
-            if (!stream_) throw BatchFileError("cannot write standard output");
+            if (!stream_) throw StandardOutputError{errno};
         }
         text_.clear();
     }
@@ -143,12 +152,19 @@ public:
     {
         std::string& text = sink_.Text();
         if (json_) {
-            // Object keys must be unique: an unnamed column gets its position, a repeated name a count.
+            // Object keys must be unique: an unnamed column gets its position, a repeated name the
+            // first free count from 2 on ("x", "x_2", "x_3"). Each name remembers the count it
+            // reached, as every count below it stays taken, so many repeats cost linear time.
             std::unordered_set<std::string> used(layout.ResultColumns.begin(), layout.ResultColumns.end());
+            std::unordered_map<std::string, std::size_t> nextCopy;
             for (const std::size_t i : layout.Kept) {
                 std::string key = ColumnKey(layout.Columns[i]).empty() ? "column_" + std::to_string(i + 1) : layout.Columns[i];
-                const std::string base = key;
-                for (int copy = 2; used.contains(key); ++copy) key = base + "_" + std::to_string(copy);
+                if (used.contains(key)) {
+                    const std::string base = std::move(key);
+                    std::size_t& copy = nextCopy.try_emplace(base, 2).first->second;
+                    do key = base + "_" + std::to_string(copy++);
+                    while (used.contains(key));
+                }
                 used.insert(key);
                 keys_.push_back("    ");
                 AppendJsonString(keys_.back(), key);
@@ -235,8 +251,9 @@ std::vector<std::string> InputTexts(const BatchCase& c, const std::vector<std::s
 // The error column of a rejected row: its message on one line, the rejected text quoted as typed.
 std::string Rejection(const BatchCase& c, std::size_t column, const std::string& read, std::string message)
 {
-    const std::string typed = column < c.Fields.size() ? c.Fields[column] : read;
-    const std::string quotedRead = "  " + read + "  )";
+    // The messages quote a text without the blanks around it.
+    const std::string typed = TrimInputBlanks(column < c.Fields.size() ? c.Fields[column] : read);
+    const std::string quotedRead = "  " + TrimInputBlanks(read) + "  )";
     const auto pos = message.find(quotedRead);
     if (typed != read && pos != std::string::npos) message.replace(pos, quotedRead.size(), "  " + typed + "  )");
     return LinePrefix(c.Line) + OneLine(message);
@@ -461,6 +478,9 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
                     try {
                         if (!buffers[slot]) buffers[slot].emplace();
                         compute(c, *buffers[slot]);
+                    } catch (const std::bad_alloc&) {
+                        c.Results.clear();
+                        c.Error = LinePrefix(c.Line) + "out of memory";
                     } catch (const std::exception& error) {
                         c.Results.clear();
                         c.Error = LinePrefix(c.Line) + OneLine(error.what());
@@ -484,6 +504,10 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
         err << "tarnwick-cli: " << error.what() << '\n';
     } catch (const FileOutputError& error) {
         err << "tarnwick-cli: cannot write " << error.what() << '\n';
+        return kExitWriteError;
+    } catch (const StandardOutputError& error) {
+        ReportWriteFailure(err, error.ErrorNo);
+        return kExitWriteError;
     } catch (const CsvFormatError& error) {
         if (error.What() == CsvFormatError::Kind::Utf16)
             err << "tarnwick-cli: " << name << " is UTF-16 text; save it as CSV in UTF-8\n";
@@ -492,7 +516,8 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
     } catch (const std::ios_base::failure&) {
         err << "tarnwick-cli: cannot read " << name << '\n';
     } catch (const std::bad_alloc&) {
-        err << "tarnwick-cli: out of memory\n";
+        ReportOutOfMemory(err);
+        return kExitOutOfMemory;
     } catch (const std::exception& error) {
         err << "tarnwick-cli: " << OneLine(error.what()) << '\n';
     }

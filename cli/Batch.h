@@ -37,7 +37,7 @@ struct BatchOptions {
 };
 
 // A problem that stops the batch (missing, unreadable, empty or non-text file, missing
-// column, output that cannot be written); what() names the file or the column.
+// column); what() names the file or the column.
 class BatchFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -92,8 +92,9 @@ struct BatchHooks {
 
 // The whole batch: read, check, compute, write, a window of rows at a time. Uses '.' as the
 // decimal separator of every number and message. Returns kExitOk, kExitRowsFailed (some row
-// has an error; output still written) or kExitBadInput (one line on `err`; an output file
-// is left as it was).
+// has an error; output still written), kExitBadInput (the input cannot be read or lacks a
+// column), kExitWriteError (the output cannot be written, with the system's reason) or
+// kExitOutOfMemory; on each failure one line on `err`, and an output file is left as it was.
 int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, std::ostream& err,
              const BatchHooks& hooks = {});
 

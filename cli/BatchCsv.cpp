@@ -1,6 +1,7 @@
 #include "cli/BatchCsv.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <istream>
 #include <sstream>
@@ -64,21 +65,75 @@ CsvFormatError::CsvFormatError(Kind kind, std::size_t line)
 {
 }
 
+namespace {
+
+// The header record read as the reader reads it, for each candidate delimiter at once: a
+// quote opens a quoted field only at a field's start (the line's start or just after a
+// candidate delimiter; elsewhere it is text), "" inside one is a quote, and a line end ends
+// the record only outside quotes. Counts the candidates outside quotes. A quote never closed
+// ends its record at the end of the line where it opened, so what follows it does not count.
+// The scan goes on where it stopped when more text arrives.
+class HeaderScan {
+public:
+    static constexpr char kCandidates[] = {'\t', ';', ','}; // the order that wins a tie
+
+    // Reads on in `text` (the same text, perhaps longer); `final`: no more text follows.
+    void Continue(std::string_view text, bool final)
+    {
+        for (; at_ < text.size() && !ended_; ++at_) {
+            const char c = text[at_];
+            if (quoted_) {
+                if (c != '"') continue;
+                if (at_ + 1 == text.size() && !final) return; // a doubled quote or the closing one
+                if (at_ + 1 < text.size() && text[at_ + 1] == '"') ++at_;
+                else quoted_ = false;
+                continue;
+            }
+            if (c == '\r' || c == '\n') {
+                ended_ = true;
+                return;
+            }
+            if (c == '"' && fieldStart_) {
+                quoted_ = true;
+                beforeQuote_ = counts_;
+            }
+            fieldStart_ = false;
+            for (std::size_t k = 0; k < counts_.size(); ++k)
+                if (c == kCandidates[k]) {
+                    ++counts_[k];
+                    fieldStart_ = true;
+                }
+        }
+    }
+    bool Ended() const { return ended_; }
+
+    // The most frequent candidate (the first of the list on a tie); comma when there is none.
+    char Delimiter() const
+    {
+        const std::array<std::size_t, 3>& counts = quoted_ ? beforeQuote_ : counts_;
+        std::size_t best = 0;
+        char delimiter = ',';
+        for (std::size_t k = 0; k < counts.size(); ++k) {
+            if (counts[k] <= best) continue;
+            best = counts[k];
+            delimiter = kCandidates[k];
+        }
+        return delimiter;
+    }
+
+private:
+    std::size_t at_ = 0;
+    std::array<std::size_t, 3> counts_{}, beforeQuote_{};
+    bool fieldStart_ = true, quoted_ = false, ended_ = false;
+};
+
+} // namespace
+
 char DetectDelimiter(std::string_view headerLine)
 {
-    std::size_t tabs = 0, semicolons = 0, commas = 0;
-    bool quoted = false;
-    for (const char c : headerLine) {
-        if (c == '"') quoted = !quoted;
-        else if (quoted) continue;
-        else if (c == '\r' || c == '\n') break;
-        else if (c == '\t') ++tabs;
-        else if (c == ';') ++semicolons;
-        else if (c == ',') ++commas;
-    }
-    if (tabs > 0 && tabs >= semicolons && tabs >= commas) return '\t';
-    if (semicolons > 0 && semicolons >= commas) return ';';
-    return ',';
+    HeaderScan scan;
+    scan.Continue(headerLine, true);
+    return scan.Delimiter();
 }
 
 std::vector<std::string> SplitCsvLine(std::string_view line, char delimiter) { return SplitFields(line, delimiter); }
@@ -152,16 +207,14 @@ bool CsvReader::ReadHeader(CsvRecord& header)
         ++line_;
         Compact();
     }
-    // The header's delimiter, from the whole header line (quoted line ends included).
-    for (;;) {
-        bool quoted = false, ended = false;
-        for (std::size_t k = pos_; k < buf_.size() && !ended; ++k) {
-            if (buf_[k] == '"') quoted = !quoted;
-            else if (!quoted && (buf_[k] == '\r' || buf_[k] == '\n')) ended = true;
-        }
-        if (ended || buf_.size() - pos_ > kMaxCsvRecordBytes || !Fill()) break;
+    // The header's delimiter, from the whole header record (quoted line ends included).
+    HeaderScan scan;
+    for (bool final = false;;) {
+        scan.Continue(std::string_view(buf_).substr(pos_), final);
+        if (scan.Ended() || final) break;
+        final = buf_.size() - pos_ > kMaxCsvRecordBytes || !Fill();
     }
-    delimiter_ = DetectDelimiter(std::string_view(buf_).substr(pos_));
+    delimiter_ = scan.Delimiter();
     return ReadRecord(header);
 }
 

@@ -35,7 +35,9 @@ private:
 };
 
 // The delimiter of a header line: the most frequent of tab, semicolon and comma outside
-// quotes (in that order on a tie); comma when there is none.
+// quotes (in that order on a tie); comma when there is none. Quotes are read as the reader
+// reads them: one opens a quoted field only at the line's start or just after one of the
+// three, so the quote of `height 5"` is text.
 char DetectDelimiter(std::string_view headerLine);
 
 // The fields of one line (without its line end) at `delimiter`, quotes as CsvReader reads them.

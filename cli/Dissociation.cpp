@@ -1,11 +1,13 @@
 #include "cli/Dissociation.h"
 
+#include <cerrno>
 #include <ostream>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/ResultColumns.h"
 #include "cli/SingleCase.h"
+#include "cli/StandardStreams.h"
 #include "common/NumberFormat.h"
 #include "methods/Method.h"
 #include "results/DissociationReport.h"
@@ -84,12 +86,14 @@ int RunDissociation(const DissociationOptions& options, std::ostream& out, std::
         err << figures.BayesFailure << '\n';
         return kExitEstimationError;
     }
+    errno = 0; // from here on set only by a failing write
     if (options.Json) {
         out << DissociationJson(options.Inputs, figures).dump(2) << '\n';
     } else {
         for (const std::string& line : DissociationReportLines(options.Inputs, figures)) out << line << '\n';
     }
-    out.flush();
+    const int written = FinishWriting(out, err, kExitOk);
+    if (written != kExitOk) return written;
     if (!figures.ClassicalFailure.empty()) {
         err << figures.ClassicalFailure << '\n';
         return kExitRowsFailed;

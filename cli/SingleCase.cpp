@@ -136,12 +136,7 @@ int RunSingleCase(const SingleCaseOptions& options, std::ostream& out, std::ostr
         for (const std::string& line : CaseReportLines(t, *figures.Bayes, options.Limits, options.Notes))
             out << line << '\n';
     }
-    out.flush();
-    if (!out) {
-        ReportWriteFailure(err, errno);
-        return kExitWriteError;
-    }
-    return exitCode;
+    return FinishWriting(out, err, exitCode);
 }
 
 } // namespace tarnwick::cli

@@ -18,7 +18,8 @@ inline constexpr int kExitRowsFailed = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitEstimationError = 3;
 inline constexpr int kExitUsage = 64;
-inline constexpr int kExitWriteError = 74; // EX_IOERR: the output could not be written
+inline constexpr int kExitOutOfMemory = 71; // EX_OSERR: the system gave too little memory
+inline constexpr int kExitWriteError = 74;  // EX_IOERR: the output could not be written
 
 struct CaseTexts {
     std::string Mean, SD, N, Score;

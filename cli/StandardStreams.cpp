@@ -30,6 +30,20 @@ void ReportWriteFailure(std::ostream& err, int errorNo)
     err.flush();
 }
 
+int FinishWriting(std::ostream& out, std::ostream& err, int exitCode)
+{
+    out.flush();
+    if (out) return exitCode;
+    ReportWriteFailure(err, errno);
+    return kExitWriteError;
+}
+
+void ReportOutOfMemory(std::ostream& err)
+{
+    err << "tarnwick-cli: out of memory: the computation needs more memory than the system allows this program\n";
+    err.flush();
+}
+
 int FinishStandardOutput(int exitCode, std::ostream& out, std::ostream& err, bool outputClosed)
 {
     if (exitCode != kExitOk && exitCode != kExitRowsFailed) return exitCode;

@@ -39,6 +39,14 @@ int CloseStandardOutput();
 // ("write error" for 0).
 void ReportWriteFailure(std::ostream& err, int errorNo);
 
+// The end of a run that wrote its result to `out` with errno cleared before the first write:
+// flushes `out`, and when it did not take everything reports the system's reason and returns
+// kExitWriteError; `exitCode` otherwise.
+int FinishWriting(std::ostream& out, std::ostream& err, int exitCode);
+
+// The message for a run that ran out of memory (written without allocating).
+void ReportOutOfMemory(std::ostream& err);
+
 // Flushes and closes standard output after a run that ended with `exitCode`. A run that
 // succeeded (exit code 0 or 1) but whose output did not all reach standard output, or whose
 // closing failed, ends with kExitWriteError and a message on `err`; other codes pass

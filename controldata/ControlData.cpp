@@ -64,7 +64,8 @@ std::optional<double> ParseControlToken(std::string_view token)
     }
     if (i != size) return std::nullopt;
     if (digits == 0) {
-        // What the input check accepts as 0: ".", "-" and "-.".
+        // ".", "-" and "-.": files saved when the input check still took these for 0 read
+        // back as they did (the field then shows 0, which the check accepts).
         if (exponent || (!point && sign != '-')) return std::nullopt;
         return 0.0;
     }

@@ -59,5 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (row.Results.size() != layout.ResultColumns.size() - 1) std::abort();
     for (const auto& result : row.Results)
         if (result && (result->find("nan") != std::string::npos || result->find("inf") != std::string::npos)) std::abort();
+    // A single-task score equal to the mean (mean, sd, n, score) is computed at any scale of mean and SD.
+    if (!twoTask && (*row.Values)[3] == (*row.Values)[0] && !row.Error.empty()) std::abort();
     return 0;
 }

@@ -32,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string whole(input);
     const FieldConversion single = ConvertInputField(whole, kInputCaptions[0]);
     Require(single.Error != single.Message.empty());
+    if (!single.Error) {
+        // An accepted number: blanks only around it, at least one digit, a finite value.
+        Require(single.Text == TrimInputBlanks(whole) && !single.Text.empty());
+        Require(single.Text.find_first_of(" \t") == std::string::npos);
+        Require(single.Text.find_first_of("0123456789") != std::string::npos);
+        Require(std::isfinite(single.Value));
+    }
     (void)LimitInputLength(whole);
     (void)FormatInputLine(whole, whole);
     for (const char c : input) (void)IsNumericKey(static_cast<unsigned char>(c));

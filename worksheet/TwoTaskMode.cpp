@@ -1,5 +1,7 @@
 #include "worksheet/TwoTaskMode.h"
 
+#include <new>
+
 #include "analysis/Dissociation.h"
 #include "checks/DissociationChecks.h"
 #include "results/DissociationReport.h"
@@ -24,8 +26,12 @@ public:
 
     std::string Compute() override
     {
-        analysis::DissociationBuffers buffers;
-        figures_ = analysis::ComputeDissociation(ToDissociationInputs(values_), 0, buffers);
+        try {
+            analysis::DissociationBuffers buffers;
+            figures_ = analysis::ComputeDissociation(ToDissociationInputs(values_), 0, buffers);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryFailure();
+        }
         // As on the command line: without the Bayesian figures there is no report; a missing
         // classical figure is named in the report itself.
         return EstimationFailureMessage(figures_.BayesFailure, figures_.TaskA.ScoreTooFar || figures_.TaskB.ScoreTooFar);

@@ -1,7 +1,9 @@
 #include "worksheet/WorksheetMode.h"
 
 #include <exception>
+#include <new>
 
+#include "analysis/CommonScale.h"
 #include "distrib/ArgumentError.h"
 #include "estimation/BayesianAbnormality.h"
 
@@ -50,18 +52,21 @@ public:
 
     std::string Compute() override
     {
-        const auto [m, s, n, x] = ToComputeInputs(values_);
-        std::vector<double> draws(estimation::kDrawCount);
+        // A huge or tiny SD is computed at a common scale that leaves every figure as it is.
+        const auto [m, s, n, x] = analysis::InComputableScale(ToComputeInputs(values_));
         long double P = 0;
         try {
+            std::vector<double> draws(estimation::kDrawCount);
             // The process stream: each computation continues where the last one stopped.
             P = estimation::BayesianAbnormality({n, m, s, x}, draws).P;
+            estimate_ = estimation::ReadEstimate(P, draws);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryFailure();
         } catch (const std::exception& error) {
             const auto* argument = dynamic_cast<const distrib::EArgumentError*>(&error);
             return EstimationFailureMessage(error.what(),
                                             argument && argument->MessageNo() == distrib::kArgumentTooLarge);
         }
-        estimate_ = estimation::ReadEstimate(P, draws);
         return {};
     }
 
@@ -87,6 +92,11 @@ private:
 };
 
 } // namespace
+
+std::string OutOfMemoryFailure()
+{
+    return "There was not enough memory for the computation; no report was written.";
+}
 
 std::unique_ptr<WorksheetMode> MakeSingleTaskMode(ProgramIdentity identity)
 {

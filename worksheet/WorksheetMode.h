@@ -62,4 +62,7 @@ std::string EstimationFailureMessage(const std::string& error, bool scoreTooFar)
 // the next.
 std::unique_ptr<WorksheetMode> MakeSingleTaskMode(ProgramIdentity identity = SingleTaskIdentity());
 
+// The message of a Compute that ran out of memory.
+std::string OutOfMemoryFailure();
+
 } // namespace tarnwick

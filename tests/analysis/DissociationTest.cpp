@@ -116,16 +116,16 @@ TEST(DissociationTest, ChecksRejectTheFirstBadInputWithItsMessage)
         std::string message;
     } cases[] = {
         {with(1, ""), 1, "INPUT ERROR\r\r(  Mean of the control sample on task A:  )\r\rData have not been entered in this field."},
-        {with(2, "0"), 2, "INPUT ERROR\r(  Standard deviation of the control sample on task A:  0.000  )\rStandard deviations must have a positive value."},
-        {with(4, "-1.5"), 4, "INPUT ERROR\r(  Standard deviation of the control sample on task B:  -1.500  )\rStandard deviations must have a positive value."},
+        {with(2, "0"), 2, "INPUT ERROR\r(  Standard deviation of the control sample on task A:  0  )\rStandard deviations must have a positive value."},
+        {with(4, "-1.5"), 4, "INPUT ERROR\r(  Standard deviation of the control sample on task B:  -1.5  )\rStandard deviations must have a positive value."},
         {with(5, "1"), 5, "INPUT ERROR\r(  Correlation between the two tasks in the control sample:  1  )\r" + rRule},
         {with(5, "-1"), 5, "INPUT ERROR\r(  Correlation between the two tasks in the control sample:  -1  )\r" + rRule},
         {with(5, "1.0001"), 5, "INPUT ERROR\r(  Correlation between the two tasks in the control sample:  1.0001  )\r" + rRule},
         {with(5, "r"), 5, "INPUT ERROR\r(  Correlation between the two tasks in the control sample:  r  )\r\rEnter numeric data only."},
-        {with(6, "2"), 6, "INPUT ERROR\r(  Sample size of the control sample:  2.000  )\rThe value for sample size must be an integer greater than 2."},
-        {with(6, "20.5"), 6, "INPUT ERROR\r(  Sample size of the control sample:  20.500  )\rThe value for sample size must be an integer greater than 2."},
+        {with(6, "2"), 6, "INPUT ERROR\r(  Sample size of the control sample:  2  )\rThe value for sample size must be an integer greater than 2."},
+        {with(6, "20.5"), 6, "INPUT ERROR\r(  Sample size of the control sample:  20.5  )\rThe value for sample size must be an integer greater than 2."},
         {with(8, "1e3"), 8, "INPUT ERROR\r(  Individual's score on task B:  1e3  )\r\rEnter numeric data only."},
-        {{"100", "0", "50", "10", "1", "2", "70", ""}, 2, "INPUT ERROR\r(  Standard deviation of the control sample on task A:  0.000  )\rStandard deviations must have a positive value."},
+        {{"100", "0", "50", "10", "1", "2", "70", ""}, 2, "INPUT ERROR\r(  Standard deviation of the control sample on task A:  0  )\rStandard deviations must have a positive value."},
     };
     for (const auto& c : cases) {
         const InputVerdict v = CheckDissociationInputs(c.texts);

@@ -420,7 +420,7 @@ TEST_F(BatchOutputTest, LinksFifosDevicesAndProtectedFiles)
     std::ofstream(dir_ / "locked.csv") << "keep";
     fs::permissions(dir_ / "locked.csv", fs::perms(0444));
     const Result locked = run(dir_ / "locked.csv");
-    EXPECT_EQ(locked.exitCode, kExitBadInput);
+    EXPECT_EQ(locked.exitCode, kExitWriteError);
     EXPECT_EQ(locked.err, "tarnwick-cli: cannot write " + (dir_ / "locked.csv").string() +
                               ": the file is write-protected; it was left unchanged\n");
     EXPECT_EQ(Slurp(dir_ / "locked.csv"), "keep");
@@ -429,25 +429,30 @@ TEST_F(BatchOutputTest, LinksFifosDevicesAndProtectedFiles)
 
 TEST_F(BatchOutputTest, WriteErrorsAreFailuresNotSuccess)
 {
+    // The single case's code and message, with the system's reason.
     FailingBuffer failing;
     std::ostream out(&failing);
     std::istringstream in(Slurp(input_));
     std::ostringstream err;
     BatchOptions options;
     options.Input = "-";
-    EXPECT_EQ(RunBatch(options, in, out, err), kExitBadInput);
-    EXPECT_EQ(err.str(), "tarnwick-cli: cannot write standard output\n");
+    EXPECT_EQ(RunBatch(options, in, out, err), kExitWriteError);
+    EXPECT_EQ(err.str(), "tarnwick-cli: cannot write to standard output: write error\n"); // a stream without a reason
 
-    for (const char* redirect : {">/dev/full", ">&-"}) {
-        SCOPED_TRACE(redirect);
+    const struct {
+        const char* redirect;
+        const char* reason;
+    } cases[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.redirect);
         for (const char* json : {"", "--json"}) {
-            const Result r = Program("--batch \"" + input_ + "\" " + json, redirect);
-            EXPECT_EQ(r.exitCode, kExitBadInput);
-            EXPECT_NE(r.err.find("tarnwick-cli: cannot write standard output"), std::string::npos) << r.err;
+            const Result r = Program("--batch \"" + input_ + "\" " + json, c.redirect);
+            EXPECT_EQ(r.exitCode, kExitWriteError);
+            EXPECT_EQ(r.err, std::string("tarnwick-cli: cannot write to standard output: ") + c.reason + "\n");
         }
     }
     const Result full = Program("--batch \"" + input_ + "\" --output /dev/full", "");
-    EXPECT_EQ(full.exitCode, kExitBadInput);
+    EXPECT_EQ(full.exitCode, kExitWriteError);
     EXPECT_EQ(full.err, "tarnwick-cli: cannot write /dev/full: No space left on device\n");
 }
 

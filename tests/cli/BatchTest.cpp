@@ -84,6 +84,26 @@ TEST(BatchCsvTest, SpreadsheetDialects)
 
     EXPECT_EQ(ParseCsv("\n\nmean\tsd,x\tn\n1\t2,5\t3\n").Delimiter, '\t');
     EXPECT_EQ(ParseCsv("\"a,b;c\";d;e\n").Delimiter, ';');
+    // The header's quotes are read as the reader reads them: a quote inside a field is text,
+    // and a quoted name ends with its closing quote, so no data row's commas count.
+    const struct {
+        const char* text;
+        char delimiter;
+        std::vector<std::string> header;
+    } quotedHeaders[] = {
+        {"id;height 5\";n\n1;\"1,2,3,4\";3\n", ';', {"id", "height 5\"", "n"}},
+        {"id;\"height 5\"\"\";n\n1;\"1,2,3,4\";3\n", ';', {"id", "height 5\"", "n"}},
+        {"id;\"a,b,c,d\";n\n1;\"1,2,3,4,5,6\";3\n", ';', {"id", "a,b,c,d", "n"}},
+        {"id\t\"x\"\"\ty\"\t5\"\n1\t2\t3\n", '\t', {"id", "x\"\ty", "5\""}},
+        {"id;\"open,a,b\n1;2,3,4,5\n", ';', {"id", "open,a,b"}}, // never closed: ends with its line
+        {"a,\"x;y;z\",b\n", ',', {"a", "x;y;z", "b"}},
+    };
+    for (const auto& c : quotedHeaders) {
+        SCOPED_TRACE(c.text);
+        const CsvTable table = ParseCsv(c.text);
+        EXPECT_EQ(table.Delimiter, c.delimiter);
+        EXPECT_EQ(table.Header.Fields, c.header);
+    }
     EXPECT_EQ(ParseCsv("mean,sd\r1,2\r3,4\r").Rows.size(), 2u); // CR alone ends a line
     EXPECT_EQ(ParseCsv("mean,sd\r1,2\r3,4\r").Rows[1].Line, 3u);
     EXPECT_FALSE(ParseCsv("\xEF\xBB\xBF\r\n  \r\n").HasHeader);
@@ -126,10 +146,10 @@ TEST_F(BatchFiles, BatteryWithEveryKindOfRow)
     EXPECT_EQ(byId["ref"].at("Note"), "quoted; note");
 
     const std::map<std::string, std::string> errors{
-        {"sd0", "line 3: INPUT ERROR (  Standard deviation for the control sample:  0.000  ) Standard deviations "
+        {"sd0", "line 3: INPUT ERROR (  Standard deviation for the control sample:  0  ) Standard deviations "
                 "must have a positive value."},
         {"badtext", "line 6: INPUT ERROR (  Mean of the control or normative sample:  1,2,3  ) Enter numeric data only."},
-        {"n25", "line 7: INPUT ERROR (  Sample size of the control sample:  2.500  ) The value for sample size must "
+        {"n25", "line 7: INPUT ERROR (  Sample size of the control sample:  2,5  ) The value for sample size must "
                 "be an integer greater than 2."},
         {"empty", "line 8: INPUT ERROR (  Mean of the control or normative sample:  ) Data have not been entered in "
                   "this field."},
@@ -248,6 +268,25 @@ TEST_F(BatchFiles, JsonRowsAndTheSingleCaseAgree)
     EXPECT_TRUE(rows[1].at("t").is_null());
 }
 
+TEST_F(BatchFiles, JsonKeysOfRepeatedAndUnnamedColumnsAreMadeUnique)
+{
+    // A repeated name takes the first free count from 2, also past names typed so; an unnamed
+    // column its position; a result column's name is the result's.
+    const std::string battery = Write("battery.csv", "mean,sd,n,score,x,x,x_2,, x ,x_3,column_8,X,one_tailed_p_2,T\n"
+                                                     "100,15,20,,1,2,3,4,5,6,7,8,9,10\n");
+    const Result r = Cli({"--batch", battery, "--json"});
+    const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.out);
+    std::vector<std::string> keys, values;
+    for (const auto& [key, value] : rows.at(0).items()) {
+        if (key == "one_tailed_p") break;
+        keys.push_back(key);
+        values.push_back(value);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"mean", "sd", "n", "score", "x", "x_2", "x_2_2", "column_8", " x ", "x_3",
+                                              "column_8_2", "X", "one_tailed_p_2"}));
+    EXPECT_EQ(values, (std::vector<std::string>{"100", "15", "20", "", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+}
+
 TEST_F(BatchFiles, FileProblemsExitTwoWithNoOutput)
 {
     const std::string output = Write("results.csv", "earlier results\n");
@@ -285,7 +324,7 @@ TEST_F(BatchFiles, FileProblemsExitTwoWithNoOutput)
 
     const Result noFolder = Cli({"--batch", Write("ok.csv", "mean,sd,n,score\n1,2,3,4\n"), "--output",
                                  d + "no/such/folder/out.csv"});
-    EXPECT_EQ(noFolder.exitCode, kExitBadInput);
+    EXPECT_EQ(noFolder.exitCode, kExitWriteError);
     EXPECT_EQ(noFolder.err, "tarnwick-cli: cannot write " + d + "no/such/folder/out.csv: No such file or directory\n");
 }
 

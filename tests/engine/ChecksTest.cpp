@@ -81,25 +81,40 @@ TEST_F(ChecksTest, AcceptedTexts)
         const char* text;
         double value;
     } cases[] = {
-        {"-5", -5},  {"5.", 5},     {".5", 0.5},  {"1 2", 12},   {"-", 0},       {".", 0},     {"10.0", 10},
-        {" 7 ", 7},  {"0.1", 0.1},  {"-.25", -0.25}, {"100", 100}, {"999999", 999999}, {"2.5", 2.5}, {"-1.5", -1.5},
+        {"-5", -5},         {"5.", 5},         {".5", 0.5},     {"10.0", 10},       {"0.1", 0.1},
+        {"-.25", -0.25},    {"100", 100},      {"999999", 999999}, {"2.5", 2.5},   {"-1.5", -1.5},
+        {"0", 0},           {"-0.", 0},
+        // Blanks and tabs around a number are dropped: a padded column, a copied cell.
+        {" 7 ", 7},         {" -70", -70},     {"85\t", 85},    {"\t \t-.5 ", -0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const FieldConversion conversion = ConvertInputField(c.text, kMeanLabel);
         EXPECT_FALSE(conversion.Error);
         EXPECT_EQ(conversion.Value, c.value);
+        EXPECT_EQ(conversion.Text, TrimInputBlanks(c.text));
     }
     EXPECT_TRUE(Events().empty());
 }
 
 TEST_F(ChecksTest, RejectedTextsShowTheBadTextMessage)
 {
-    for (const char* text : {"5-", "--5", " -5", "1.2.3", "1e3", "+5", "1,5", "abc", "5 -"}) {
-        SCOPED_TRACE(text);
-        const FieldConversion conversion = ConvertInputField(text, kSDLabel);
+    const struct {
+        const char* text;
+        const char* quoted; // without the blanks around it
+    } cases[] = {
+        {"5-", "5-"}, {"--5", "--5"}, {"1.2.3", "1.2.3"}, {"1e3", "1e3"}, {"+5", "+5"}, {"1,5", "1,5"},
+        {"abc", "abc"}, {"5 -", "5 -"},
+        // A sign or a point is no number.
+        {"-", "-"}, {"+", "+"}, {".", "."}, {"-.", "-."}, {" - ", "-"}, {"..", ".."},
+        // Blanks inside a number are an error, not skipped.
+        {"7 0", "7 0"}, {"- 100", "- 100"}, {" 1\t2 ", "1\t2"}, {"1 .5", "1 .5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const FieldConversion conversion = ConvertInputField(c.text, kSDLabel);
         EXPECT_TRUE(conversion.Error);
-        EXPECT_EQ(conversion.Message, BadText(kSDLabel, text));
+        EXPECT_EQ(conversion.Message, BadText(kSDLabel, c.quoted));
     }
     EXPECT_TRUE(Events().empty()); // the conversion shows nothing; its caller does
 }
@@ -110,41 +125,40 @@ TEST_F(ChecksTest, EmptyFieldShowsTheEmptyFieldMessage)
     EXPECT_TRUE(empty.Error);
     EXPECT_EQ(empty.Message, EmptyText(kMeanLabel));
     EXPECT_EQ(ConvertInputField("", kScoreLabel).Message, EmptyText(kScoreLabel));
+    for (const char* blanks : {" ", "\t", "  \t "}) EXPECT_EQ(ConvertInputField(blanks, kMeanLabel).Message, EmptyText(kMeanLabel));
 }
 
 TEST_F(ChecksTest, PositiveStandardDeviation)
 {
-    EXPECT_TRUE(CheckPositiveSD(kSDLabel, 1e-300));
-    EXPECT_TRUE(CheckPositiveSD(kSDLabel, 15));
+    EXPECT_TRUE(CheckPositiveSD(kSDLabel, 1e-300, "1e-300"));
+    EXPECT_TRUE(CheckPositiveSD(kSDLabel, 15, "15"));
     EXPECT_TRUE(Events().empty());
-    EXPECT_FALSE(CheckPositiveSD(kSDLabel, 0));
-    EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SDText("0.000")});
-    EXPECT_FALSE(CheckPositiveSD(kSDLabel, -1.5));
-    EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SDText("-1.500")});
-    EXPECT_EQ(PositiveSDProblem(kSDLabel, -1234.5), SDText("-1234.500"));
-    EXPECT_EQ(PositiveSDProblem(kSDLabel, 2), "");
+    // The value is quoted as typed, not rounded to three decimals.
+    EXPECT_FALSE(CheckPositiveSD(kSDLabel, 0, "0"));
+    EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SDText("0")});
+    EXPECT_FALSE(CheckPositiveSD(kSDLabel, -1.5, "-1.5"));
+    EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SDText("-1.5")});
+    EXPECT_EQ(PositiveSDProblem(kSDLabel, -0.0, "-0.000"), SDText("-0.000"));
+    EXPECT_EQ(PositiveSDProblem(kSDLabel, 2, "2"), "");
 }
 
 TEST_F(ChecksTest, SampleSize)
 {
-    for (double ok : {3.0, 4.0, 10.0, 999999.0}) EXPECT_TRUE(CheckSampleSize(kSizeLabel, ok)) << ok;
+    for (double ok : {3.0, 4.0, 10.0, 999999.0}) EXPECT_TRUE(CheckSampleSize(kSizeLabel, ok, "x")) << ok;
     EXPECT_TRUE(Events().empty());
-    const struct {
-        double value;
-        const char* shown;
-    } rejected[] = {{2, "2.000"}, {2.5, "2.500"}, {-3, "-3.000"}, {0, "0.000"}, {3.5, "3.500"}, {2.9999, "3.000"}};
-    for (const auto& r : rejected) {
-        SCOPED_TRACE(r.value);
-        EXPECT_FALSE(CheckSampleSize(kSizeLabel, r.value));
-        EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SizeText(r.shown)});
+    for (const char* typed : {"2", "2.5", "-3", "0", "3.5", "2.9999", "2.0004", ".5"}) {
+        SCOPED_TRACE(typed);
+        const FieldConversion c = ConvertInputField(typed, kSizeLabel);
+        EXPECT_FALSE(CheckSampleSize(kSizeLabel, c.Value, c.Text));
+        EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SizeText(typed)});
     }
 }
 
-TEST_F(ChecksTest, RangeMessagesUseTheDecimalSeparator)
+TEST_F(ChecksTest, MessagesQuoteTheTextWhateverTheDecimalSeparator)
 {
     enginetest::DecimalSeparatorScope comma(',');
-    EXPECT_EQ(PositiveSDProblem(kSDLabel, -1.5), SDText("-1,500"));
-    EXPECT_EQ(SampleSizeProblem(kSizeLabel, 2.5), SizeText("2,500"));
+    EXPECT_EQ(PositiveSDProblem(kSDLabel, -1.5, "-1.5"), SDText("-1.5"));
+    EXPECT_EQ(SampleSizeProblem(kSizeLabel, 2.5, "2.5"), SizeText("2.5"));
     // The parser itself accepts only the point.
     EXPECT_EQ(ConvertInputField("2.5", kMeanLabel).Value, 2.5);
     EXPECT_TRUE(ConvertInputField("2,5", kMeanLabel).Error);
@@ -229,12 +243,15 @@ TEST(ComputeInputsTest, FirstRejectionInFieldOrderWins)
     } cases[] = {
         {{"", "0", "2", ""}, 1, EmptyText(kMeanLabel)},
         {{"1e3", "0", "2", ""}, 1, BadText(kMeanLabel, "1e3")},
-        {{"100", "0", "2", ""}, 2, SDText("0.000")},
-        {{"100", "-", "2", ""}, 2, SDText("0.000")}, // a lone minus is zero, shown unsigned
+        {{"100", "0", "2", ""}, 2, SDText("0")},
+        {{"100", " -0.0 ", "2", ""}, 2, SDText("-0.0")},
+        {{"100", "-", "2", ""}, 2, BadText(kSDLabel, "-")},
         {{"100", "x", "2", ""}, 2, BadText(kSDLabel, "x")},
         {{"100", "", "2", ""}, 2, EmptyText(kSDLabel)},
-        {{"100", "15", "2", ""}, 3, SizeText("2.000")},
-        {{"100", "15", "3.5", "x"}, 3, SizeText("3.500")},
+        {{"100", "15", "2", ""}, 3, SizeText("2")},
+        {{"100", "15", "3.5", "x"}, 3, SizeText("3.5")},
+        {{"100", "15", "20", "."}, 4, BadText(kScoreLabel, ".")},
+        {{"100", "15", "20", "- 100"}, 4, BadText(kScoreLabel, "- 100")},
         {{"100", "15", "20", ""}, 4, EmptyText(kScoreLabel)},
         {{"100", "15", "20", "7-0"}, 4, BadText(kScoreLabel, "7-0")},
     };
@@ -262,6 +279,12 @@ TEST(ComputeInputsTest, AcceptedInputs)
     EXPECT_EQ(v.Inputs.SD, 0.001);
     EXPECT_EQ(v.Inputs.N, 10);
     EXPECT_EQ(v.Inputs.Score, 5);
+    v = CheckComputeInputs({" -.5", "0.001\t", " 10.0 ", "\t5."});
+    EXPECT_TRUE(v.Ok);
+    EXPECT_EQ(v.Inputs.Mean, -0.5);
+    EXPECT_EQ(v.Inputs.SD, 0.001);
+    EXPECT_EQ(v.Inputs.N, 10);
+    EXPECT_EQ(v.Inputs.Score, 5);
 }
 
 TEST(CheckInputsTest, OneLoopChecksAnyListOfInputsByTheirRules)
@@ -283,8 +306,12 @@ TEST(CheckInputsTest, OneLoopChecksAnyListOfInputsByTheirRules)
         {{"0.1", "-1", "x", "20", ""}, 2,
          "INPUT ERROR\r(  r13:  -1  )\rThe correlation between the tasks must be greater than -1 and less than 1."},
         {{"0.1", "0.2", "0.3", "2.5", ""}, 4,
-         "INPUT ERROR\r(  N:  2.500  )\rThe value for sample size must be an integer greater than 2."},
+         "INPUT ERROR\r(  N:  2.5  )\rThe value for sample size must be an integer greater than 2."},
         {{"0.1", "0.2", "0.3", "20", "up"}, 5, "INPUT ERROR\r(  Direction:  up  )\rEnter low or high."},
+        // Each rule quotes the text as typed, without the blanks around it.
+        {{"0.1", " 1.00 ", "0.3", "20", ""}, 2,
+         "INPUT ERROR\r(  r13:  1.00  )\rThe correlation between the tasks must be greater than -1 and less than 1."},
+        {{"0.1", "0.2", "0.3", "20", "\tup "}, 5, "INPUT ERROR\r(  Direction:  up  )\rEnter low or high."},
     };
     for (const auto& c : cases) {
         const InputVerdict v = CheckInputs(inputs, c.texts);
@@ -316,6 +343,8 @@ TEST(FormatInputLineTest, Captions)
         {"", "7", " Unnamed input = 7"},
         {"   ", "7", " Unnamed input = 7"},
         {"Score:", "", " Score= "},
+        {"Score:", " -70\t", " Score= -70"}, // blanks around the number are not echoed
+        {"Score:", "7 0", " Score= 7 0"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatInputLine(c.caption, c.text), c.line) << '"' << c.caption << '"';
 }

@@ -162,6 +162,42 @@ TEST_F(SingleCaseTest, EveryRunStartsFromTheFixedSeeds)
     EXPECT_EQ(second.out, first.out);
 }
 
+TEST_F(SingleCaseTest, HugeAndTinyScalesPrintTheReferenceFigures)
+{
+    // The reference case times 10^200 and 10^-200 (its SD 1.5e201 and 1.5e-199): the same
+    // figures, the inputs echoed as typed, and blanks around a number not echoed.
+    const std::string zeros(200, '0'), tinyZeros(197, '0');
+    const struct {
+        CaseTexts texts;
+        Lines inputLines;
+    } cases[] = {
+        {{"100" + zeros, "15" + zeros, " 20", "70" + zeros + "\t"},
+         {" Mean of the control or normative sample= 100" + zeros, " Standard deviation for the control sample= 15" + zeros,
+          " Sample size of the control sample= 20", " Individual's test score= 70" + zeros}},
+        {{"." + tinyZeros + "1", "." + tinyZeros + "015", "20", "." + tinyZeros + "07"},
+         {" Mean of the control or normative sample= ." + tinyZeros + "1",
+          " Standard deviation for the control sample= ." + tinyZeros + "015", " Sample size of the control sample= 20",
+          " Individual's test score= ." + tinyZeros + "07"}},
+    };
+    Lines expected = ReferenceReport(kTwoSidedLines);
+    const auto inputs = std::find(expected.begin(), expected.end(), " INPUTS:") + 1;
+    SingleCaseOptions json = Reference();
+    json.Json = true;
+    const nlohmann::json reference = nlohmann::json::parse(Run(json).out);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texts.SD);
+        std::copy(c.inputLines.begin(), c.inputLines.end(), inputs);
+        SingleCaseOptions o = Reference();
+        o.Inputs = c.texts;
+        const Result r = Run(o);
+        EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+        EXPECT_EQ(SplitLines(r.out), expected);
+        o.Json = true;
+        const nlohmann::json j = nlohmann::json::parse(Run(o).out);
+        for (const char* column : kResultColumns) EXPECT_EQ(j.at(column), reference.at(column)) << column;
+    }
+}
+
 TEST_F(SingleCaseTest, RejectedInputExitsTwoWithTheWorksheetMessage)
 {
     const struct {
@@ -173,9 +209,9 @@ TEST_F(SingleCaseTest, RejectedInputExitsTwoWithTheWorksheetMessage)
         {{"100", "1e3", "2", ""},
          "INPUT ERROR\n(  Standard deviation for the control sample:  1e3  )\n\nEnter numeric data only.\n"},
         {{"100", "0", "2", ""},
-         "INPUT ERROR\n(  Standard deviation for the control sample:  0.000  )\nStandard deviations must have a positive value.\n"},
+         "INPUT ERROR\n(  Standard deviation for the control sample:  0  )\nStandard deviations must have a positive value.\n"},
         {{"100", "15", "2.5", "70"},
-         "INPUT ERROR\n(  Sample size of the control sample:  2.500  )\n"
+         "INPUT ERROR\n(  Sample size of the control sample:  2.5  )\n"
          "The value for sample size must be an integer greater than 2.\n"},
         {{"100", "15", "20", "7 0-"}, "INPUT ERROR\n(  Individual's test score:  7 0-  )\n\nEnter numeric data only.\n"},
     };
@@ -254,13 +290,15 @@ std::string ReadFile(const std::string& path)
 
 // Runs tarnwick-cli with `arguments` (shell words) under the C locale; standard output goes
 // to `outputRedirection` when given (such as ">/dev/full"), and is then read as empty.
-Result RunProgram(const std::string& arguments, const std::string& outputRedirection = "")
+// `before`: shell commands run first in the same shell (such as "ulimit -v 10000;").
+Result RunProgram(const std::string& arguments, const std::string& outputRedirection = "",
+                  const std::string& before = "")
 {
     const std::string base =
         testing::TempDir() + "tarnwick_cli_" + testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::string output = outputRedirection.empty() ? ">\"" + base + ".out\"" : outputRedirection;
-    const std::string command = std::string("LC_ALL=C \"") + TARNWICK_CLI_PATH + "\" " + arguments + " " + output +
-                                " 2>\"" + base + ".err\"";
+    const std::string command = "(" + before + " LC_ALL=C \"" + TARNWICK_CLI_PATH + "\" " + arguments + " " + output +
+                                ") 2>\"" + base + ".err\"";
     const int status = std::system(command.c_str());
     Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(base + ".out"), ReadFile(base + ".err")};
     std::remove((base + ".out").c_str());
@@ -298,8 +336,11 @@ TEST(CliProgramTest, ReportAndBadInputFromTheProgram)
     EXPECT_EQ(bad.exitCode, kExitBadInput);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err,
-              "INPUT ERROR\n(  Standard deviation for the control sample:  -1.500  )\nStandard deviations must have a positive value.\n");
+              "INPUT ERROR\n(  Standard deviation for the control sample:  -1.5  )\nStandard deviations must have a positive value.\n");
 }
+
+const std::string kDissociationArguments =
+    "dissociation --mean-a 100 --sd-a 15 --mean-b 50 --sd-b 10 --r 0.5 --n 20 --score-a 70 --score-b 45";
 
 TEST(CliProgramTest, OutputThatCannotBeWrittenExitsSeventyFour)
 {
@@ -315,6 +356,9 @@ TEST(CliProgramTest, OutputThatCannotBeWrittenExitsSeventyFour)
         {std::string(report) + " --json", ">&-", "Bad file descriptor"},
         {"--help", ">/dev/full", "No space left on device"},
         {"--help", ">&-", "Bad file descriptor"},
+        {kDissociationArguments, ">/dev/full", "No space left on device"},
+        {kDissociationArguments, ">&-", "Bad file descriptor"},
+        {kDissociationArguments + " --json", ">/dev/full", "No space left on device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments + " " + c.redirection);
@@ -322,15 +366,14 @@ TEST(CliProgramTest, OutputThatCannotBeWrittenExitsSeventyFour)
         EXPECT_EQ(r.exitCode, kExitWriteError);
         EXPECT_EQ(r.err, "tarnwick-cli: cannot write to standard output: " + c.reason + "\n");
     }
-    // A batch written to standard output fails too (whichever of its codes it gives).
+    // A batch written to standard output fails alike.
     const std::string csv = testing::TempDir() + "tarnwick_cli_unwritable.csv";
     std::ofstream(csv) << "mean,sd,n,score\n100,15,20,70\n";
-    for (const char* redirection : {">/dev/full", ">&-"}) {
-        SCOPED_TRACE(redirection);
-        const Result r = RunProgram("--batch \"" + csv + "\"", redirection);
-        EXPECT_NE(r.exitCode, kExitOk);
-        EXPECT_NE(r.exitCode, kExitRowsFailed);
-        EXPECT_NE(r.err, "");
+    for (const Case& c : {Case{"", ">/dev/full", "No space left on device"}, Case{"", ">&-", "Bad file descriptor"}}) {
+        SCOPED_TRACE(c.redirection);
+        const Result r = RunProgram("--batch \"" + csv + "\"", c.redirection);
+        EXPECT_EQ(r.exitCode, kExitWriteError);
+        EXPECT_EQ(r.err, "tarnwick-cli: cannot write to standard output: " + c.reason + "\n");
     }
     // With its output in a file, a closed standard output is no failure.
     const Result toFile = RunProgram("--batch \"" + csv + "\" --output \"" + csv + ".out\"", ">&-");
@@ -338,6 +381,39 @@ TEST(CliProgramTest, OutputThatCannotBeWrittenExitsSeventyFour)
     EXPECT_EQ(ReadFile(csv + ".out").rfind("mean,sd,n,score,one_tailed_p,", 0), 0u);
     std::remove(csv.c_str());
     std::remove((csv + ".out").c_str());
+}
+
+TEST(CliProgramTest, OutOfMemoryIsAPlainMessageAndItsOwnCode)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not run under a small address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not run under a small address-space limit";
+#endif
+#endif
+    // Under limits from where the program cannot even load its libraries to where it computes,
+    // each run either computes, or says it ran out of memory; it never aborts, and never
+    // names the bare exception. Which limit fails where depends on the threads it can start.
+    const std::string message =
+        "tarnwick-cli: out of memory: the computation needs more memory than the system allows this program\n";
+    for (const std::string& arguments : {std::string("--mean 100 --sd 15 --n 20 --score 70"), kDissociationArguments}) {
+        int outOfMemory = 0;
+        for (int megabytes = 8; megabytes <= 40; megabytes += 2) {
+            SCOPED_TRACE(arguments + " under " + std::to_string(megabytes) + " MB");
+            const Result r = RunProgram(arguments, "", "ulimit -v " + std::to_string(megabytes * 1024) + ";");
+            if (r.exitCode == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
+            if (r.exitCode == kExitOutOfMemory) {
+                ++outOfMemory;
+                EXPECT_EQ(r.err, message);
+                EXPECT_EQ(r.out, "");
+                continue;
+            }
+            EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+            EXPECT_EQ(r.err, "");
+        }
+        EXPECT_GT(outOfMemory, 0) << arguments;
+    }
 }
 
 TEST_F(SingleCaseTest, AStreamThatTakesNothingGivesTheWriteErrorCode)

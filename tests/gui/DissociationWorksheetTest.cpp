@@ -152,9 +152,9 @@ void DissociationWorksheetTest::firstRejectedFieldIsShownAndFocused_data()
                              << "INPUT ERROR\r(  " + r +
                                     "  -1  )\rThe correlation between the tasks must be greater than -1 and less than 1.";
     QTest::newRow("SD of task B of 0") << 4 << "0"
-                                       << QString::fromStdString(PositiveSDProblem(kDissociationInputCaptions[3], 0));
+                                       << QString::fromStdString(PositiveSDProblem(kDissociationInputCaptions[3], 0, "0"));
     QTest::newRow("sample size of 2") << 6 << "2"
-                                      << QString::fromStdString(SampleSizeProblem(kDissociationInputCaptions[5], 2));
+                                      << QString::fromStdString(SampleSizeProblem(kDissociationInputCaptions[5], 2, "2"));
     QTest::newRow("empty score on task B") << 8 << ""
                                            << QString::fromStdString(
                                                   ConvertInputField("", kDissociationInputCaptions[7]).Message);

@@ -298,11 +298,11 @@ void WorksheetTest::computeRejectsInputs_data()
                                              "\r\rEnter numeric data only."
                                           << 1;
     QTest::newRow("sd 0") << QStringList{"100", "0", "20", "70"}
-                          << "INPUT ERROR\r(  Standard deviation for the control sample:  0.000  )\r"
+                          << "INPUT ERROR\r(  Standard deviation for the control sample:  0  )\r"
                              "Standard deviations must have a positive value."
                           << 2;
     QTest::newRow("sd negative") << QStringList{"100", "-1.5", "20", "70"}
-                                 << "INPUT ERROR\r(  Standard deviation for the control sample:  -1.500  )\r"
+                                 << "INPUT ERROR\r(  Standard deviation for the control sample:  -1.5  )\r"
                                     "Standard deviations must have a positive value."
                                  << 2;
     QTest::newRow("sd empty") << QStringList{"100", "", "20", "70"}
@@ -310,11 +310,11 @@ void WorksheetTest::computeRejectsInputs_data()
                                  "Data have not been entered in this field."
                               << 2;
     QTest::newRow("sample size 2") << QStringList{"100", "15", "2", "70"}
-                                   << "INPUT ERROR\r(  Sample size of the control sample:  2.000  )\r"
+                                   << "INPUT ERROR\r(  Sample size of the control sample:  2  )\r"
                                       "The value for sample size must be an integer greater than 2."
                                    << 3;
     QTest::newRow("sample size 3.5") << QStringList{"100", "15", "3.5", "70"}
-                                     << "INPUT ERROR\r(  Sample size of the control sample:  3.500  )\r"
+                                     << "INPUT ERROR\r(  Sample size of the control sample:  3.5  )\r"
                                         "The value for sample size must be an integer greater than 2."
                                      << 3;
     QTest::newRow("sample size --3") << QStringList{"100", "15", "--3", "70"}
@@ -456,8 +456,8 @@ void WorksheetTest::controlTokens()
 void WorksheetTest::savedTextsReadBackAsTheSameNumber()
 {
     // Every text Compute accepts, saved and read back, shows a text of the same number.
-    for (const char* typed : {"100", "-5", "5.", ".5", "-.5", "12.50", "007", "-", ".", "-.", "0", "999999",
-                              "-12.34", ".00001", "0.0001", "1 5", " 7 ", "-1 .5"}) {
+    for (const char* typed : {"100", "-5", "5.", ".5", "-.5", "12.50", "007", "0", "-0", "999999",
+                              "-12.34", ".00001", "0.0001", " 7 ", "85\t", " -1.5"}) {
         const FieldConversion before = ConvertInputField(typed, "x");
         QVERIFY2(!before.Error, typed);
         const std::string file = ControlDataText({typed, "", "", "", "", "", "", ""});

@@ -30,8 +30,13 @@ wait_for 10 visible "^Print$" || fail "F10, Enter did not print (no print dialog
 sleep 0.5
 xdotool key Return
 wait_for 10 gone "^Print$" || fail "the print dialog stayed"
-pdf=$(ls "$work"/home/*.pdf 2>/dev/null | head -n 1)
-[[ -n $pdf ]] && grep -aq "/Type /Page" "$pdf" || fail "no printed PDF in the home folder"
+# The page is written after the dialog closes: on a busy machine give it up to 10 s.
+printed() {
+    pdf=$(ls "$work"/home/*.pdf 2>/dev/null | head -n 1)
+    [[ -n $pdf ]] && grep -aq "/Type /Page" "$pdf"
+}
+for _ in $(seq 50); do printed && break; sleep 0.2; done
+printed || fail "no printed PDF in the home folder"
 xdotool key alt+s
 wait_for 10 visible "^Save" || fail "Alt+S did not open the save dialog"
 sleep 1
