@@ -314,7 +314,7 @@ DrawOutcome LibraryDraws(const DissociationInputs& in, distrib::UniformStream st
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 TEST(BayesianDifferenceThreadsTest, EveryThreadCountGivesThePlainSequenceBitForBit)

@@ -89,7 +89,7 @@ Computation Library(const Inputs& in, unsigned threads, Precision precision = Pr
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 void ExpectSameStream(const distrib::UniformStream& a, const distrib::UniformStream& b)
