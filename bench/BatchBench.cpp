@@ -21,9 +21,9 @@ std::string Battery64()
     return text;
 }
 
-void BM_Batch64(benchmark::State& state)
+// Runs the whole battery each iteration and reports its rows per second.
+void RunBattery(benchmark::State& state, const std::string& battery, int rows)
 {
-    const std::string battery = Battery64();
     tarnwick::cli::BatchOptions options;
     options.Input = "-";
     for (auto _ : state) {
@@ -32,7 +32,12 @@ void BM_Batch64(benchmark::State& state)
         if (tarnwick::cli::RunBatch(options, in, out, err) != 0) state.SkipWithError(err.str().c_str());
         benchmark::DoNotOptimize(out.str().data());
     }
-    state.counters["rows_per_second"] = benchmark::Counter(64, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows_per_second"] = benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Batch64(benchmark::State& state)
+{
+    RunBattery(state, Battery64(), 64);
     state.counters["threads"] = std::thread::hardware_concurrency();
 }
 BENCHMARK(BM_Batch64)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -49,19 +54,7 @@ std::string Battery200SharedN()
     return text;
 }
 
-void BM_Batch200SharedN(benchmark::State& state)
-{
-    const std::string battery = Battery200SharedN();
-    tarnwick::cli::BatchOptions options;
-    options.Input = "-";
-    for (auto _ : state) {
-        std::istringstream in(battery);
-        std::ostringstream out, err;
-        if (tarnwick::cli::RunBatch(options, in, out, err) != 0) state.SkipWithError(err.str().c_str());
-        benchmark::DoNotOptimize(out.str().data());
-    }
-    state.counters["rows_per_second"] = benchmark::Counter(200, benchmark::Counter::kIsIterationInvariantRate);
-}
+void BM_Batch200SharedN(benchmark::State& state) { RunBattery(state, Battery200SharedN(), 200); }
 BENCHMARK(BM_Batch200SharedN)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A wide battery (three rejected rows, so no estimation) of `columns` columns as a JSON array:
