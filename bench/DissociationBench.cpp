@@ -18,8 +18,8 @@ void BM_BayesianDissociation(benchmark::State& state)
     const tarnwick::DissociationInputs& in = state.range(0) == 0 ? published : farther;
     tarnwick::analysis::DifferenceBuffers buffers;
     for (auto _ : state) {
-        distrib::UniformStream stream;
-        distrib::ScopedUniformStream scope(stream);
+        tarnwick::distrib::UniformStream stream;
+        tarnwick::distrib::ScopedUniformStream scope(stream);
         const tarnwick::analysis::BayesianDifference b = tarnwick::analysis::BayesianStandardisedDifference(in, buffers);
         benchmark::DoNotOptimize(b.P);
     }

@@ -9,40 +9,40 @@
 
 namespace {
 
-void Computation(benchmark::State& state, estimation::Precision precision)
+void Computation(benchmark::State& state, tarnwick::estimation::Precision precision)
 {
-    std::vector<double> draws(estimation::kDrawCount);
+    std::vector<double> draws(tarnwick::estimation::kDrawCount);
     for (auto _ : state) {
-        distrib::UniformStream stream;
-        distrib::ScopedUniformStream scope(stream);
-        estimation::EstimatorOptions options;
+        tarnwick::distrib::UniformStream stream;
+        tarnwick::distrib::ScopedUniformStream scope(stream);
+        tarnwick::estimation::EstimatorOptions options;
         options.Threads = static_cast<unsigned>(state.range(0));
         options.Precision = precision;
-        benchmark::DoNotOptimize(estimation::BayesianAbnormality({20, 100, 15, 70}, draws, options).P);
+        benchmark::DoNotOptimize(tarnwick::estimation::BayesianAbnormality({20, 100, 15, 70}, draws, options).P);
     }
 }
 
 // The default: normal probabilities in double precision by vector instructions.
-void BM_BayesianAbnormality(benchmark::State& state) { Computation(state, estimation::Precision::Fast); }
+void BM_BayesianAbnormality(benchmark::State& state) { Computation(state, tarnwick::estimation::Precision::Fast); }
 BENCHMARK(BM_BayesianAbnormality)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BayesianAbnormality)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --precision extended: every probability by the extended-precision Cdf.
-void BM_BayesianAbnormalityExtended(benchmark::State& state) { Computation(state, estimation::Precision::Extended); }
+void BM_BayesianAbnormalityExtended(benchmark::State& state) { Computation(state, tarnwick::estimation::Precision::Extended); }
 BENCHMARK(BM_BayesianAbnormalityExtended)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BayesianAbnormalityExtended)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SortDraws(benchmark::State& state)
 {
-    std::vector<double> values(estimation::kDrawCount);
-    distrib::UniformStream stream;
-    for (double& v : values) v = static_cast<double>(distrib::UniformRandom(stream));
+    std::vector<double> values(tarnwick::estimation::kDrawCount);
+    tarnwick::distrib::UniformStream stream;
+    for (double& v : values) v = static_cast<double>(tarnwick::distrib::UniformRandom(stream));
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<double> copy = values;
         state.ResumeTiming();
-        if (state.range(0) == 0) estimation::RadixSortDoubles(copy);
-        else estimation::SortDoubles(1, estimation::kDrawCount, copy);
+        if (state.range(0) == 0) tarnwick::estimation::RadixSortDoubles(copy);
+        else tarnwick::estimation::SortDoubles(1, tarnwick::estimation::kDrawCount, copy);
         benchmark::DoNotOptimize(copy.data());
     }
 }

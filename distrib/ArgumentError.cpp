@@ -1,6 +1,6 @@
 #include "distrib/ArgumentError.h"
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 std::string MessageText(int messageNo)
 {
@@ -48,4 +48,4 @@ void RaiseNoConvergence(const char* what, long long bound, const char* unit)
                      std::string("No convergence: ") + what + " after " + std::to_string(bound) + " " + unit);
 }
 
-} // namespace distrib
+} // namespace tarnwick::distrib

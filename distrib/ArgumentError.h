@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 // Message numbers of the argument checks.
 enum MessageNo : int {
@@ -53,4 +53,4 @@ private:
 // Raises EMathError(kNoConvergence): "No convergence: <what> after <bound> <unit>".
 [[noreturn]] void RaiseNoConvergence(const char* what, long long bound, const char* unit);
 
-} // namespace distrib
+} // namespace tarnwick::distrib

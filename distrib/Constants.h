@@ -14,7 +14,7 @@ static_assert(std::numeric_limits<long double>::radix == 2 && std::numeric_limit
               "(64-bit significand), as on x86-64 Linux with GCC or Clang; this platform's long double is "
               "different and would not reproduce the reference figures.");
 
-namespace distrib::detail {
+namespace tarnwick::distrib::detail {
 
 // Absolute tolerance of every comparison, series and search in the library.
 inline constexpr long double kTolerance = 5e-12L;
@@ -30,4 +30,4 @@ inline constexpr long double kTwoPi = 6.283185307179586477L;
 // Step of the combined congruential generator's output (not 1 / 2147483563).
 inline constexpr long double kUniformScale = 4.656613e-10L;
 
-} // namespace distrib::detail
+} // namespace tarnwick::distrib::detail

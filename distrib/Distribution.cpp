@@ -8,7 +8,7 @@
 #include "distrib/NumericHelpers.h"
 #include "distrib/UniformRandom.h"
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 using detail::kIntegerLimit;
 using detail::kTolerance;
@@ -133,4 +133,4 @@ long double tContinuous_distribution::Quantile(long double p) const
     return x;
 }
 
-} // namespace distrib
+} // namespace tarnwick::distrib

@@ -3,7 +3,7 @@
 // the thirteen virtual operations and the generic quantile search.
 #include <cstdint>
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 struct ParameterDescriptor {
     long double Value = 0;
@@ -56,4 +56,4 @@ public:
     long double Quantile(long double p) const override;
 };
 
-} // namespace distrib
+} // namespace tarnwick::distrib

@@ -5,7 +5,7 @@
 
 #include "distrib/ArgumentError.h"
 
-namespace distrib::detail {
+namespace tarnwick::distrib::detail {
 
 // ln x; x = 0 divides by zero, x < 0 (or NaN) is invalid.
 inline long double Ln(long double x)
@@ -56,4 +56,4 @@ inline long double Finite(long double r)
     return r;
 }
 
-} // namespace distrib::detail
+} // namespace tarnwick::distrib::detail

@@ -7,7 +7,7 @@
 #include "distrib/NumericHelpers.h"
 #include "distrib/UniformRandom.h"
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 using detail::kIntegerLimit;
 
@@ -158,4 +158,4 @@ bool tChi_square_distribution::SetParameters(long double p1, long double p2, lon
     return ok;
 }
 
-} // namespace distrib
+} // namespace tarnwick::distrib

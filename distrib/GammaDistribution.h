@@ -3,7 +3,7 @@
 // distribution with nu degrees of freedom (shape nu / 2, rate 1 / 2).
 #include "distrib/Distribution.h"
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 class tGamma_distribution : public tContinuous_distribution {
 public:
@@ -47,4 +47,4 @@ public:
     long double DegreesOfFreedom = 0;
 };
 
-} // namespace distrib
+} // namespace tarnwick::distrib

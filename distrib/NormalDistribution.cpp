@@ -7,7 +7,7 @@
 #include "distrib/NumericHelpers.h"
 #include "distrib/UniformRandom.h"
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 using detail::kIntegerLimit;
 
@@ -111,4 +111,4 @@ long double tNormal_distribution::RandomValue()
     return Sigma * x + MeanValue;
 }
 
-} // namespace distrib
+} // namespace tarnwick::distrib

@@ -2,7 +2,7 @@
 // Normal distribution with mean mu and variance sigma^2 (the second parameter is the variance).
 #include "distrib/Distribution.h"
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 // What the normal Cdf does at a point before its incomplete gamma function runs.
 enum class NormalCdfRegion {
@@ -49,4 +49,4 @@ private:
     bool standard_ = false;
 };
 
-} // namespace distrib
+} // namespace tarnwick::distrib

@@ -7,7 +7,7 @@
 #include "distrib/Constants.h"
 #include "distrib/FloatChecks.h"
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 using detail::kIntegerLimit;
 using detail::kTolerance;
@@ -179,4 +179,4 @@ long double IncompleteGammaP(long double x, long double a)
     return detail::IncompleteGammaP(x, a, LogGamma(a));
 }
 
-} // namespace distrib
+} // namespace tarnwick::distrib

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 // |a - b| < 5e-12.
 bool NearlyEqual(long double a, long double b);
@@ -49,4 +49,4 @@ long double IncompleteGammaP(long double x, long double a, long double logGammaA
 
 } // namespace detail
 
-} // namespace distrib
+} // namespace tarnwick::distrib

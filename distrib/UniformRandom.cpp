@@ -1,6 +1,6 @@
 #include "distrib/UniformRandom.h"
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 namespace detail {
 
@@ -32,4 +32,4 @@ void JumpAhead(UniformStream& stream, std::uint64_t count)
     stream.Position += count;
 }
 
-} // namespace distrib
+} // namespace tarnwick::distrib

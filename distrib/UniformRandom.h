@@ -5,7 +5,7 @@
 
 #include "distrib/Constants.h"
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 // State of one generator stream.
 struct UniformStream {
@@ -78,4 +78,4 @@ private:
     UniformStream* previous_;
 };
 
-} // namespace distrib
+} // namespace tarnwick::distrib

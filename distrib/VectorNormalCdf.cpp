@@ -6,7 +6,7 @@
 #include "distrib/NormalDistribution.h"
 #include "distrib/VectorNormalCdfKernels.h"
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::size_t StandardNormalCdfDouble(std::span<const double> u, std::span<double>
     return StandardNormalCdfDouble(u, p, BestVectorIsa());
 }
 
-} // namespace distrib
+} // namespace tarnwick::distrib

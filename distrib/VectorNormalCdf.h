@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-namespace distrib {
+namespace tarnwick::distrib {
 
 // Instruction sets of the vector erfc, widest last.
 enum class VectorIsa { Scalar, Sse2, Avx2, Avx512 };
@@ -25,4 +25,4 @@ const char* VectorIsaName(VectorIsa isa);
 std::size_t StandardNormalCdfDouble(std::span<const double> u, std::span<double> p);
 std::size_t StandardNormalCdfDouble(std::span<const double> u, std::span<double> p, VectorIsa isa);
 
-} // namespace distrib
+} // namespace tarnwick::distrib

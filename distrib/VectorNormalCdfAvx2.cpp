@@ -4,7 +4,7 @@
 
 #include "distrib/VectorNormalCdfKernels.h"
 
-namespace distrib::detail {
+namespace tarnwick::distrib::detail {
 
 bool NormalCdfKernelAvx2(const double* u, double* p)
 {
@@ -17,4 +17,4 @@ bool NormalCdfKernelAvx2(const double* u, double* p)
     return _mm256_movemask_pd(in) == 0xF;
 }
 
-} // namespace distrib::detail
+} // namespace tarnwick::distrib::detail

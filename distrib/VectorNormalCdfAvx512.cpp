@@ -4,7 +4,7 @@
 
 #include "distrib/VectorNormalCdfKernels.h"
 
-namespace distrib::detail {
+namespace tarnwick::distrib::detail {
 
 bool NormalCdfKernelAvx512(const double* u, double* p)
 {
@@ -17,4 +17,4 @@ bool NormalCdfKernelAvx512(const double* u, double* p)
     return in == 0xFF;
 }
 
-} // namespace distrib::detail
+} // namespace tarnwick::distrib::detail

@@ -8,7 +8,7 @@
 
 #include "distrib/VectorNormalCdf.h"
 
-namespace distrib::detail {
+namespace tarnwick::distrib::detail {
 
 inline constexpr double kMinusSqrtHalf = -0.70710678118654752440;
 
@@ -42,4 +42,4 @@ KernelChoice KernelFor(VectorIsa isa);
 bool NormalCdfKernelAvx2(const double* u, double* p);
 bool NormalCdfKernelAvx512(const double* u, double* p);
 
-} // namespace distrib::detail
+} // namespace tarnwick::distrib::detail

@@ -4,7 +4,7 @@
 
 #include "distrib/VectorNormalCdfKernels.h"
 
-namespace distrib::detail {
+namespace tarnwick::distrib::detail {
 
 namespace {
 
@@ -20,4 +20,4 @@ bool KernelRuns(VectorIsa isa) { return isa == VectorIsa::Scalar; }
 
 KernelChoice KernelFor(VectorIsa) { return {1, KernelScalar}; }
 
-} // namespace distrib::detail
+} // namespace tarnwick::distrib::detail

@@ -9,7 +9,7 @@
 #define TARNWICK_X86 1
 #endif
 
-namespace distrib::detail {
+namespace tarnwick::distrib::detail {
 
 namespace {
 
@@ -62,4 +62,4 @@ KernelChoice KernelFor(VectorIsa isa)
     }
 }
 
-} // namespace distrib::detail
+} // namespace tarnwick::distrib::detail

@@ -12,7 +12,7 @@
 #include "distrib/UniformRandom.h"
 #include "estimation/SortDoubles.h"
 
-namespace estimation {
+namespace tarnwick::estimation {
 
 namespace {
 
@@ -136,4 +136,4 @@ AbnormalityEstimate EstimateAbnormality(std::int32_t n, double m, double s, doub
     return ReadEstimate(BayesianAbnormality({n, m, s, x}, draws, options).P, draws);
 }
 
-} // namespace estimation
+} // namespace tarnwick::estimation

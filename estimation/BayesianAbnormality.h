@@ -6,7 +6,7 @@
 
 #include "estimation/MonteCarloDriver.h"
 
-namespace estimation {
+namespace tarnwick::estimation {
 
 inline constexpr std::int32_t kDrawCount = 100000;
 
@@ -80,4 +80,4 @@ AbnormalityEstimate EstimateAbnormality(std::int32_t n, double m, double s, doub
 // The limit at 1-based `position` of sorted proportions, as a percentage.
 double LimitAt(std::span<const double> sortedDraws, std::int32_t position);
 
-} // namespace estimation
+} // namespace tarnwick::estimation

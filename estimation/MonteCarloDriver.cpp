@@ -5,7 +5,7 @@
 #include "distrib/NumericHelpers.h"
 #include "estimation/SortDoubles.h"
 
-namespace estimation::driver {
+namespace tarnwick::estimation::driver {
 
 namespace {
 
@@ -81,4 +81,4 @@ void RaiseProbabilityError(double value)
     throw std::logic_error("unreachable"); // RaiseArgumentErrorIf(true, ...) always raises
 }
 
-} // namespace estimation::driver
+} // namespace tarnwick::estimation::driver

@@ -47,7 +47,7 @@
 #include "estimation/StitchedDraws.h"
 #include "estimation/WorkerPool.h"
 
-namespace estimation {
+namespace tarnwick::estimation {
 
 // Arithmetic of each draw's normal probability: Fast, 0.5 erfc(-u / sqrt 2) in double
 // precision by vector instructions (a printed figure can differ from Extended only where a
@@ -316,4 +316,4 @@ std::array<long double, Source::kValues> RunDraws(const Source& source, std::spa
     return means;
 }
 
-} // namespace estimation
+} // namespace tarnwick::estimation

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace estimation {
+namespace tarnwick::estimation {
 
 void SortDoubles(std::int32_t lo, std::int32_t hi, std::span<double> values)
 {
@@ -145,4 +145,4 @@ void ValuesAtSortedPositions(std::span<const double> values, std::span<const std
     }
 }
 
-} // namespace estimation
+} // namespace tarnwick::estimation

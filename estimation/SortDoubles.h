@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-namespace estimation {
+namespace tarnwick::estimation {
 
 // Sorts positions lo..hi (1-based, inclusive) of `values` ascending in place:
 // recursive quicksort, last element as pivot, both scans stopping on equal values.
@@ -23,4 +23,4 @@ void RadixSortDoubles(std::span<double> values, std::vector<std::uint64_t>& scra
 void ValuesAtSortedPositions(std::span<const double> values, std::span<const std::int32_t> positions,
                              std::span<double> out);
 
-} // namespace estimation
+} // namespace tarnwick::estimation

@@ -27,7 +27,7 @@
 #include "distrib/UniformRandom.h"
 #include "estimation/WorkerPool.h"
 
-namespace estimation::stitched {
+namespace tarnwick::estimation::stitched {
 
 // Sequential draws before the first round of segments: their uniforms per draw size the round.
 constexpr std::int32_t kPilotDraws = 512;
@@ -315,4 +315,4 @@ void DrawAll(Stitch<Variates>& stitch, ParseStore<Variates>& store, const distri
     }
 }
 
-} // namespace estimation::stitched
+} // namespace tarnwick::estimation::stitched

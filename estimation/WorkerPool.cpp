@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-namespace estimation {
+namespace tarnwick::estimation {
 
 namespace {
 
@@ -164,4 +164,4 @@ void WorkerPool::Run(std::size_t count, const SlotTask& task, const std::functio
     Finish();
 }
 
-} // namespace estimation
+} // namespace tarnwick::estimation

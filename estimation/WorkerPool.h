@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace estimation {
+namespace tarnwick::estimation {
 
 // Starts a thread that runs `body`; throws (std::system_error, or anything else) when it cannot.
 using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
@@ -79,4 +79,4 @@ private:
     std::exception_ptr failure_;
 };
 
-} // namespace estimation
+} // namespace tarnwick::estimation

@@ -52,7 +52,7 @@ void RunWholeBatch(const std::string& text, bool json)
     options.Jobs = 2;
     BatchHooks hooks;
     // No threads: the fuzzer's own thread computes, so every run is the same.
-    const estimation::ScopedThreadStarter noThreads([](std::function<void()>) -> std::thread { throw 0; });
+    const tarnwick::estimation::ScopedThreadStarter noThreads([](std::function<void()>) -> std::thread { throw 0; });
     hooks.Compute = [](BatchCase& row, CaseBuffers&) {
         const std::vector<double>& values = *row.Values;
         if (row.Method == &tarnwick::methods::TwoTaskMethod()) {

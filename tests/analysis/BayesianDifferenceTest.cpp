@@ -102,15 +102,15 @@ TEST_F(BayesianDifferenceTest, EachDrawTakesItsVariatesInTheDocumentedOrder)
     const double scale = 1 / ((n - 1) * (1 - r * r));
     const double l11 = std::sqrt(scale), l21 = -r * scale / l11, l22 = std::sqrt(scale - l21 * l21);
 
-    distrib::UniformStream byHand;
+    tarnwick::distrib::UniformStream byHand;
     DifferenceSampler sampler(in);
     for (int draw = 0; draw < 3; ++draw) {
         const DifferenceDraw d = sampler.Next();
         double c1, c2, z0, z1, z2;
         {
-            distrib::ScopedUniformStream scope(byHand);
-            distrib::tChi_square_distribution chiN(in.N), chiNLess1(in.N - 1);
-            distrib::tNormal_distribution normal(0, 1);
+            tarnwick::distrib::ScopedUniformStream scope(byHand);
+            tarnwick::distrib::tChi_square_distribution chiN(in.N), chiNLess1(in.N - 1);
+            tarnwick::distrib::tNormal_distribution normal(0, 1);
             c1 = static_cast<double>(chiN.RandomValue());
             c2 = static_cast<double>(chiNLess1.RandomValue());
             z0 = static_cast<double>(normal.RandomValue());
@@ -238,7 +238,7 @@ TEST_F(BayesianDifferenceTest, AgreesWithAnIndependentSamplerAcrossRAndN)
     const Case cases[] = {{5, -0.9, -1.5, 0.5, 40000},  {5, 0.5, -3.0, 0.0, 40000},  {10, 0.95, -0.5, 0.2, 40000},
                           {28, 0.58, -1.75, -0.78, 20000}, {28, -0.3, 2.5, -0.5, 20000}, {100, 0.0, -2.0, 1.0, 20000},
                           {100, 0.8, 0.4, -0.9, 20000},  {1000, 0.3, -2.2, 0.1, 4000}};
-    std::vector<double> z(estimation::kDrawCount), p(estimation::kDrawCount);
+    std::vector<double> z(tarnwick::estimation::kDrawCount), p(tarnwick::estimation::kDrawCount);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "n " << c.n << " r " << c.r << " x " << c.xa << " " << c.xb);
         const DissociationInputs in{0, 1, 0, 1, c.r, c.n, c.xa, c.xb};
@@ -260,25 +260,25 @@ struct DrawOutcome {
     std::vector<double> z, p;
     long double P = 0;
     std::string error;
-    distrib::UniformStream stream;
+    tarnwick::distrib::UniformStream stream;
 };
 
 std::string ErrorOf(const std::exception& e)
 {
-    if (const auto* a = dynamic_cast<const distrib::EArgumentError*>(&e)) return "argument " + std::to_string(a->MessageNo());
-    if (const auto* m = dynamic_cast<const distrib::EMathError*>(&e)) return "math " + std::to_string(m->FaultKind());
+    if (const auto* a = dynamic_cast<const tarnwick::distrib::EArgumentError*>(&e)) return "argument " + std::to_string(a->MessageNo());
+    if (const auto* m = dynamic_cast<const tarnwick::distrib::EMathError*>(&e)) return "math " + std::to_string(m->FaultKind());
     return e.what();
 }
 
 // The plain sequence: a DifferenceSampler's draws one after another, then their probabilities,
 // P summed in draw order and both arrays sorted.
-DrawOutcome SequentialDraws(const DissociationInputs& in, distrib::UniformStream stream)
+DrawOutcome SequentialDraws(const DissociationInputs& in, tarnwick::distrib::UniformStream stream)
 {
     DrawOutcome o;
-    o.z.resize(estimation::kDrawCount);
-    o.p.resize(estimation::kDrawCount);
+    o.z.resize(tarnwick::estimation::kDrawCount);
+    o.p.resize(tarnwick::estimation::kDrawCount);
     {
-        distrib::ScopedUniformStream scope(stream);
+        tarnwick::distrib::ScopedUniformStream scope(stream);
         try {
             DifferenceSampler sampler(in);
             for (double& z : o.z) z = sampler.Next().Zdcc;
@@ -295,13 +295,13 @@ DrawOutcome SequentialDraws(const DissociationInputs& in, distrib::UniformStream
     return o;
 }
 
-DrawOutcome LibraryDraws(const DissociationInputs& in, distrib::UniformStream stream, unsigned threads)
+DrawOutcome LibraryDraws(const DissociationInputs& in, tarnwick::distrib::UniformStream stream, unsigned threads)
 {
     DrawOutcome o;
-    o.z.resize(estimation::kDrawCount);
-    o.p.resize(estimation::kDrawCount);
+    o.z.resize(tarnwick::estimation::kDrawCount);
+    o.p.resize(tarnwick::estimation::kDrawCount);
     {
-        distrib::ScopedUniformStream scope(stream);
+        tarnwick::distrib::ScopedUniformStream scope(stream);
         try {
             o.P = BayesianDifferenceDraws(in, o.z, o.p, {.Threads = threads});
         } catch (const std::exception& e) {
@@ -337,8 +337,8 @@ TEST(BayesianDifferenceThreadsTest, EveryThreadCountGivesThePlainSequenceBitForB
         {0, 1, 0, 1, 0.95, 4, 1.9e307, 0}, // overflow at draw 39132
         {0, 1, 0, 1, 0.95, 4, 7000, 0},    // 1361 in a few draws
     };
-    distrib::UniformStream from;
-    for (int k = 0; k < 7; ++k) distrib::UniformRandom(from);
+    tarnwick::distrib::UniformStream from;
+    for (int k = 0; k < 7; ++k) tarnwick::distrib::UniformRandom(from);
     int raised = 0;
     for (const DissociationInputs& in : cases) {
         SCOPED_TRACE(::testing::Message() << "n " << in.N << " r " << in.R << " x " << in.ScoreA << " " << in.ScoreB);
@@ -347,9 +347,9 @@ TEST(BayesianDifferenceThreadsTest, EveryThreadCountGivesThePlainSequenceBitForB
         // The last run's parses give up 3 uniforms past their cut: the stitch draws on its own.
         for (const auto [threads, meetingLimit] : {std::pair{1u, 0u}, {2u, 0u}, {3u, 0u}, {3u, 3u}}) {
             SCOPED_TRACE(::testing::Message() << threads << " threads, meeting limit " << meetingLimit);
-            if (meetingLimit) estimation::detail::SetMeetingLimit(meetingLimit, true);
+            if (meetingLimit) tarnwick::estimation::detail::SetMeetingLimit(meetingLimit, true);
             const DrawOutcome r = LibraryDraws(in, from, threads);
-            estimation::detail::SetMeetingLimit(1u << 16, false);
+            tarnwick::estimation::detail::SetMeetingLimit(1u << 16, false);
             EXPECT_EQ(r.error, expected.error);
             if (expected.error.empty()) {
                 EXPECT_EQ(r.P, expected.P);
@@ -371,13 +371,13 @@ TEST(BayesianDifferenceThreadsTest, ExtendedPrecisionIsThePlainSequenceWithTheEx
     for (const DissociationInputs& in : {kPublished, DissociationInputs{0, 1, 0, 1, 0.95, 4, 7000, 0}}) {
         DrawOutcome expected;
         {
-            distrib::ScopedUniformStream scope(expected.stream);
-            expected.z.resize(estimation::kDrawCount);
-            expected.p.resize(estimation::kDrawCount);
+            tarnwick::distrib::ScopedUniformStream scope(expected.stream);
+            expected.z.resize(tarnwick::estimation::kDrawCount);
+            expected.p.resize(tarnwick::estimation::kDrawCount);
             DifferenceSampler sampler(in);
             for (double& z : expected.z) z = sampler.Next().Zdcc;
             try {
-                const distrib::tNormal_distribution normal(0, 1);
+                const tarnwick::distrib::tNormal_distribution normal(0, 1);
                 for (std::size_t k = 0; k < expected.z.size(); ++k) {
                     expected.p[k] = static_cast<double>(normal.Cdf(expected.z[k]));
                     expected.P += expected.p[k];
@@ -392,13 +392,13 @@ TEST(BayesianDifferenceThreadsTest, ExtendedPrecisionIsThePlainSequenceWithTheEx
         for (const unsigned threads : {1u, 3u}) {
             SCOPED_TRACE(testing::Message() << "n " << in.N << ", " << threads << " threads");
             DrawOutcome r;
-            r.z.resize(estimation::kDrawCount);
-            r.p.resize(estimation::kDrawCount);
+            r.z.resize(tarnwick::estimation::kDrawCount);
+            r.p.resize(tarnwick::estimation::kDrawCount);
             {
-                distrib::ScopedUniformStream scope(r.stream);
+                tarnwick::distrib::ScopedUniformStream scope(r.stream);
                 try {
                     r.P = BayesianDifferenceDraws(in, r.z, r.p,
-                                                  {.Threads = threads, .Precision = estimation::Precision::Extended});
+                                                  {.Threads = threads, .Precision = tarnwick::estimation::Precision::Extended});
                 } catch (const std::exception& e) {
                     r.error = ErrorOf(e);
                 }
@@ -419,12 +419,12 @@ TEST_F(BayesianDifferenceTest, RaisesTheLibrarysErrors)
 {
     // A standardised score beyond a double.
     EXPECT_TRUE(enginetest::RaisesMathError([] { DifferenceSampler({0, 1e-300, 0, 1, 0.5, 20, 1e300, 0}); },
-                                            distrib::EMathError::kOverflow));
+                                            tarnwick::distrib::EMathError::kOverflow));
     // z_a = 100000: z_dcc lies beyond the normal probability's range (message 1361).
     DifferenceBuffers buffers;
     EXPECT_TRUE(enginetest::RaisesArgumentError(
         [&] { BayesianStandardisedDifference({0, 0.001, 0, 1, 0.5, 20, 100, 0}, buffers); },
-        distrib::kArgumentTooLarge));
+        tarnwick::distrib::kArgumentTooLarge));
 }
 
 } // namespace

@@ -244,7 +244,7 @@ TEST(BatchEdgesTest, RowsWithARepeatedSampleSizePrintTheSameBytesWhenTheyShareVa
     for (const std::string& input : {single, twoTask}) {
         for (const bool json : {false, true}) {
             std::string outputs[2];
-            for (const auto reuse : {estimation::VariateReuse::Off, estimation::VariateReuse::On}) {
+            for (const auto reuse : {tarnwick::estimation::VariateReuse::Off, tarnwick::estimation::VariateReuse::On}) {
                 BatchOptions options;
                 options.Input = "-";
                 options.Json = json;
@@ -254,7 +254,7 @@ TEST(BatchEdgesTest, RowsWithARepeatedSampleSizePrintTheSameBytesWhenTheyShareVa
                 std::ostringstream out, err;
                 EXPECT_EQ(RunBatch(options, in, out, err), kExitRowsFailed);
                 EXPECT_EQ(err.str(), "");
-                outputs[reuse == estimation::VariateReuse::On] = out.str();
+                outputs[reuse == tarnwick::estimation::VariateReuse::On] = out.str();
             }
             EXPECT_EQ(outputs[1], outputs[0]);
             EXPECT_NE(outputs[1].find("line 4: "), std::string::npos) << outputs[1];
@@ -274,12 +274,12 @@ TEST(BatchPoolTest, ThreadsThatFailToStartLeaveFewerWorkers)
         const std::size_t before = ThreadCount();
         unsigned started = 0;
         {
-            const estimation::ScopedThreadStarter seam([&](std::function<void()> work) {
+            const tarnwick::estimation::ScopedThreadStarter seam([&](std::function<void()> work) {
                 if (started == starts) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 ++started;
                 return std::thread(std::move(work));
             });
-            estimation::WorkerPool pool(4 + 1); // as the batch makes it for --jobs 4
+            tarnwick::estimation::WorkerPool pool(4 + 1); // as the batch makes it for --jobs 4
             EXPECT_EQ(pool.Threads(), starts + 1);
             for (int window = 0; window < 3; ++window) {
                 std::vector<int> runs(50, 0);
@@ -308,7 +308,7 @@ TEST(BatchPoolTest, RowThatThrowsAnythingBecomesARowError)
     ASSERT_EQ(plain.exitCode, kExitOk) << plain.err;
 
     {
-        const estimation::ScopedThreadStarter noThreads([](std::function<void()>) -> std::thread { throw std::bad_alloc(); });
+        const tarnwick::estimation::ScopedThreadStarter noThreads([](std::function<void()>) -> std::thread { throw std::bad_alloc(); });
         EXPECT_EQ(Batch(input, {"--jobs", "4"}).out, plain.out); // the caller computes
     }
 

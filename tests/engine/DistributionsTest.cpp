@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace distrib;
+using namespace tarnwick::distrib;
 using enginetest::FreshStreamTest;
 using enginetest::RaisesArgumentError;
 using enginetest::StreamAfter;

@@ -27,8 +27,8 @@
 namespace {
 
 using enginetest::RaisesArgumentError;
-using estimation::kDrawCount;
-using estimation::Precision;
+using tarnwick::estimation::kDrawCount;
+using tarnwick::estimation::Precision;
 
 struct Inputs {
     std::int32_t n;
@@ -54,8 +54,8 @@ Computation Reference(const Inputs& in, std::int32_t N = kDrawCount, std::int32_
     Computation r;
     r.draws.resize(static_cast<std::size_t>(N));
     r.scores.resize(static_cast<std::size_t>(N));
-    distrib::tChi_square_distribution chi(in.n - 1);
-    distrib::tNormal_distribution normal(0, 1);
+    tarnwick::distrib::tChi_square_distribution chi(in.n - 1);
+    tarnwick::distrib::tNormal_distribution normal(0, 1);
     long double sum = 0;
     for (std::int32_t k = 0; k < N; ++k) {
         if (reached) *reached = k;
@@ -71,7 +71,7 @@ Computation Reference(const Inputs& in, std::int32_t N = kDrawCount, std::int32_
         if (k < 3) r.trace.push_back({c, z, u, p});
     }
     r.P = sum / N;
-    estimation::SortDoubles(1, N, r.draws);
+    tarnwick::estimation::SortDoubles(1, N, r.draws);
     return r;
 }
 
@@ -81,7 +81,7 @@ Computation Library(const Inputs& in, unsigned threads, Precision precision = Pr
     Computation r;
     r.draws.assign(static_cast<std::size_t>(N), -1);
     r.scores.assign(static_cast<std::size_t>(N), -1);
-    r.P = estimation::BayesianAbnormality({in.n, in.m, in.s, in.x}, r.draws,
+    r.P = tarnwick::estimation::BayesianAbnormality({in.n, in.m, in.s, in.x}, r.draws,
                                           {.Draws = N, .Threads = threads, .Scores = r.scores, .Precision = precision})
               .P;
     return r;
@@ -92,7 +92,7 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
-void ExpectSameStream(const distrib::UniformStream& a, const distrib::UniformStream& b)
+void ExpectSameStream(const tarnwick::distrib::UniformStream& a, const tarnwick::distrib::UniformStream& b)
 {
     EXPECT_EQ(a.Seed1, b.Seed1);
     EXPECT_EQ(a.Seed2, b.Seed2);
@@ -121,7 +121,7 @@ TEST_F(ReferenceComputationTest, FirstThreeDraws)
 
 TEST_F(ReferenceComputationTest, WholeComputationAsPrinted)
 {
-    const estimation::AbnormalityEstimate e = estimation::EstimateAbnormality(20, 100, 15, 70, 0);
+    const tarnwick::estimation::AbnormalityEstimate e = tarnwick::estimation::EstimateAbnormality(20, 100, 15, 70, 0);
     const long double oneTailed = e.P <= 0.5L ? e.P : 1 - e.P;
     EXPECT_EQ(tarnwick::FormatFixed(e.P, 7, '.'), "0.0328915");
     EXPECT_EQ(tarnwick::FormatFixed(oneTailed * 2, 7, '.'), "0.0657830");
@@ -143,24 +143,24 @@ TEST_F(ReferenceComputationTest, SortedProportionsAtTheLimitPositions)
     EXPECT_PRINTED(r.draws[97501 - 1], "0.1107144");
     EXPECT_PRINTED(r.draws[5000 - 1], "0.0043027");
     EXPECT_PRINTED(r.draws[95001 - 1], "0.0905251");
-    EXPECT_EQ(estimation::LimitAt(r.draws, estimation::kTwoSidedLowerPosition), r.draws[2499] * 100);
-    EXPECT_EQ(estimation::LimitAt(r.draws, estimation::kTwoSidedUpperPosition), r.draws[97500] * 100);
-    EXPECT_EQ(estimation::LimitAt(r.draws, estimation::kOneSidedLowerPosition), r.draws[4999] * 100);
-    EXPECT_EQ(estimation::LimitAt(r.draws, estimation::kOneSidedUpperPosition), r.draws[95000] * 100);
+    EXPECT_EQ(tarnwick::estimation::LimitAt(r.draws, tarnwick::estimation::kTwoSidedLowerPosition), r.draws[2499] * 100);
+    EXPECT_EQ(tarnwick::estimation::LimitAt(r.draws, tarnwick::estimation::kTwoSidedUpperPosition), r.draws[97500] * 100);
+    EXPECT_EQ(tarnwick::estimation::LimitAt(r.draws, tarnwick::estimation::kOneSidedLowerPosition), r.draws[4999] * 100);
+    EXPECT_EQ(tarnwick::estimation::LimitAt(r.draws, tarnwick::estimation::kOneSidedUpperPosition), r.draws[95000] * 100);
 }
 
 TEST(StreamContinuationTest, SecondComputationContinuesTheStreamAndDiffers)
 {
-    distrib::UniformStream libraryStream, referenceStream;
-    std::optional<estimation::AbnormalityEstimate> first, second;
+    tarnwick::distrib::UniformStream libraryStream, referenceStream;
+    std::optional<tarnwick::estimation::AbnormalityEstimate> first, second;
     {
-        distrib::ScopedUniformStream scope(libraryStream);
-        first = estimation::EstimateAbnormality(20, 100, 15, 70, 0, Precision::Extended);
-        second = estimation::EstimateAbnormality(20, 100, 15, 70, 0, Precision::Extended);
+        tarnwick::distrib::ScopedUniformStream scope(libraryStream);
+        first = tarnwick::estimation::EstimateAbnormality(20, 100, 15, 70, 0, Precision::Extended);
+        second = tarnwick::estimation::EstimateAbnormality(20, 100, 15, 70, 0, Precision::Extended);
     }
     Computation referenceFirst, referenceSecond;
     {
-        distrib::ScopedUniformStream scope(referenceStream);
+        tarnwick::distrib::ScopedUniformStream scope(referenceStream);
         referenceFirst = Reference(kReferenceCase);
         referenceSecond = Reference(kReferenceCase);
     }
@@ -170,9 +170,9 @@ TEST(StreamContinuationTest, SecondComputationContinuesTheStreamAndDiffers)
     EXPECT_NE(tarnwick::FormatFixed(second->P, 7, '.'), "0.0328915");
     ExpectSameStream(libraryStream, referenceStream);
 
-    distrib::UniformStream fresh; // a fresh start repeats the first computation
-    distrib::ScopedUniformStream scope(fresh);
-    EXPECT_EQ(estimation::EstimateAbnormality(20, 100, 15, 70, 1, Precision::Extended).P, first->P);
+    tarnwick::distrib::UniformStream fresh; // a fresh start repeats the first computation
+    tarnwick::distrib::ScopedUniformStream scope(fresh);
+    EXPECT_EQ(tarnwick::estimation::EstimateAbnormality(20, 100, 15, 70, 1, Precision::Extended).P, first->P);
 }
 
 // ---------------------------------------------------------------- threads against the reference
@@ -189,17 +189,17 @@ class ThreadOracleTest : public testing::TestWithParam<OracleCase> {};
 TEST_P(ThreadOracleTest, BitIdenticalToTheReferenceForEveryThreadCount)
 {
     const Inputs in = GetParam().inputs;
-    distrib::UniformStream referenceStream;
+    tarnwick::distrib::UniformStream referenceStream;
     Computation expected;
     {
-        distrib::ScopedUniformStream scope(referenceStream);
+        tarnwick::distrib::ScopedUniformStream scope(referenceStream);
         expected = Reference(in);
     }
     ASSERT_TRUE(std::is_sorted(expected.draws.begin(), expected.draws.end()));
     for (unsigned threads : {1u, 2u, 3u, 0u}) {
         SCOPED_TRACE(testing::Message() << "threads " << threads);
-        distrib::UniformStream stream;
-        distrib::ScopedUniformStream scope(stream);
+        tarnwick::distrib::UniformStream stream;
+        tarnwick::distrib::ScopedUniformStream scope(stream);
         const Computation r = Library(in, threads);
         EXPECT_EQ(r.P, expected.P);
         EXPECT_TRUE(SameBits(r.draws, expected.draws));
@@ -221,9 +221,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ThreadOracleTest,
 TEST(EstimatorEdgeTest, FarScoresGiveExactlyZeroOrOne)
 {
     for (const auto& [x, proportion] : {std::pair{100.0, 1.0}, std::pair{-100.0, 0.0}}) {
-        distrib::UniformStream stream;
-        distrib::ScopedUniformStream scope(stream);
-        const estimation::AbnormalityEstimate e = estimation::EstimateAbnormality(20, 0, 1, x, 0);
+        tarnwick::distrib::UniformStream stream;
+        tarnwick::distrib::ScopedUniformStream scope(stream);
+        const tarnwick::estimation::AbnormalityEstimate e = tarnwick::estimation::EstimateAbnormality(20, 0, 1, x, 0);
         EXPECT_EQ(e.P, proportion);
         for (double limit : {e.TwoSidedLower, e.TwoSidedUpper, e.OneSidedLower, e.OneSidedUpper})
             EXPECT_EQ(limit, 100 * proportion);
@@ -233,16 +233,16 @@ TEST(EstimatorEdgeTest, FarScoresGiveExactlyZeroOrOne)
 TEST(EstimatorEdgeTest, SmallestSampleAndScoreAtTheMean)
 {
     {
-        distrib::UniformStream stream;
-        distrib::ScopedUniformStream scope(stream);
-        const estimation::AbnormalityEstimate e = estimation::EstimateAbnormality(3, 100, 15, 70, 0);
+        tarnwick::distrib::UniformStream stream;
+        tarnwick::distrib::ScopedUniformStream scope(stream);
+        const tarnwick::estimation::AbnormalityEstimate e = tarnwick::estimation::EstimateAbnormality(3, 100, 15, 70, 0);
         EXPECT_TRUE(std::isfinite(static_cast<double>(e.P)));
         EXPECT_GT(e.P, 0);
         EXPECT_LT(e.P, 0.5L);
     }
-    distrib::UniformStream stream;
-    distrib::ScopedUniformStream scope(stream);
-    const estimation::AbnormalityEstimate e = estimation::EstimateAbnormality(20, 100, 15, 100, 0);
+    tarnwick::distrib::UniformStream stream;
+    tarnwick::distrib::ScopedUniformStream scope(stream);
+    const tarnwick::estimation::AbnormalityEstimate e = tarnwick::estimation::EstimateAbnormality(20, 100, 15, 100, 0);
     EXPECT_NEAR(static_cast<double>(e.P), 0.5, 0.005);
     EXPECT_NEAR(e.TwoSidedLower + e.TwoSidedUpper, 100, 1.0);
     EXPECT_NEAR(e.OneSidedLower + e.OneSidedUpper, 100, 1.0);
@@ -252,7 +252,7 @@ TEST(EstimatorEdgeTest, SmallestSampleAndScoreAtTheMean)
 
 // The stream after the reference computation fails, and the draw it failed at.
 struct Failure {
-    distrib::UniformStream stream;
+    tarnwick::distrib::UniformStream stream;
     int messageNo = 0;
     std::int32_t draw = -1;
 };
@@ -260,10 +260,10 @@ struct Failure {
 Failure ReferenceFailure(const Inputs& in)
 {
     Failure f;
-    distrib::ScopedUniformStream scope(f.stream);
+    tarnwick::distrib::ScopedUniformStream scope(f.stream);
     try {
         Reference(in, kDrawCount, &f.draw);
-    } catch (const distrib::EArgumentError& e) {
+    } catch (const tarnwick::distrib::EArgumentError& e) {
         f.messageNo = e.MessageNo();
     }
     return f;
@@ -288,8 +288,8 @@ TEST(EstimatorErrorTest, NormalCdfErrorLeavesTheStreamAfterTheFailingDraw)
         for (const Precision precision : {Precision::Extended, Precision::Fast}) {
             for (unsigned threads : {1u, 2u, 0u}) {
                 SCOPED_TRACE(testing::Message() << "threads " << threads << (precision == Precision::Fast ? " fast" : ""));
-                distrib::UniformStream stream;
-                distrib::ScopedUniformStream scope(stream);
+                tarnwick::distrib::UniformStream stream;
+                tarnwick::distrib::ScopedUniformStream scope(stream);
                 EXPECT_TRUE(RaisesArgumentError([&] { Library(c.in, threads, precision); }, 1361));
                 ExpectSameStream(stream, expected.stream);
             }
@@ -301,11 +301,11 @@ TEST(EstimatorErrorTest, ShortBuffersAndNoDrawsAreRefused)
 {
     std::vector<double> draws(99), scores(100);
     long double P = -1;
-    distrib::UniformStream stream;
-    distrib::ScopedUniformStream scope(stream);
+    tarnwick::distrib::UniformStream stream;
+    tarnwick::distrib::ScopedUniformStream scope(stream);
     const auto refused = [&](std::int32_t N, std::span<double> d, std::span<double> s) {
         try {
-            P = estimation::BayesianAbnormality({20, 100, 15, 70}, d, {.Draws = N, .Scores = s}).P;
+            P = tarnwick::estimation::BayesianAbnormality({20, 100, 15, 70}, d, {.Draws = N, .Scores = s}).P;
         } catch (const std::invalid_argument& e) {
             return std::string(e.what());
         }
@@ -316,7 +316,7 @@ TEST(EstimatorErrorTest, ShortBuffersAndNoDrawsAreRefused)
     EXPECT_EQ(refused(0, draws, {}), "the draw count must be at least 1, not 0");
     EXPECT_EQ(refused(-5, draws, {}), "the draw count must be at least 1, not -5");
     EXPECT_EQ(P, -1);
-    ExpectSameStream(stream, distrib::UniformStream{}); // nothing drawn
+    ExpectSameStream(stream, tarnwick::distrib::UniformStream{}); // nothing drawn
 }
 
 // ---------------------------------------------------------------- fast against extended
@@ -325,7 +325,7 @@ TEST(EstimatorErrorTest, ShortBuffersAndNoDrawsAreRefused)
 // stands afterwards, and the error if one was raised.
 struct Printed {
     std::vector<std::string> figures;
-    distrib::UniformStream stream;
+    tarnwick::distrib::UniformStream stream;
     std::string error;
     std::vector<double> scores;
 };
@@ -333,12 +333,12 @@ struct Printed {
 Printed RunPrinted(const Inputs& in, Precision precision, unsigned threads = 0)
 {
     Printed r;
-    distrib::ScopedUniformStream scope(r.stream);
+    tarnwick::distrib::ScopedUniformStream scope(r.stream);
     std::vector<double> draws(kDrawCount);
     r.scores.resize(kDrawCount);
     long double P = 0;
     try {
-        P = estimation::BayesianAbnormality({in.n, in.m, in.s, in.x}, draws,
+        P = tarnwick::estimation::BayesianAbnormality({in.n, in.m, in.s, in.x}, draws,
                                             {.Threads = threads, .Scores = r.scores, .Precision = precision})
                 .P;
     } catch (const std::exception& e) {
@@ -346,7 +346,7 @@ Printed RunPrinted(const Inputs& in, Precision precision, unsigned threads = 0)
         r.scores.clear();
         return r;
     }
-    const estimation::AbnormalityEstimate e = estimation::ReadEstimate(P, draws);
+    const tarnwick::estimation::AbnormalityEstimate e = tarnwick::estimation::ReadEstimate(P, draws);
     const long double oneTailed = P <= 0.5L ? P : 1 - P;
     r.figures = {tarnwick::FormatFixed(oneTailed, 7, '.'),          tarnwick::FormatFixed(oneTailed * 2, 7, '.'),
                  tarnwick::FormatFixed(P * 100, 4, '.'),            tarnwick::FormatFixed(e.TwoSidedLower, 4, '.'),
@@ -401,16 +401,16 @@ TEST(FastPrecisionTest, SameBitsWhateverTheThreadCount)
 {
     for (const Inputs& in : {kReferenceCase, Inputs{3, 0, 1, 2.5}, Inputs{1000000, 0, 1, -0.2}}) {
         SCOPED_TRACE(in.n);
-        distrib::UniformStream one;
+        tarnwick::distrib::UniformStream one;
         Computation expected;
         {
-            distrib::ScopedUniformStream scope(one);
+            tarnwick::distrib::ScopedUniformStream scope(one);
             expected = Library(in, 1, Precision::Fast);
         }
         for (unsigned threads : {2u, 3u, 5u, 0u}) {
             SCOPED_TRACE(threads);
-            distrib::UniformStream stream;
-            distrib::ScopedUniformStream scope(stream);
+            tarnwick::distrib::UniformStream stream;
+            tarnwick::distrib::ScopedUniformStream scope(stream);
             const Computation r = Library(in, threads, Precision::Fast);
             EXPECT_EQ(r.P, expected.P);
             EXPECT_TRUE(SameBits(r.draws, expected.draws));
@@ -425,24 +425,24 @@ TEST(StitchTest, SegmentsThatNeverMeetTheirNeighbourGiveTheSameDraws)
     // Parses that give up at once, or after a few uniforms: the stitch draws on its own
     // from the true position until it finds a parse that has met the sequence.
     for (const Inputs& in : {kReferenceCase, Inputs{3, 0, 1, 0.4}, Inputs{1000000, 5, 2, 4}}) {
-        distrib::UniformStream referenceStream;
+        tarnwick::distrib::UniformStream referenceStream;
         Computation expected;
         {
-            distrib::ScopedUniformStream scope(referenceStream);
+            tarnwick::distrib::ScopedUniformStream scope(referenceStream);
             expected = Library(in, 1);
         }
         for (std::uint64_t limit : {0u, 3u, 40u}) {
             SCOPED_TRACE(testing::Message() << "n " << in.n << ", meeting limit " << limit);
-            estimation::detail::SetMeetingLimit(limit, true);
-            distrib::UniformStream stream;
+            tarnwick::estimation::detail::SetMeetingLimit(limit, true);
+            tarnwick::distrib::UniformStream stream;
             {
-                distrib::ScopedUniformStream scope(stream);
+                tarnwick::distrib::ScopedUniformStream scope(stream);
                 const Computation r = Library(in, 3);
                 EXPECT_EQ(r.P, expected.P);
                 EXPECT_TRUE(SameBits(r.draws, expected.draws));
                 EXPECT_TRUE(SameBits(r.scores, expected.scores));
             }
-            estimation::detail::SetMeetingLimit(1u << 16, false);
+            tarnwick::estimation::detail::SetMeetingLimit(1u << 16, false);
             ExpectSameStream(stream, referenceStream);
         }
     }
@@ -450,17 +450,17 @@ TEST(StitchTest, SegmentsThatNeverMeetTheirNeighbourGiveTheSameDraws)
 
 TEST(FastPrecisionTest, LaterComputationsContinueTheStreamAsExtendedDoes)
 {
-    distrib::UniformStream fastStream, extendedStream;
+    tarnwick::distrib::UniformStream fastStream, extendedStream;
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         std::string fast, extended;
         {
-            distrib::ScopedUniformStream scope(fastStream);
-            fast = tarnwick::FormatFixed(estimation::EstimateAbnormality(20, 100, 15, 70).P, 7, '.');
+            tarnwick::distrib::ScopedUniformStream scope(fastStream);
+            fast = tarnwick::FormatFixed(tarnwick::estimation::EstimateAbnormality(20, 100, 15, 70).P, 7, '.');
         }
         {
-            distrib::ScopedUniformStream scope(extendedStream);
-            extended = tarnwick::FormatFixed(estimation::EstimateAbnormality(20, 100, 15, 70, 0, Precision::Extended).P, 7, '.');
+            tarnwick::distrib::ScopedUniformStream scope(extendedStream);
+            extended = tarnwick::FormatFixed(tarnwick::estimation::EstimateAbnormality(20, 100, 15, 70, 0, Precision::Extended).P, 7, '.');
         }
         EXPECT_EQ(fast, extended);
         ExpectSameStream(fastStream, extendedStream);
@@ -491,8 +491,8 @@ struct CountingStarter {
 TEST(WorkerPoolTest, FailedStartsLeaveFewerThreadsAndTheSameResult)
 {
     const Computation reference = [] {
-        distrib::UniformStream stream;
-        distrib::ScopedUniformStream scope(stream);
+        tarnwick::distrib::UniformStream stream;
+        tarnwick::distrib::ScopedUniformStream scope(stream);
         return Library(kReferenceCase, 1);
     }();
     for (int failAt : {0, 1, 2}) {
@@ -500,16 +500,16 @@ TEST(WorkerPoolTest, FailedStartsLeaveFewerThreadsAndTheSameResult)
         CountingStarter starter;
         starter.failAt = failAt;
         {
-            estimation::ScopedThreadStarter seam(starter);
+            tarnwick::estimation::ScopedThreadStarter seam(starter);
             {
-                estimation::WorkerPool pool(4);
+                tarnwick::estimation::WorkerPool pool(4);
                 EXPECT_EQ(pool.Threads(), 1u + static_cast<unsigned>(failAt));
             }
             EXPECT_EQ(starter.alive->load(), 0);
             for (const Precision precision : {Precision::Extended, Precision::Fast}) {
                 starter.started->store(0);
-                distrib::UniformStream stream;
-                distrib::ScopedUniformStream scope(stream);
+                tarnwick::distrib::UniformStream stream;
+                tarnwick::distrib::ScopedUniformStream scope(stream);
                 const Computation r = Library(kReferenceCase, 4, precision);
                 EXPECT_EQ(starter.started->load(), failAt + 1);
                 if (precision == Precision::Extended) {
@@ -530,9 +530,9 @@ struct NotAStdException {
 TEST(WorkerPoolTest, EveryTaskRunsOnceAndAnExceptionOfAnyTypeReachesTheCallerOnce)
 {
     CountingStarter starter;
-    estimation::ScopedThreadStarter seam(starter);
+    tarnwick::estimation::ScopedThreadStarter seam(starter);
     {
-        estimation::WorkerPool pool(3);
+        tarnwick::estimation::WorkerPool pool(3);
         ASSERT_EQ(pool.Threads(), 3u);
         std::vector<std::atomic<int>> runs(1000);
         pool.Run(runs.size(), [&](std::size_t i) { runs[i].fetch_add(1); });
@@ -588,7 +588,7 @@ std::vector<double> RandomValues(std::size_t count, unsigned seed)
 TEST(SortDoublesTest, AscendingWithRepeats)
 {
     std::vector<double> v{3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5};
-    estimation::SortDoubles(1, static_cast<std::int32_t>(v.size()), v);
+    tarnwick::estimation::SortDoubles(1, static_cast<std::int32_t>(v.size()), v);
     EXPECT_EQ(v, (std::vector<double>{1, 1, 2, 3, 3, 4, 5, 5, 5, 6, 9}));
 }
 
@@ -596,29 +596,29 @@ TEST(SortDoublesTest, LastElementSmallestStaysInsideTheRange)
 {
     // The down-scan runs to lo - 1 without reading it (the sanitizer build would see it).
     std::vector<double> v{5, 4, 8, 7, 6, 3, 9, 2, 1, 0};
-    estimation::SortDoubles(1, 10, v);
+    tarnwick::estimation::SortDoubles(1, 10, v);
     EXPECT_EQ(v, (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     std::vector<double> two{2, 1};
-    estimation::SortDoubles(1, 2, two);
+    tarnwick::estimation::SortDoubles(1, 2, two);
     EXPECT_EQ(two, (std::vector<double>{1, 2}));
 }
 
 TEST(SortDoublesTest, SubrangeOnlyAndEmptyRangesUnchanged)
 {
     std::vector<double> v{9, 8, 7, 6, 5, 4, 3};
-    estimation::SortDoubles(3, 6, v);
+    tarnwick::estimation::SortDoubles(3, 6, v);
     EXPECT_EQ(v, (std::vector<double>{9, 8, 4, 5, 6, 7, 3}));
     const std::vector<double> before = v;
-    estimation::SortDoubles(4, 4, v);
-    estimation::SortDoubles(6, 2, v);
-    estimation::SortDoubles(1, 0, v);
+    tarnwick::estimation::SortDoubles(4, 4, v);
+    tarnwick::estimation::SortDoubles(6, 2, v);
+    tarnwick::estimation::SortDoubles(1, 0, v);
     EXPECT_EQ(v, before);
 }
 
 TEST(SortDoublesTest, AllEqualDraws)
 {
     std::vector<double> v(kDrawCount, 1.0);
-    estimation::SortDoubles(1, kDrawCount, v);
+    tarnwick::estimation::SortDoubles(1, kDrawCount, v);
     EXPECT_EQ(std::count(v.begin(), v.end(), 1.0), kDrawCount);
 }
 
@@ -628,7 +628,7 @@ TEST(SortDoublesTest, MatchesStdSort)
         std::vector<double> v = RandomValues(20000, seed);
         std::vector<double> expected = v;
         std::sort(expected.begin(), expected.end());
-        estimation::SortDoubles(1, static_cast<std::int32_t>(v.size()), v);
+        tarnwick::estimation::SortDoubles(1, static_cast<std::int32_t>(v.size()), v);
         EXPECT_EQ(v, expected) << "seed " << seed;
     }
 }
@@ -641,7 +641,7 @@ TEST(RadixSortDoublesTest, MatchesStdSort)
     v.insert(v.end(), {-0.0, 0.0, -0.0, tiny, -tiny, huge, -huge, 1e-300, -1e300, 1.0, 0.0});
     std::vector<double> expected = v;
     std::sort(expected.begin(), expected.end());
-    estimation::RadixSortDoubles(v);
+    tarnwick::estimation::RadixSortDoubles(v);
     EXPECT_EQ(v, expected); // -0 and +0 compare equal; every other value bit for bit
     EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
 
@@ -652,7 +652,7 @@ TEST(RadixSortDoublesTest, MatchesStdSort)
     for (double& p : proportions) p = pick(engine) == 0 ? 0.0 : pick(engine) == 0 ? 1.0 : inside(engine);
     std::vector<double> sorted = proportions;
     std::sort(sorted.begin(), sorted.end());
-    estimation::RadixSortDoubles(proportions);
+    tarnwick::estimation::RadixSortDoubles(proportions);
     EXPECT_TRUE(SameBits(proportions, sorted));
 }
 
@@ -676,15 +676,15 @@ TEST(RadixSortDoublesTest, ValuesAtSortedPositionsAreThoseOfTheSort)
     };
     for (const auto& [values, positions] : cases) {
         std::vector<double> sorted = values;
-        estimation::RadixSortDoubles(sorted);
+        tarnwick::estimation::RadixSortDoubles(sorted);
         std::vector<double> got(positions.size()), expected;
         for (const std::int32_t p : positions) expected.push_back(sorted[static_cast<std::size_t>(p - 1)]);
-        estimation::ValuesAtSortedPositions(values, positions, got);
+        tarnwick::estimation::ValuesAtSortedPositions(values, positions, got);
         EXPECT_TRUE(SameBits(got, expected)) << values.size() << " values";
     }
-    const estimation::AbnormalityEstimate inOrder = estimation::ReadEstimateInDrawOrder(0.5L, proportions);
+    const tarnwick::estimation::AbnormalityEstimate inOrder = tarnwick::estimation::ReadEstimateInDrawOrder(0.5L, proportions);
     std::sort(proportions.begin(), proportions.end());
-    const estimation::AbnormalityEstimate fromSorted = estimation::ReadEstimate(0.5L, proportions);
+    const tarnwick::estimation::AbnormalityEstimate fromSorted = tarnwick::estimation::ReadEstimate(0.5L, proportions);
     EXPECT_EQ(inOrder.TwoSidedLower, fromSorted.TwoSidedLower);
     EXPECT_EQ(inOrder.TwoSidedUpper, fromSorted.TwoSidedUpper);
     EXPECT_EQ(inOrder.OneSidedLower, fromSorted.OneSidedLower);
@@ -694,12 +694,12 @@ TEST(RadixSortDoublesTest, ValuesAtSortedPositionsAreThoseOfTheSort)
 TEST(RadixSortDoublesTest, TrivialAndUniformArrays)
 {
     std::vector<double> empty;
-    estimation::RadixSortDoubles(empty);
+    tarnwick::estimation::RadixSortDoubles(empty);
     std::vector<double> one{4.5};
-    estimation::RadixSortDoubles(one);
+    tarnwick::estimation::RadixSortDoubles(one);
     EXPECT_EQ(one, (std::vector<double>{4.5}));
     std::vector<double> same(1000, 0.25);
-    estimation::RadixSortDoubles(same);
+    tarnwick::estimation::RadixSortDoubles(same);
     EXPECT_EQ(same, std::vector<double>(1000, 0.25));
 }
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-using estimation::ValueColumn;
+using tarnwick::estimation::ValueColumn;
 
 // Normals until one lies within (-1, 1): the value z * scale, with a probability, and the
 // attempts it took (a count). A draw that needs `failAttempts` attempts or more fails.
@@ -36,10 +36,10 @@ public:
 
     RejectionDraw(double scale, int failAttempts, int key = 0) : scale_(scale), failAttempts_(failAttempts), key_(key) {}
 
-    Variates Next(distrib::UniformStream& stream)
+    Variates Next(tarnwick::distrib::UniformStream& stream)
     {
         nexts_->fetch_add(1);
-        const distrib::ScopedUniformStream scope(stream);
+        const tarnwick::distrib::ScopedUniformStream scope(stream);
         Variates v{0, 0};
         do {
             v.z = static_cast<double>(normal_.RandomValue());
@@ -59,7 +59,7 @@ public:
     int Nexts() const { return nexts_->load(); }
 
 private:
-    distrib::tNormal_distribution normal_{0, 1};
+    tarnwick::distrib::tNormal_distribution normal_{0, 1};
     double scale_;
     int failAttempts_;
     int key_;
@@ -70,7 +70,7 @@ struct Outcome {
     std::array<long double, 2> means{};
     std::vector<double> values, probabilities, attempts;
     std::string error;
-    distrib::UniformStream stream;
+    tarnwick::distrib::UniformStream stream;
 };
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
@@ -85,7 +85,7 @@ constexpr std::size_t kCount = 30000;
 Outcome Sequential(RejectionDraw source)
 {
     Outcome o;
-    distrib::ScopedUniformStream scope(o.stream);
+    tarnwick::distrib::ScopedUniformStream scope(o.stream);
     std::vector<double> values, probabilities, attempts;
     try {
         long double sums[2] = {0, 0};
@@ -94,8 +94,8 @@ Outcome Sequential(RejectionDraw source)
             double out[2];
             source.Values(v, std::span<double, 2>(out));
             double p = 0;
-            if (distrib::StandardNormalCdfDouble(std::span<const double>(out, 1), std::span<double>(&p, 1)) == 0) {
-                distrib::tNormal_distribution(0, 1).Cdf(out[0]); // raises
+            if (tarnwick::distrib::StandardNormalCdfDouble(std::span<const double>(out, 1), std::span<double>(&p, 1)) == 0) {
+                tarnwick::distrib::tNormal_distribution(0, 1).Cdf(out[0]); // raises
                 throw std::logic_error("no probability");
             }
             values.push_back(out[0]);
@@ -116,14 +116,14 @@ Outcome Sequential(RejectionDraw source)
     return o;
 }
 
-Outcome Driven(const RejectionDraw& source, const estimation::DriverOptions& options)
+Outcome Driven(const RejectionDraw& source, const tarnwick::estimation::DriverOptions& options)
 {
     Outcome o;
-    distrib::ScopedUniformStream scope(o.stream);
+    tarnwick::distrib::ScopedUniformStream scope(o.stream);
     std::vector<double> values(kCount), probabilities(kCount), attempts(kCount);
     const std::array<ValueColumn, 2> columns{ValueColumn{values, true, probabilities, true}, ValueColumn{attempts, false, {}, true}};
     try {
-        o.means = estimation::RunDraws(source, std::span<const ValueColumn>(columns), kCount, options);
+        o.means = tarnwick::estimation::RunDraws(source, std::span<const ValueColumn>(columns), kCount, options);
         o.values = values;
         o.probabilities = probabilities;
         o.attempts = attempts;
@@ -169,7 +169,7 @@ TEST(MonteCarloDriverTest, SharedVariatesGiveTheSameRunsAndStayBounded)
 {
     const auto run = [](int key, double scale, int failAttempts, int* nexts) {
         const RejectionDraw source(scale, failAttempts, key);
-        Outcome o = Driven(source, {.Threads = 2, .Reuse = estimation::VariateReuse::On});
+        Outcome o = Driven(source, {.Threads = 2, .Reuse = tarnwick::estimation::VariateReuse::On});
         *nexts = source.Nexts();
         return o;
     };
@@ -187,19 +187,19 @@ TEST(MonteCarloDriverTest, SharedVariatesGiveTheSameRunsAndStayBounded)
 
     // Another stream state is not the same run.
     {
-        distrib::UniformStream moved;
-        distrib::UniformRandom(moved);
-        distrib::ScopedUniformStream scope(moved);
+        tarnwick::distrib::UniformStream moved;
+        tarnwick::distrib::UniformRandom(moved);
+        tarnwick::distrib::ScopedUniformStream scope(moved);
         std::vector<double> values(kCount), probabilities(kCount), attempts(kCount);
         const std::array<ValueColumn, 2> columns{ValueColumn{values, true, probabilities, true}, ValueColumn{attempts, false, {}, true}};
         const RejectionDraw source(1.5, 1000, 101);
-        estimation::RunDraws(source, std::span<const ValueColumn>(columns), kCount,
-                             {.Reuse = estimation::VariateReuse::On});
+        tarnwick::estimation::RunDraws(source, std::span<const ValueColumn>(columns), kCount,
+                             {.Reuse = tarnwick::estimation::VariateReuse::On});
         EXPECT_GE(source.Nexts(), static_cast<int>(kCount));
     }
 
     // Only the most recent blocks are kept.
-    for (int key = 1; key <= static_cast<int>(estimation::kSharedVariateBlocks); ++key) run(101 + key, 1.5, 1000, &nexts);
+    for (int key = 1; key <= static_cast<int>(tarnwick::estimation::kSharedVariateBlocks); ++key) run(101 + key, 1.5, 1000, &nexts);
     ExpectSame(run(101, 1.5, 1000, &nexts), plain);
     EXPECT_GE(nexts, static_cast<int>(kCount)); // dropped, drawn again
 }
@@ -208,23 +208,23 @@ TEST(MonteCarloDriverTest, SharedVariatesOfBothEstimatorsAreTheirOwnRunsBitForBi
 {
     // Runs from fresh streams at the fixed seeds, as a battery's rows make them: the second of
     // each sample size takes the first one's variates, whatever its other inputs.
-    const estimation::AbnormalityInputs cases[] = {
+    const tarnwick::estimation::AbnormalityInputs cases[] = {
         {20, 100, 15, 70}, {20, 50, 10, 52}, {20, 0, 0.001, 100} /* 1361 */, {7, 100, 15, 130}, {20, 100, 15, 70}};
     for (const auto& in : cases) {
         SCOPED_TRACE(testing::Message() << in.SampleSize << " " << in.Score);
         std::string errors[2];
         std::vector<double> draws[2], scores[2];
         long double P[2] = {0, 0};
-        distrib::UniformStream streams[2];
+        tarnwick::distrib::UniformStream streams[2];
         for (int shared = 0; shared < 2; ++shared) {
-            draws[shared].assign(estimation::kDrawCount, -1);
-            scores[shared].assign(estimation::kDrawCount, -1);
-            distrib::ScopedUniformStream scope(streams[shared]);
+            draws[shared].assign(tarnwick::estimation::kDrawCount, -1);
+            scores[shared].assign(tarnwick::estimation::kDrawCount, -1);
+            tarnwick::distrib::ScopedUniformStream scope(streams[shared]);
             try {
-                P[shared] = estimation::BayesianAbnormality(
+                P[shared] = tarnwick::estimation::BayesianAbnormality(
                                 in, draws[shared],
                                 {.Threads = 1, .Scores = scores[shared],
-                                 .Reuse = shared ? estimation::VariateReuse::On : estimation::VariateReuse::Off})
+                                 .Reuse = shared ? tarnwick::estimation::VariateReuse::On : tarnwick::estimation::VariateReuse::Off})
                                 .P;
             } catch (const std::exception& e) {
                 errors[shared] = e.what();
@@ -247,7 +247,7 @@ TEST(MonteCarloDriverTest, ColumnsThatDoNotFitAreRefused)
     const RejectionDraw source(1, 1000);
     const auto refused = [&](std::vector<ValueColumn> columns, std::size_t count) {
         try {
-            estimation::RunDraws(source, std::span<const ValueColumn>(columns), count);
+            tarnwick::estimation::RunDraws(source, std::span<const ValueColumn>(columns), count);
         } catch (const std::invalid_argument& e) {
             return std::string(e.what());
         }

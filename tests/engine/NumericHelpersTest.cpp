@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace distrib;
+using namespace tarnwick::distrib;
 using enginetest::RaisesArgumentError;
 using enginetest::RaisesMathError;
 

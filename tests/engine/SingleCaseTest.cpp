@@ -125,10 +125,10 @@ TEST_F(SingleCaseTest, EachLimitChoice)
         {LimitChoice::OneSidedLower, {" 95% (one-sided) lower credible limit on the percentage = 0.4303%"}},
         {LimitChoice::OneSidedUpper, {" 95% (one-sided) upper credible limit on the percentage = 9.0525%"}},
     };
-    for (const auto precision : {estimation::Precision::Fast, estimation::Precision::Extended}) {
+    for (const auto precision : {tarnwick::estimation::Precision::Fast, tarnwick::estimation::Precision::Extended}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(LimitChoiceName(c.choice));
-            SCOPED_TRACE(precision == estimation::Precision::Fast ? "fast" : "extended");
+            SCOPED_TRACE(precision == tarnwick::estimation::Precision::Fast ? "fast" : "extended");
             SingleCaseOptions o = Reference();
             o.Limits = c.choice;
             o.Precision = precision;
@@ -153,9 +153,9 @@ TEST_F(SingleCaseTest, NotesSplitAtLineBreaks)
 TEST_F(SingleCaseTest, EveryRunStartsFromTheFixedSeeds)
 {
     // Whatever the calling thread's stream has done before.
-    distrib::UniformStream used;
-    for (int i = 0; i < 1000; ++i) distrib::UniformRandom(used);
-    distrib::ScopedUniformStream scope(used);
+    tarnwick::distrib::UniformStream used;
+    for (int i = 0; i < 1000; ++i) tarnwick::distrib::UniformRandom(used);
+    tarnwick::distrib::ScopedUniformStream scope(used);
     const Result first = Run(Reference());
     const Result second = Run(Reference());
     EXPECT_EQ(SplitLines(first.out), ReferenceReport(kTwoSidedLines));
@@ -233,17 +233,17 @@ TEST_F(SingleCaseTest, EstimationErrorExitsThree)
     o.Json = true;
     const Result r = Run(o);
     EXPECT_EQ(r.exitCode, kExitEstimationError);
-    EXPECT_EQ(r.err, distrib::MessageText(1361) + "\n");
+    EXPECT_EQ(r.err, tarnwick::distrib::MessageText(1361) + "\n");
     EXPECT_EQ(r.out, "");
 }
 
 TEST_F(SingleCaseTest, JsonWithPointDecimalsWhateverTheSeparator)
 {
-    estimation::AbnormalityEstimate e;
+    tarnwick::estimation::AbnormalityEstimate e;
     {
-        distrib::UniformStream fresh;
-        distrib::ScopedUniformStream scope(fresh);
-        e = estimation::EstimateAbnormality(20, 100, 15, 70, 1);
+        tarnwick::distrib::UniformStream fresh;
+        tarnwick::distrib::ScopedUniformStream scope(fresh);
+        e = tarnwick::estimation::EstimateAbnormality(20, 100, 15, 70, 1);
     }
     enginetest::DecimalSeparatorScope comma(',');
     SingleCaseOptions o = Reference();

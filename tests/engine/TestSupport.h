@@ -38,13 +38,13 @@ inline ::testing::AssertionResult RaisesArgumentError(const std::function<void()
 {
     try {
         action();
-    } catch (const distrib::EArgumentError& e) {
+    } catch (const tarnwick::distrib::EArgumentError& e) {
         if (e.MessageNo() != messageNo)
             return ::testing::AssertionFailure() << "message " << e.MessageNo() << " (" << e.what()
                                                  << "), expected " << messageNo;
         const std::string text = e.what();
-        const std::string expected = boundText ? distrib::MessageText(messageNo) + boundText
-                                               : distrib::MessageText(messageNo);
+        const std::string expected = boundText ? tarnwick::distrib::MessageText(messageNo) + boundText
+                                               : tarnwick::distrib::MessageText(messageNo);
         if (text != expected)
             return ::testing::AssertionFailure() << "text \"" << text << "\", expected \"" << expected << "\"";
         return ::testing::AssertionSuccess();
@@ -56,11 +56,11 @@ inline ::testing::AssertionResult RaisesArgumentError(const std::function<void()
 
 // Success when `action` throws EMathError of `kind`.
 inline ::testing::AssertionResult RaisesMathError(const std::function<void()>& action,
-                                                  distrib::EMathError::Kind kind)
+                                                  tarnwick::distrib::EMathError::Kind kind)
 {
     try {
         action();
-    } catch (const distrib::EMathError& e) {
+    } catch (const tarnwick::distrib::EMathError& e) {
         if (e.FaultKind() == kind) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "fault " << e.FaultKind() << " (" << e.what() << "), expected "
                                              << kind;
@@ -73,15 +73,15 @@ inline ::testing::AssertionResult RaisesMathError(const std::function<void()>& a
 // Runs the test body on a generator freshly set to the fixed seeds.
 class FreshStreamTest : public ::testing::Test {
 protected:
-    distrib::UniformStream stream_;
-    distrib::ScopedUniformStream scope_{stream_};
+    tarnwick::distrib::UniformStream stream_;
+    tarnwick::distrib::ScopedUniformStream scope_{stream_};
 };
 
 // The stream after `count` calls from the fixed seeds.
-inline distrib::UniformStream StreamAfter(int count)
+inline tarnwick::distrib::UniformStream StreamAfter(int count)
 {
-    distrib::UniformStream s;
-    for (int i = 0; i < count; ++i) distrib::UniformRandom(s);
+    tarnwick::distrib::UniformStream s;
+    for (int i = 0; i < count; ++i) tarnwick::distrib::UniformRandom(s);
     return s;
 }
 

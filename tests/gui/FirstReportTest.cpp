@@ -41,8 +41,8 @@ private slots:
 
 void FirstReportTest::FirstCompute(int radioIndex, LimitChoice choice, const std::vector<std::string>& limitLines)
 {
-    const distrib::UniformStream& stream = distrib::ProcessUniformStream();
-    if (stream.Seed1 != distrib::UniformStream::kInitialSeed1 || stream.Seed2 != distrib::UniformStream::kInitialSeed2)
+    const tarnwick::distrib::UniformStream& stream = tarnwick::distrib::ProcessUniformStream();
+    if (stream.Seed1 != tarnwick::distrib::UniformStream::kInitialSeed1 || stream.Seed2 != tarnwick::distrib::UniformStream::kInitialSeed2)
         QSKIP("needs a fresh process: run one case at a time");
 
     GuiSession session;
