@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "distrib/NumericHelpers.h"
+#include "estimation/ScratchSpace.h"
 #include "estimation/SortDoubles.h"
 
 namespace tarnwick::estimation::driver {
@@ -17,7 +18,8 @@ void SortOnTwoThreads(WorkerPool& pool, std::span<double> v, std::vector<std::ui
 {
     const std::size_t n = v.size(), h = n / 2;
     pool.Run(2, [&](std::size_t i) { RadixSortDoubles(i == 0 ? v.first(h) : v.subspan(h), scratch[i]); });
-    thread_local std::vector<double> runs;
+    const ScratchLease<std::vector<double>> space;
+    std::vector<double>& runs = *space;
     runs.assign(v.begin(), v.end());
     const double* const a = runs.data();     // h values
     const double* const b = runs.data() + h; // n - h values
@@ -60,9 +62,9 @@ void SortColumns(WorkerPool& pool, std::span<const ValueColumn> columns, std::si
         if (!c.Probabilities.empty() && c.SortProbabilities) sorted.push_back(c.Probabilities.first(count));
         if (c.SortValues) sorted.push_back(c.Values.first(count));
     }
-    // The scratch space stays with the calling thread: the workers are new for every run.
-    thread_local std::vector<std::vector<std::uint64_t>> callerScratch;
-    std::vector<std::vector<std::uint64_t>>& scratch = callerScratch; // named here: a task may run on any thread
+    // The scratch space is kept for the next run (the workers are new for every run).
+    const ScratchLease<std::vector<std::vector<std::uint64_t>>> space;
+    std::vector<std::vector<std::uint64_t>>& scratch = *space;
     if (scratch.size() < std::max<std::size_t>(sorted.size(), 2)) scratch.resize(std::max<std::size_t>(sorted.size(), 2));
     if (pool.Threads() == 1) {
         for (std::size_t i = 0; i < sorted.size(); ++i) RadixSortDoubles(sorted[i], scratch[i]);

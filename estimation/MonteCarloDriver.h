@@ -44,6 +44,7 @@
 #include "distrib/NormalDistribution.h"
 #include "distrib/UniformRandom.h"
 #include "distrib/VectorNormalCdf.h"
+#include "estimation/ScratchSpace.h"
 #include "estimation/StitchedDraws.h"
 #include "estimation/WorkerPool.h"
 
@@ -158,6 +159,13 @@ auto& CacheOf()
     static VariateCache<typename Source::Variates, Key> cache;
     return cache;
 }
+
+// The parses of a run and its variates in draw order.
+template <class Variates>
+struct DrawSpace {
+    stitched::ParseStore<Variates> Store;
+    std::vector<Variates> Drawn;
+};
 
 // The first draw that raises, from the parallel phase.
 struct Failure {
@@ -294,10 +302,10 @@ std::array<long double, Source::kValues> RunDraws(const Source& source, std::spa
         }
     }
 
-    // The space of the parses and the variates stays with the calling thread for its next run
-    // (fresh pages would cost every run hundreds of page faults).
-    thread_local stitched::ParseStore<Variates> store;
-    thread_local std::vector<Variates> drawn;
+    // The space of the parses and the variates is kept for the next run.
+    const ScratchLease<driver::DrawSpace<Variates>> space;
+    stitched::ParseStore<Variates>& store = space->Store;
+    std::vector<Variates>& drawn = space->Drawn;
     store.Reset();
     if (drawn.size() < count) drawn.resize(count);
     stitched::Stitch<Variates> stitch(std::span<Variates>(drawn).first(count), count);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "estimation/ScratchSpace.h"
+
 namespace tarnwick::estimation {
 
 void SortDoubles(std::int32_t lo, std::int32_t hi, std::span<double> values)
@@ -50,12 +52,19 @@ inline double FromKey(std::uint64_t key)
     return std::bit_cast<double>(bits);
 }
 
+// The space of ValuesAtSortedPositions, kept for its next call.
+struct PositionSpace {
+    std::vector<std::uint32_t> Counts;
+    std::vector<std::int8_t> Owner;
+    std::vector<std::vector<std::uint64_t>> Gathered;
+};
+
 } // namespace
 
 void RadixSortDoubles(std::span<double> values)
 {
-    thread_local std::vector<std::uint64_t> scratch;
-    RadixSortDoubles(values, scratch);
+    const ScratchLease<std::vector<std::uint64_t>> scratch;
+    RadixSortDoubles(values, *scratch);
 }
 
 void RadixSortDoubles(std::span<double> values, std::vector<std::uint64_t>& scratch)
@@ -112,8 +121,9 @@ void ValuesAtSortedPositions(std::span<const double> values, std::span<const std
 {
     constexpr int kShift = 48; // 2^16 counts of the top bits of the keys
     constexpr std::size_t kBuckets = std::size_t{1} << (64 - kShift);
-    thread_local std::vector<std::uint32_t> counts;
-    thread_local std::vector<std::int8_t> owner; // the gathering of each bucket, or -1
+    const ScratchLease<PositionSpace> space;
+    std::vector<std::uint32_t>& counts = space->Counts;
+    std::vector<std::int8_t>& owner = space->Owner; // the gathering of each bucket, or -1
     counts.assign(kBuckets, 0);
     owner.assign(kBuckets, -1);
     for (const double v : values) ++counts[Key(v) >> kShift];
@@ -131,7 +141,7 @@ void ValuesAtSortedPositions(std::span<const double> values, std::span<const std
         rankIn[i] = rank - before;
         if (owner[bucket] < 0) owner[bucket] = gatherings++;
     }
-    thread_local std::vector<std::vector<std::uint64_t>> gathered;
+    std::vector<std::vector<std::uint64_t>>& gathered = space->Gathered;
     gathered.resize(static_cast<std::size_t>(gatherings));
     for (auto& g : gathered) g.clear();
     for (const double v : values) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "distrib/NormalDistribution.h"
@@ -18,6 +19,8 @@
 #include "distrib/VectorNormalCdf.h"
 #include "estimation/BayesianAbnormality.h"
 #include "estimation/MonteCarloDriver.h"
+#include "estimation/ScratchSpace.h"
+#include "estimation/SortDoubles.h"
 #include "tests/engine/TestSupport.h"
 
 namespace {
@@ -260,6 +263,60 @@ TEST(MonteCarloDriverTest, ColumnsThatDoNotFitAreRefused)
               "a column's values sorted in place of its probabilities");
     EXPECT_EQ(refused({ValueColumn{a, false, {}, true}, ValueColumn{a, false, {}, true}}, 0), "the draw count must be at least 1");
     EXPECT_EQ(source.Nexts(), 0);
+}
+
+// Threads that computed end, and their space outlives them: a battery's workers and a
+// desktop's computing thread are such threads. (On Windows a thread-local object with a
+// destructor was destroyed after its storage was freed, and this ended in a heap fault.)
+TEST(MonteCarloDriverTest, ThreadsThatRanTheDriverEndCleanly)
+{
+    const Outcome plain = Sequential(RejectionDraw(1.5, 1000));
+    const std::vector<std::int32_t> positions{1, 2500, 15000, 29999};
+    std::vector<double> sorted = plain.values;
+    std::vector<double> expectedAt;
+    for (const std::int32_t p : positions) expectedAt.push_back(sorted[static_cast<std::size_t>(p - 1)]);
+    for (int round = 0; round < 3; ++round) {
+        Outcome outcomes[2];
+        std::vector<double> at[2];
+        std::vector<double> radix[2];
+        {
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 2; ++t) {
+                threads.emplace_back([&, t] {
+                    outcomes[t] = Driven(RejectionDraw(1.5, 1000), {.Threads = 2});
+                    at[t].resize(positions.size());
+                    tarnwick::estimation::ValuesAtSortedPositions(outcomes[t].values, positions, at[t]);
+                    radix[t] = plain.probabilities;
+                    std::reverse(radix[t].begin(), radix[t].end());
+                    tarnwick::estimation::RadixSortDoubles(radix[t]);
+                });
+            }
+            for (std::thread& thread : threads) thread.join();
+        }
+        for (int t = 0; t < 2; ++t) {
+            ExpectSame(outcomes[t], plain);
+            EXPECT_EQ(at[t], expectedAt);
+            EXPECT_TRUE(SameBits(radix[t], plain.probabilities));
+        }
+    }
+}
+
+TEST(ScratchLeaseTest, LeasesAtOnceAreApartAndSpaceGivenBackIsLentAgain)
+{
+    struct Space {
+        std::vector<int> v;
+    };
+    const int* kept = nullptr;
+    {
+        const tarnwick::estimation::ScratchLease<Space> a; // given back last: lent first
+        const tarnwick::estimation::ScratchLease<Space> b;
+        EXPECT_NE(&*a, &*b);
+        a->v.assign(1000, 7);
+        kept = a->v.data();
+    }
+    const tarnwick::estimation::ScratchLease<Space> again;
+    EXPECT_EQ(again->v.data(), kept);
+    EXPECT_EQ(again->v, std::vector<int>(1000, 7));
 }
 
 } // namespace
