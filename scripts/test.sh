@@ -47,10 +47,12 @@ sanitize() {
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'engine|cli|analysis' -E "$slow"
 }
 
+# ThreadSanitizer: the test programs of the code that runs threads (the estimator and all that
+# computes with it); the correlation-matrix code runs none, its tests run in the other trees.
 tsan() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
         -DTARNWICK_TSAN=ON -DTARNWICK_GUI=OFF -DTARNWICK_BENCH=OFF "${launcher[@]}" >/dev/null
-  cmake --build build-tsan -j "$jobs" --target engine_tests cli_tests analysis_tests matrix_tests
+  cmake --build build-tsan -j "$jobs" --target engine_tests cli_tests analysis_tests
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|cli|analysis' -E "$slow"
 }
