@@ -9,13 +9,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
 times=''
+# The processor seconds of the finished child processes so far (user and system; on a shared
+# machine a truer measure of a stage's work than the wall clock).
+cpu_seconds() {
+  local fields
+  read -ra fields </proc/$$/stat
+  echo $(((fields[15] + fields[16]) / $(getconf CLK_TCK)))
+}
 # stage NAME COMMAND...: runs the command and notes how long it took.
 stage() {
-  local name=$1 begun=$SECONDS
+  local name=$1 begun=$SECONDS cpu_begun
+  cpu_begun=$(cpu_seconds)
   shift
   "$@"
-  times+=" $name $((SECONDS - begun)) s;"
-  echo "== test.sh: stage $name took $((SECONDS - begun)) s"
+  local took="$((SECONDS - begun)) s (CPU $(($(cpu_seconds) - cpu_begun)) s)"
+  times+=" $name $took;"
+  echo "== test.sh: stage $name took $took"
 }
 bash scripts/setup.sh
 jobs=$(nproc)
@@ -64,4 +73,4 @@ stage fuzz bash scripts/fuzz.sh
 stage package bash scripts/test-package.sh
 stage windows bash scripts/test-windows.sh build
 
-echo "test.sh: stage times:${times} total $((SECONDS - started)) s"
+echo "test.sh: stage times:${times} total $((SECONDS - started)) s (CPU $(cpu_seconds) s)"
