@@ -48,7 +48,7 @@ release() {
 # fuzzes from the same objects.
 # The fast-versus-extended table (286 whole computations on both paths) runs in the Release
 # suite only: under the sanitizers it takes minutes and walks no code the other tests miss.
-slow='FastPrecisionTest.PrintsWhatExtendedPrintsAndLeavesTheSameStream'
+slow='FastPrecisionTableTest.PrintsWhatExtendedPrintsAndLeavesTheSameStream'
 sanitize() {
   bash scripts/fuzz.sh --build-only
   cmake --build build-sanitize -j "$jobs" --target engine_tests cli_tests analysis_tests matrix_tests

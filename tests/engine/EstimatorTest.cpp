@@ -375,14 +375,21 @@ std::vector<Inputs> VariedInputs()
     return inputs;
 }
 
-TEST(FastPrecisionTest, PrintsWhatExtendedPrintsAndLeavesTheSameStream)
+// The table in four parts (inputs k, k + 4, k + 8 ...), each a test of its own, so that the
+// parts run at once where tests run in parallel: it is the longest test there is.
+constexpr int kTableParts = 4;
+
+class FastPrecisionTableTest : public testing::TestWithParam<int> {};
+
+TEST_P(FastPrecisionTableTest, PrintsWhatExtendedPrintsAndLeavesTheSameStream)
 {
     // Where P or a limit lies within about 1e-12 of a rounding boundary the last printed
     // digit may legitimately differ; no input of this table does.
     const std::vector<Inputs> inputs = VariedInputs();
     ASSERT_GE(inputs.size(), 280u);
     int raised = 0;
-    for (const Inputs& in : inputs) {
+    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < inputs.size(); i += kTableParts) {
+        const Inputs& in = inputs[i];
         SCOPED_TRACE(testing::Message() << "n " << in.n << ", m " << in.m << ", s " << in.s << ", x " << in.x);
         const Printed extended = RunPrinted(in, Precision::Extended);
         const Printed fast = RunPrinted(in, Precision::Fast);
@@ -393,9 +400,11 @@ TEST(FastPrecisionTest, PrintsWhatExtendedPrintsAndLeavesTheSameStream)
         EXPECT_EQ(fast.stream.Position, extended.stream.Position);
         raised += !extended.error.empty();
     }
-    EXPECT_GT(raised, 0); // the table reaches the 1361 error too
-    EXPECT_LT(raised, 40);
+    EXPECT_GT(raised, 0); // every part reaches the 1361 error too
+    EXPECT_LT(raised, 40 / kTableParts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, FastPrecisionTableTest, testing::Range(0, kTableParts));
 
 TEST(FastPrecisionTest, SameBitsWhateverTheThreadCount)
 {
