@@ -36,20 +36,27 @@ win() { LC_ALL=C.UTF-8 wine "$@"; }
 lin() { LC_ALL=C "$linux_build/cli/tarnwick-cli" "$@"; }
 crlf_to_lf() { sed 's/\r$//'; }
 
-# --- The tests of the Qt-free libraries, the three programs at once ----------------------------
-suites=(tests/engine_tests tests/cli/cli_tests tests/analysis/analysis_tests)
+# --- The tests of the Qt-free libraries, all at once ---------------------------------------------
+# One Wine process per program (Wine starts slowly), the engine tests in two halves (GoogleTest's
+# shards) so that the parts of their longest test, the fast-versus-extended table, run side by side.
+runs=(engine_tests:0 engine_tests:1 cli/cli_tests:0 analysis/analysis_tests:0)
 pids=()
-for suite in "${suites[@]}"; do
-  win "$build/$suite.exe" --gtest_brief=1 >"$work/$(basename "$suite").log" 2>&1 &
+for run in "${runs[@]}"; do
+  suite=${run%:*} shard=${run#*:}
+  shards=1
+  [[ $suite == engine_tests ]] && shards=2
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+    win "$build/tests/$suite.exe" --gtest_brief=1 >"$work/$(basename "$suite").$shard.log" 2>&1 &
   pids+=($!)
 done
-for i in "${!suites[@]}"; do
-  name=$(basename "${suites[$i]}")
+for i in "${!runs[@]}"; do
+  suite=${runs[$i]%:*} shard=${runs[$i]#*:}
+  log=$work/$(basename "$suite").$shard.log
   if ! wait "${pids[$i]}"; then
-    tail -n 60 "$work/$name.log"
-    fail "$name.exe failed under Wine"
+    tail -n 60 "$log"
+    fail "$(basename "$suite").exe (part $shard) failed under Wine"
   fi
-  echo "== $name.exe under Wine: $(grep -E '^\[  PASSED  \]' "$work/$name.log")"
+  echo "== $(basename "$suite").exe (part $shard) under Wine: $(grep -E '^\[  PASSED  \]' "$log")"
 done
 
 exe=$build/cli/tarnwick-cli.exe
