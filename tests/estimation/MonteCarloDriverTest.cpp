@@ -21,7 +21,7 @@
 #include "estimation/MonteCarloDriver.h"
 #include "estimation/ScratchSpace.h"
 #include "estimation/SortDoubles.h"
-#include "tests/engine/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
