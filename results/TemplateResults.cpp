@@ -354,4 +354,9 @@ void TfrmTemplateResults::closeEvent(QCloseEvent* event)
     if (HasUnsavedResults() && SettleUnsavedResults()) platform_.Terminate();
 }
 
+void TfrmTemplateResults::ShowProgramCaption()
+{
+    setWindowTitle(QString::fromLatin1(kResultsCaptionPrefix) + QString::fromStdString(identity_.ProgramTitle));
+}
+
 } // namespace tarnwick

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "checks/Metrics_Papers.h"
+
 class QAction;
 class QFrame;
 class QMenu;
@@ -51,6 +53,12 @@ public:
     void SetWorksheet(QWidget* worksheet) { worksheet_ = worksheet; }
     // The files that Save Output must not replace (the control data).
     void SetProtectedFiles(std::function<std::vector<std::string>()> files) { protectedFiles_ = std::move(files); }
+    // The program whose results the viewer shows: its title is the viewer's caption once
+    // results are shown (ShowProgramCaption).
+    void SetIdentity(ProgramIdentity identity) { identity_ = std::move(identity); }
+    const ProgramIdentity& Identity() const { return identity_; }
+    // "Results viewer: " and the program's title as the window's caption.
+    void ShowProgramCaption();
 
     // True when the viewer holds results added or edited since they were last saved.
     bool HasUnsavedResults() const;
@@ -104,6 +112,7 @@ private:
     platform::Platform& platform_;
     QWidget* worksheet_ = nullptr;
     std::function<std::vector<std::string>()> protectedFiles_;
+    ProgramIdentity identity_;
     QElapsedTimer shown_;
     bool altAlone_ = false; // Alt pressed with no other key yet
 };

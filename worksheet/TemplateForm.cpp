@@ -752,8 +752,7 @@ void TfrmTemplate::cmdComputeClick()
         if (!frmTemplateResults_->isVisible()) frmTemplateResults_->move(pos());
         frmTemplateResults_->show();
         hide();
-        frmTemplateResults_->setWindowTitle(QString::fromLatin1(kResultsCaptionPrefix) +
-                                            QString::fromStdString(mode_->Identity().ProgramTitle));
+        frmTemplateResults_->ShowProgramCaption();
     }
     ComposeReport();
 }
@@ -781,6 +780,7 @@ Forms CreateForms(platform::Platform& platform, std::unique_ptr<WorksheetMode> m
     forms.frmTemplate = std::make_unique<TfrmTemplate>(platform, mode ? std::move(mode) : MakeSingleTaskMode());
     forms.frmTemplateResults = std::make_unique<TfrmTemplateResults>(platform);
     forms.frmTemplate->SetResultsForm(forms.frmTemplateResults.get());
+    forms.frmTemplateResults->SetIdentity(forms.frmTemplate->Identity());
     forms.frmTemplateResults->SetWorksheet(forms.frmTemplate.get());
     TfrmTemplate* sheet = forms.frmTemplate.get();
     forms.frmTemplateResults->SetProtectedFiles([sheet] {

@@ -61,6 +61,8 @@ public:
 
     // The viewer that Compute shows and writes its report into.
     void SetResultsForm(TfrmTemplateResults* results) { frmTemplateResults_ = results; }
+    // The program this worksheet belongs to (its mode's identity).
+    const ProgramIdentity& Identity() const { return mode_->Identity(); }
 
     QPlainTextEdit* DescripFld;
     QFrame* Panel3;

@@ -106,6 +106,9 @@ void DissociationWorksheetTest::reportIsTheCommandLinesAndControlsComeBack()
     QCOMPARE(session.Platform().BusyChanges, (std::vector<bool>{true, false}));
     QVERIFY(session.Viewer().isVisible());
     QCOMPARE(session.Viewer().windowTitle(), QString::fromStdString(std::string("Results viewer: ") + kDissociationTitle));
+    // The viewer carries the program's own identity, not the first program's.
+    QCOMPARE(session.Viewer().Identity().ProgramTitle, std::string(kDissociationTitle));
+    QCOMPARE(session.Viewer().Identity().DataFileName, DissociationIdentity().DataFileName);
 
     cli::DissociationOptions options;
     options.Inputs = kExample;
