@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "analysis/CommonScale.h"
+#include "estimation/SortDoubles.h"
 #include "distrib/ArgumentError.h"
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
@@ -399,14 +400,14 @@ ConditionalFigures ComputeConditionalFigures(const CovariateInputs& in)
 }
 
 long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
-                           const estimation::DriverOptions& options)
+                           const estimation::DriverOptions& options, bool sort)
 {
     const std::size_t count = z.size();
     if (count == 0 || p.size() != count)
         throw std::invalid_argument("the draw buffers hold " + std::to_string(count) + " and " +
                                     std::to_string(p.size()) + " values; they must hold the same number, at least 1");
     const Standardised s = Standardise(in);
-    const estimation::ValueColumn column{z, true, p};
+    const estimation::ValueColumn column{z, sort, p, sort};
     const std::span<const estimation::ValueColumn> columns(&column, 1);
     estimation::DriverOptions driverOptions = options;
     if (s.k == 1) {
@@ -474,17 +475,22 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
         options.Precision = precision;
         options.Reuse = reuse;
         CovariateBayes b;
-        b.P = CovariateDraws(in, buffers.Z, buffers.P, options);
+        // Only six order statistics are read: selected, cheaper than sorting both arrays.
+        b.P = CovariateDraws(in, buffers.Z, buffers.P, options, false);
         const long double oneTailed = OneTailed(b.P);
         b.OneTailedP = static_cast<double>(oneTailed);
         b.TwoTailedP = static_cast<double>(2 * oneTailed);
-        b.ZLower = buffers.Z[kTwoSidedLowerPosition - 1];
-        b.ZUpper = buffers.Z[kTwoSidedUpperPosition - 1];
+        double p[4], z[2];
+        ValuesAtSortedPositions(buffers.P, kLimitPositions, p);
+        constexpr std::int32_t zPositions[] = {kTwoSidedLowerPosition, kTwoSidedUpperPosition};
+        ValuesAtSortedPositions(buffers.Z, zPositions, z);
+        b.ZLower = z[0];
+        b.ZUpper = z[1];
         b.PctBelow = static_cast<double>(100 * b.P);
-        b.PctBelowLower = LimitAt(buffers.P, kTwoSidedLowerPosition);
-        b.PctBelowUpper = LimitAt(buffers.P, kTwoSidedUpperPosition);
-        b.PctBelowOneSidedLower = LimitAt(buffers.P, kOneSidedLowerPosition);
-        b.PctBelowOneSidedUpper = LimitAt(buffers.P, kOneSidedUpperPosition);
+        b.PctBelowLower = p[0] * 100;
+        b.PctBelowUpper = p[1] * 100;
+        b.PctBelowOneSidedLower = p[2] * 100;
+        b.PctBelowOneSidedUpper = p[3] * 100;
         b.PctMoreExtreme = static_cast<double>(100 * oneTailed);
         b.PctMoreExtremeLower = b.P <= 0.5L ? b.PctBelowLower : 100 - b.PctBelowUpper;
         b.PctMoreExtremeUpper = b.P <= 0.5L ? b.PctBelowUpper : 100 - b.PctBelowLower;

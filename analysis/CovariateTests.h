@@ -65,7 +65,7 @@ struct CovariateFigures {
     std::string Failure; // why a figure is missing, "" when all are there
 };
 
-// Storage of one test: the draws' z and their probabilities.
+// Storage of one test: the draws' z and their probabilities (in draw order after ComputeCovariateTest).
 struct CovariateBuffers {
     std::vector<double> Z = std::vector<double>(estimation::kDrawCount);
     std::vector<double> P = std::vector<double>(estimation::kDrawCount);
@@ -73,7 +73,8 @@ struct CovariateBuffers {
 
 // Fills z and p (same size N >= 1) with N posterior draws of z_ccc or z_dccc and their
 // probabilities Phi(z), from the calling thread's stream (left where the sequence leaves it);
-// returns the mean probability P and leaves both sorted ascending. One task, each draw takes:
+// returns the mean probability P and leaves both sorted ascending (in draw order when `sort` is
+// false, for a caller that selects a few order statistics). One task, each draw takes:
 //   1. c ~ chi-square(n - m - 1),  2. z_0 .. z_m ~ N(0, 1)       (the regression's m + 1 rows);
 // two tasks: 1. c1 ~ chi-square(nu),  2. c2 ~ chi-square(nu - 1),  3. z0 ~ N(0, 1)  (the
 // Bartlett factor of the inverse-Wishart draw, nu = n - m standard or n - m - 2 calibrated),
@@ -82,7 +83,7 @@ struct CovariateBuffers {
 // `options` as for every draw source (threads, precision, shared variates). std::invalid_argument
 // when the arrays are empty or differ in size.
 long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
-                           const estimation::DriverOptions& options = {});
+                           const estimation::DriverOptions& options = {}, bool sort = true);
 
 // The Bayesian standardised difference test of two tasks without covariates with the calibrated
 // prior (n >= 4): the two-task test allowing for no covariates, its draws in `buffers` sorted,

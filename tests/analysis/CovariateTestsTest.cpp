@@ -221,6 +221,9 @@ TEST(CovariateBayes, PublishedExampleWithinTheMonteCarloError)
         CovariateBuffers buffers;
         const CovariateFigures f = ComputeCovariateTest(c.in, 0, buffers);
         ASSERT_TRUE(f.Bayes) << f.Failure;
+        std::sort(buffers.P.begin(), buffers.P.end()); // left in draw order: the limits are selected
+        EXPECT_EQ(f.Bayes->PctBelowUpper, 100 * buffers.P[97500]);
+        EXPECT_EQ(f.Bayes->PctBelowOneSidedLower, 100 * buffers.P[4999]);
         const CovariateBayes& b = *f.Bayes;
         const double seP = StandardError(buffers.P) * combined;
         const bool one = c.in.Tasks.size() == 1;
@@ -241,7 +244,6 @@ TEST(CovariateBayes, PublishedExampleWithinTheMonteCarloError)
         EXPECT_NEAR(upper, c.pctUpper, 4 * (one || b.P <= 0.5L ? seUpper : seLower) + 0.05);
         // Monte Carlo sized: a wrong posterior moves these by more.
         EXPECT_LT(4 * 2 * seP, 0.004);
-        EXPECT_TRUE(std::is_sorted(buffers.Z.begin(), buffers.Z.end()));
     }
     CovariateBuffers buffers;
     const CovariateFigures standard = ComputeCovariateTest(PublishedTwoTasks(Prior::Standard), 0, buffers);
@@ -283,6 +285,8 @@ TEST_F(CovariateTest, WithoutCovariatesTheStandardPriorIsTheTwoTaskTestBitForBit
         {kTaskA.Mean, kTaskA.SD, kTaskB.Mean, kTaskB.SD, kRab, 28, kTaskA.Value, kTaskB.Value}, difference);
     ASSERT_TRUE(f.Bayes);
     EXPECT_EQ(f.Bayes->P, d.P);
+    std::sort(buffers.Z.begin(), buffers.Z.end());
+    std::sort(buffers.P.begin(), buffers.P.end());
     EXPECT_EQ(buffers.Z, difference.Z);
     EXPECT_EQ(buffers.P, difference.P);
     EXPECT_EQ(f.Bayes->ZLower, d.ZdccLower);
