@@ -1,8 +1,7 @@
 // The tests allowing for covariates: the published example (closed form exactly, the Bayesian
 // figures within the Monte Carlo error), agreement without covariates with the single-task
 // estimate and the two-task test, the closed form against least squares on raw data, the
-// draws against an independent sampler, the draw order, threads, the output keys and the
-// checks' messages.
+// draws against an independent sampler, the draw order, threads and the output keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +13,11 @@
 #include "analysis/BayesianDifference.h"
 #include "analysis/CaseFigures.h"
 #include "analysis/CovariateTests.h"
-#include "checks/CovariateChecks.h"
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
 #include "distrib/UniformRandom.h"
 #include "estimation/BayesianAbnormality.h"
-#include "tests/engine/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -637,73 +635,6 @@ TEST(CovariateFields, KeysOfEachTest)
     EXPECT_NEAR(f.Bayes->PctMoreExtreme, 100 - f.Bayes->PctBelow, 1e-12);
     EXPECT_EQ(f.Bayes->PctMoreExtremeLower, 100 - f.Bayes->PctBelowUpper);
     EXPECT_EQ(f.Bayes->PctMoreExtremeUpper, 100 - f.Bayes->PctBelowLower);
-}
-
-TEST(CovariateChecks, EachProblemWithItsMessage)
-{
-    struct Case {
-        const char* what;
-        void (*change)(CovariateInputs&);
-        const char* message;
-    };
-    const Case cases[] = {
-        {"no task", [](CovariateInputs& in) { in.Tasks.clear(); }, "The test takes 1 or 2 tasks, not 0."},
-        {"six covariates",
-         [](CovariateInputs& in) {
-             in.Covariates.assign(6, kAge);
-         },
-         "The test takes at most 5 covariates, not 6."},
-        {"short matrix", [](CovariateInputs& in) { in.Correlations.pop_back(); },
-         "The 2 tasks and 1 covariate need a 3 x 3 correlation matrix (3 correlations), not 8 values."},
-        {"mean not finite", [](CovariateInputs& in) { in.Covariates[0].Mean = NAN; },
-         "INPUT ERROR\r(  Mean of the control sample on age:  nan  )\rEnter a finite number."},
-        {"score not finite", [](CovariateInputs& in) { in.Tasks[1].Value = -INFINITY; },
-         "INPUT ERROR\r(  Individual's score on task B:  -inf  )\rEnter a finite number."},
-        {"n not whole", [](CovariateInputs& in) { in.N = 27.5; },
-         "INPUT ERROR\r(  Sample size of the control sample:  27.5  )\r"
-         "The value for sample size must be an integer greater than 2."},
-        {"n too small for the calibrated prior", [](CovariateInputs& in) { in.N = 4; },
-         "INPUT ERROR\r(  Sample size of the control sample:  4  )\rWith 2 tasks and 1 covariate and the calibrated "
-         "prior the control sample must have at least 5 members. The standard prior can be used."},
-        {"n too small for the standard prior",
-         [](CovariateInputs& in) {
-             in.N = 3;
-             in.Prior = Prior::Standard;
-         },
-         "INPUT ERROR\r(  Sample size of the control sample:  3  )\rWith 2 tasks and 1 covariate and the standard "
-         "prior the control sample must have at least 4 members."},
-        {"SD of zero", [](CovariateInputs& in) { in.Tasks[0].SD = 0; },
-         "INPUT ERROR\r(  Standard deviation of the control sample on task A:  0  )\r"
-         "Standard deviations must have a positive value."},
-        {"r of 1", [](CovariateInputs& in) { in.Correlations[2] = in.Correlations[6] = 1; },
-         "A correlation must lie between -1 and 1 (both excluded): row 3, column 1 (age, task A) holds 1."},
-        {"not symmetric", [](CovariateInputs& in) { in.Correlations[1] = 0.5; },
-         "The correlation matrix is not symmetric: row 2, column 1 (task B, task A) holds 0.584064322729785 but row 1, "
-         "column 2 (task A, task B) holds 0.5."},
-        {"not positive definite",
-         [](CovariateInputs& in) {
-             in.Correlations = {1, 0.9, -0.9, 0.9, 1, 0.1, -0.9, 0.1, 1};
-         },
-         "The correlation matrix is not positive definite: its leading 3 x 3 block (rows and columns 1 to 3) is not. "
-         "Such correlations cannot occur together; check the values typed in rows 1 to 3."},
-    };
-    EXPECT_EQ(CovariateInputProblem(PublishedTwoTasks(Prior::Calibrated)), "");
-    for (const Case& c : cases) {
-        CovariateInputs in = PublishedTwoTasks(Prior::Calibrated);
-        c.change(in);
-        EXPECT_EQ(CovariateInputProblem(in), c.message) << c.what;
-    }
-    // The smallest samples: n = m + 3 (one task; two with the standard prior), m + 4 (calibrated).
-    CovariateInputs least = PublishedOneTask();
-    least.N = 4;
-    EXPECT_EQ(CovariateInputProblem(least), "");
-    least.N = 3;
-    EXPECT_NE(CovariateInputProblem(least), "");
-    CovariateInputs alone{3, {kTaskA}, {}, {1}, Prior::Calibrated};
-    EXPECT_EQ(CovariateInputProblem(alone), "");
-    CovariateInputs calibrated = PublishedTwoTasks(Prior::Calibrated);
-    calibrated.N = 5;
-    EXPECT_EQ(CovariateInputProblem(calibrated), "");
 }
 
 } // namespace

@@ -10,13 +10,13 @@
 
 #include "cli/Covariates.h"
 #include "cli/SingleCase.h"
-#include "tests/cli/CliSupport.h"
+#include "tests/support/CliSupport.h"
 
 namespace {
 
 using namespace tarnwick;
 using namespace tarnwick::cli;
-using namespace tarnwick::cli::test_support;
+using namespace tarnwick::test_support;
 
 const std::string kTaskA = "0.16462360325,0.077769503578599,0.028149213";
 const std::string kTaskB = "0.1794425697142857,0.10120695700743232,0.10012712";
