@@ -229,13 +229,13 @@ TEST(DissociationCommandTest, ThePriorOfTheBayesianDifferenceTest)
     unknown.insert(unknown.end(), {"--prior", "flat"});
     EXPECT_EQ(Cli(unknown).exitCode, cli::kExitUsage);
     // The battery's prior column is checked by the same rule.
-    std::vector<std::string> texts{"100", "15", "50", "10", "0.6", "20", "70", "45", "", "", " flat "};
-    const InputVerdict v = CheckDissociationInputs(texts);
+    std::vector<std::string> withPrior{"100", "15", "50", "10", "0.6", "20", "70", "45", "", "", " flat "};
+    const InputVerdict v = CheckDissociationInputs(withPrior);
     EXPECT_EQ(v.Field, 11);
     EXPECT_EQ(v.Message, "INPUT ERROR\r(  Prior of the Bayesian standardised difference test:  flat  )\r"
                          "Enter calibrated or standard.");
-    texts.back() = "STANDARD";
-    EXPECT_EQ(CheckDissociationInputs(texts).Inputs.Prior, Prior::Standard);
+    withPrior.back() = "STANDARD";
+    EXPECT_EQ(CheckDissociationInputs(withPrior).Inputs.Prior, Prior::Standard);
 }
 
 TEST(DissociationCommandTest, ExitCodesAndMessages)
