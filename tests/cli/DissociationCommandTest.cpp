@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/CovariateTests.h"
 #include "analysis/Dissociation.h"
 #include "checks/DissociationChecks.h"
 #include "cli/CommandLine.h"
@@ -92,7 +93,7 @@ TEST(DissociationCommandTest, JsonKeysAndFullPrecisionValues)
         "mean_a", "sd_a", "mean_b", "sd_b", "r", "n", "score_a", "score_b",
         "z_a", "z_b", "z_dcc", "udt_t", "udt_df", "udt_two_tailed_p", "rsdt_t", "rsdt_df", "rsdt_two_tailed_p",
         "rsdt_pct_more_extreme", "bsdt_one_tailed_p", "bsdt_two_tailed_p", "bsdt_z_dcc_lower", "bsdt_z_dcc_upper",
-        "bsdt_pct_below", "bsdt_pct_below_lower", "bsdt_pct_below_upper", "classical_classification",
+        "bsdt_pct_below", "bsdt_pct_below_lower", "bsdt_pct_below_upper", "bsdt_prior", "classical_classification",
         "bayesian_classification", "classical_impaired_task", "bayesian_impaired_task", "error", "task_a", "task_b"};
     EXPECT_EQ(keys, expectedKeys);
     EXPECT_EQ(j["sd_b"], "0.10120695700743");
@@ -144,6 +145,97 @@ TEST(DissociationCommandTest, ExtendedPrecisionPrintsTheSameReport)
     std::vector<std::string> wrong = after;
     wrong.back() = "exact";
     EXPECT_EQ(Cli(wrong).exitCode, cli::kExitUsage);
+}
+
+TEST(DissociationCommandTest, ThePriorOfTheBayesianDifferenceTest)
+{
+    // --prior standard prints today's test, figure for figure; the default is the calibrated
+    // prior, the two-task test allowing for no covariates. Each report names its prior.
+    const auto bayesLines = [](const Result& run) {
+        const Lines lines = SplitLines(run.out);
+        const auto at = std::find(lines.begin(), lines.end(),
+                                  " Bayesian standardised difference test (p values akin to frequentist significance test):");
+        return at == lines.end() ? Lines{} : Lines(at + 1, std::find(at, lines.end(), ""));
+    };
+    std::vector<std::string> standardArguments = PublishedArguments(), calibratedArguments = PublishedArguments();
+    standardArguments.insert(standardArguments.end(), {"--prior", "standard"});
+    calibratedArguments.insert(calibratedArguments.end(), {"--prior", "Calibrated"});
+    const Result standard = Cli(standardArguments), calibrated = Cli(calibratedArguments),
+                 byDefault = Cli(PublishedArguments());
+    ASSERT_EQ(standard.exitCode, cli::kExitOk) << standard.err;
+    EXPECT_EQ(bayesLines(standard),
+              (Lines{" Prior: standard", " One-tailed probability = 0.1534857", " Two-tailed probability = 0.3069713",
+                     " Point estimate of the standardised difference (z_dcc) = -1.0648",
+                     " 95% lower credible limit on the standardised difference = -1.7140",
+                     " 95% upper credible limit on the standardised difference = -0.4509",
+                     " Bayesian point estimate of percentage of control population with a difference below the "
+                     "patient's = 15.3486%",
+                     " 95% lower credible limit on the percentage = 4.3260%",
+                     " 95% upper credible limit on the percentage = 32.6026%"}));
+    EXPECT_EQ(calibrated.out, byDefault.out);
+    const Lines calibratedLines = bayesLines(calibrated);
+    ASSERT_FALSE(calibratedLines.empty());
+    EXPECT_EQ(calibratedLines[0], " Prior: calibrated");
+
+    // The calibrated figures are those of the two-task test allowing for no covariates.
+    // From the texts as the command converts them (a literal may differ in its last bit).
+    const std::vector<std::string>& texts = kPublishedTexts;
+    const DissociationInputs in = CheckDissociationInputs({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5],
+                                                           texts[6], texts[7]})
+                                      .Inputs;
+    DifferenceBuffers buffers;
+    BayesianDifference expected;
+    {
+        tarnwick::distrib::UniformStream stream;
+        tarnwick::distrib::ScopedUniformStream scope(stream);
+        expected = CalibratedStandardisedDifference(in, buffers);
+    }
+    EXPECT_EQ(calibratedLines[2], " Two-tailed probability = " + FormatFixed(expected.TwoTailedP, 7, '.'));
+    EXPECT_NE(calibratedLines[2], bayesLines(standard)[2]);
+    std::vector<std::string> json = PublishedArguments();
+    json.push_back("--json");
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(Cli(json).out);
+    EXPECT_EQ(j["bsdt_prior"], "calibrated");
+    EXPECT_EQ(j["bsdt_two_tailed_p"].get<double>(), expected.TwoTailedP);
+    EXPECT_EQ(j["bsdt_pct_below_upper"].get<double>(), expected.PctBelowUpper);
+
+    // With three controls the calibrated prior cannot be used: said, and the classical tests printed.
+    std::vector<std::string> three = PublishedArguments();
+    three[12] = "3"; // n
+    const Result small = Cli(three);
+    EXPECT_EQ(small.exitCode, cli::kExitOk) << small.err;
+    EXPECT_EQ(bayesLines(small), (Lines{" Prior: calibrated", " Not computed: The calibrated prior needs a control "
+                                                              "sample of at least 4; with n = 3 choose the standard prior."}));
+    const Lines smallLines = SplitLines(small.out);
+    EXPECT_NE(std::find(smallLines.begin(), smallLines.end(),
+                        " Bayesian (Bayesian single-case estimates, Bayesian standardised difference test): not available "
+                        "with the calibrated prior"),
+              smallLines.end());
+    EXPECT_NE(std::find_if(smallLines.begin(), smallLines.end(),
+                           [](const std::string& line) { return line.starts_with(" t = ") && line.find("df = 2,") != std::string::npos; }),
+              smallLines.end());
+    EXPECT_EQ(std::find_if(smallLines.begin(), smallLines.end(),
+                           [](const std::string& line) { return line.starts_with(" Not computed: the"); }),
+              smallLines.end());
+    three.push_back("--json");
+    const nlohmann::ordered_json smallJson = nlohmann::ordered_json::parse(Cli(three).out);
+    EXPECT_TRUE(smallJson["bsdt_two_tailed_p"].is_null());
+    EXPECT_EQ(smallJson["error"], "Bayesian standardised difference test: the calibrated prior needs a control "
+                                  "sample of at least 4; with n = 3 choose the standard prior");
+    three.insert(three.end(), {"--prior", "standard"});
+    EXPECT_FALSE(nlohmann::ordered_json::parse(Cli(three).out)["bsdt_two_tailed_p"].is_null());
+
+    std::vector<std::string> unknown = PublishedArguments();
+    unknown.insert(unknown.end(), {"--prior", "flat"});
+    EXPECT_EQ(Cli(unknown).exitCode, cli::kExitUsage);
+    // The battery's prior column is checked by the same rule.
+    std::vector<std::string> withPrior{"100", "15", "50", "10", "0.6", "20", "70", "45", "", "", " flat "};
+    const InputVerdict v = CheckDissociationInputs(withPrior);
+    EXPECT_EQ(v.Field, 11);
+    EXPECT_EQ(v.Message, "INPUT ERROR\r(  Prior of the Bayesian standardised difference test:  flat  )\r"
+                         "Enter calibrated or standard.");
+    withPrior.back() = "STANDARD";
+    EXPECT_EQ(CheckDissociationInputs(withPrior).Inputs.Prior, Prior::Standard);
 }
 
 TEST(DissociationCommandTest, ExitCodesAndMessages)
