@@ -72,6 +72,14 @@ const MethodDescription& TwoTaskMethod()
     return method;
 }
 
+const MethodDescription& CovariateMethod()
+{
+    static const MethodDescription method{"covariate", "covariates", {}, {}, [] { return std::vector<std::string>{"error"}; },
+                                          [](std::span<const double>, unsigned, CaseBuffers&, estimation::Precision,
+                                             estimation::VariateReuse) { return MethodResult{{}, "not yet built"}; }};
+    return method;
+}
+
 std::span<const MethodDescription* const> BatteryMethods()
 {
     static const MethodDescription* const methods[] = {&SingleTaskMethod(), &TwoTaskMethod()};

@@ -45,6 +45,12 @@ const MethodDescription& SingleTaskMethod();
 // classification of the pattern.
 const MethodDescription& TwoTaskMethod();
 
+// A test allowing for covariates: one or two tasks and up to five covariates, each with its
+// columns (n; mean_a, sd_a, score_a; mean_b, sd_b, score_b; cov1_mean, cov1_sd, cov1_value ...;
+// one correlation per pair of variables, r_a_b, r_a_cov1, ..., r_cov4_cov5; prior). A battery
+// holds the columns of the tasks and covariates it uses.
+const MethodDescription& CovariateMethod();
+
 // Every method a battery may hold, the default (single-task) first.
 std::span<const MethodDescription* const> BatteryMethods();
 

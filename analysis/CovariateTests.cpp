@@ -1,0 +1,513 @@
+#include "analysis/CovariateTests.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "analysis/CommonScale.h"
+#include "distrib/ArgumentError.h"
+#include "distrib/GammaDistribution.h"
+#include "distrib/NormalDistribution.h"
+#include "distrib/UniformRandom.h"
+
+namespace tarnwick::analysis {
+
+namespace {
+
+constexpr std::size_t kMaxRows = 6; // the intercept and at most five covariates
+
+void RaiseIfNotFinite(double value)
+{
+    if (!std::isfinite(value))
+        distrib::RaiseMathError(std::isnan(value) ? distrib::EMathError::kInvalidOp : distrib::EMathError::kOverflow);
+}
+
+// The controls' correlations split by tasks (y) and covariates (x), and what the regression of
+// the tasks on the covariates makes of them, in units of each variable's control SD:
+// Beta = Rxx^-1 Rxy (m x k), Rc = Ryy - Ryx Rxx^-1 Rxy (k x k, the conditional correlations'
+// covariance), delta = (x* - xbar) / sd_x and v = Lx^-1 delta / sqrt(n - 1) (Lx the lower
+// Cholesky factor of Rxx), so that ||v||^2 = d' C^-1 d with C = (n - 1) S_xx.
+struct Standardised {
+    std::size_t k = 0, m = 0;
+    std::int32_t n = 0;
+    std::vector<long double> beta, rc, lx, delta, v;
+};
+
+Standardised Standardise(const CovariateInputs& in)
+{
+    Standardised s;
+    s.k = in.Tasks.size();
+    s.m = in.Covariates.size();
+    s.n = static_cast<std::int32_t>(in.N);
+    const std::size_t k = s.k, m = s.m, size = k + m;
+    if (k < 1 || k > 2 || m > kMaxRows - 1 || in.Correlations.size() != size * size || !(in.N >= m + 3.0))
+        throw std::invalid_argument("the inputs of the test allowing for covariates are not checked");
+    const auto r = [&](std::size_t i, std::size_t j) -> long double { return in.Correlations[i * size + j]; };
+
+    // Lx Lx' = Rxx.
+    s.lx.assign(m * m, 0);
+    for (std::size_t j = 0; j < m; ++j) {
+        long double pivot = r(k + j, k + j);
+        for (std::size_t q = 0; q < j; ++q) pivot -= s.lx[j * m + q] * s.lx[j * m + q];
+        if (!(pivot > 0)) throw std::invalid_argument("the covariates' correlation matrix is not positive definite");
+        const long double diagonal = std::sqrt(pivot);
+        s.lx[j * m + j] = diagonal;
+        for (std::size_t i = j + 1; i < m; ++i) {
+            long double sum = r(k + i, k + j);
+            for (std::size_t q = 0; q < j; ++q) sum -= s.lx[i * m + q] * s.lx[j * m + q];
+            s.lx[i * m + j] = sum / diagonal;
+        }
+    }
+    // Lx^-1 b by forward substitution, Lx'^-1 b by back substitution.
+    const auto forward = [&](std::vector<long double> b) {
+        for (std::size_t i = 0; i < m; ++i) {
+            for (std::size_t q = 0; q < i; ++q) b[i] -= s.lx[i * m + q] * b[q];
+            b[i] /= s.lx[i * m + i];
+        }
+        return b;
+    };
+    const auto backward = [&](std::vector<long double> b) {
+        for (std::size_t i = m; i-- > 0;) {
+            for (std::size_t q = i + 1; q < m; ++q) b[i] -= s.lx[q * m + i] * b[q];
+            b[i] /= s.lx[i * m + i];
+        }
+        return b;
+    };
+
+    // Per task: w = Lx^-1 Rxy[:, t], so Beta[:, t] = Lx'^-1 w and Ryx Rxx^-1 Rxy = W'W.
+    std::vector<std::vector<long double>> w(k);
+    s.beta.assign(m * k, 0);
+    for (std::size_t t = 0; t < k; ++t) {
+        std::vector<long double> column(m);
+        for (std::size_t j = 0; j < m; ++j) column[j] = r(k + j, t);
+        w[t] = forward(column);
+        const std::vector<long double> b = backward(w[t]);
+        for (std::size_t j = 0; j < m; ++j) s.beta[j * k + t] = b[j];
+    }
+    s.rc.assign(k * k, 0);
+    for (std::size_t a = 0; a < k; ++a)
+        for (std::size_t b = 0; b < k; ++b) {
+            long double explained = 0;
+            for (std::size_t j = 0; j < m; ++j) explained += w[a][j] * w[b][j];
+            s.rc[a * k + b] = r(a, b) - explained;
+        }
+    for (std::size_t t = 0; t < k; ++t)
+        if (!(s.rc[t * k + t] > 0))
+            throw std::invalid_argument("the covariates account for all of a task's variance in the controls");
+
+    s.delta.assign(m, 0);
+    for (std::size_t j = 0; j < m; ++j) {
+        const CovariateVariable& x = in.Covariates[j];
+        s.delta[j] = (static_cast<long double>(x.Value) - x.Mean) / x.SD;
+    }
+    s.v = forward(s.delta);
+    for (long double& value : s.v) value /= std::sqrt(static_cast<long double>(in.N) - 1);
+    return s;
+}
+
+// The conditional mean mu* = ybar + sd_y Beta' delta and SD s = sd_y sqrt(Rc_tt) of task t, with
+// `scale` the task's common scale (2^e).
+struct TaskCondition {
+    double Mean = 0, SD = 0;
+};
+
+TaskCondition Condition(const CovariateInputs& in, const Standardised& s, std::size_t t, int scale)
+{
+    const CovariateVariable& y = in.Tasks[t];
+    const double sd = std::ldexp(y.SD, scale);
+    long double shift = 0;
+    for (std::size_t j = 0; j < s.m; ++j) shift += s.beta[j * s.k + t] * s.delta[j];
+    TaskCondition c;
+    c.Mean = static_cast<double>(std::ldexp(y.Mean, scale) + sd * shift);
+    c.SD = static_cast<double>(sd * std::sqrt(s.rc[t * s.k + t]));
+    return c;
+}
+
+// The conditional correlation of the two tasks.
+long double ConditionalCorrelation(const Standardised& s)
+{
+    return s.rc[1] / std::sqrt(s.rc[0] * s.rc[3]);
+}
+
+// The one-task posterior draw for the driver: sigma^2 = E / chi-square(n - m - 1), the regression
+// B = B* + L_X z sigma, and the value z_ccc = (y* - mu) / sigma with mu = (1, x*)' B. In the
+// centred form (1, x*)' L_X z = z_0 / sqrt(n) + sum_j v_j z_j. Computed as the single-task draw
+// computes its score, so that without covariates the two are the same to the last bit.
+class DeficitSource {
+public:
+    struct Variates {
+        double c;
+        std::array<double, kMaxRows> z;
+    };
+    static constexpr std::size_t kValues = 1;
+
+    DeficitSource(const Standardised& s, TaskCondition task, double score)
+        : chi_(s.n - static_cast<std::int32_t>(s.m) - 1), normal_(0, 1), rows_(s.m + 1), n_(s.n), m_(task.Mean),
+          x_(score), sumOfSquares_(static_cast<long double>(task.SD) * task.SD * (s.n - 1))
+    {
+        for (std::size_t j = 0; j < s.m; ++j) v_[j] = static_cast<double>(s.v[j]);
+    }
+
+    Variates Next(distrib::UniformStream& stream)
+    {
+        const distrib::ScopedUniformStream scope(stream);
+        Variates d{};
+        d.c = static_cast<double>(chi_.RandomValue());
+        for (std::size_t i = 0; i < rows_; ++i) d.z[i] = static_cast<double>(normal_.RandomValue());
+        return d;
+    }
+
+    void Values(const Variates& d, std::span<double, 1> out) const
+    {
+        double h = 0; // the covariates' part of the drawn mean, in units of sigma
+        for (std::size_t j = 1; j < rows_; ++j) h += v_[j - 1] * d.z[j];
+        const double var = static_cast<double>(sumOfSquares_ / d.c);
+        const long double sigma = std::sqrt(static_cast<long double>(var));
+        const double mu = static_cast<double>(m_ + d.z[0] * std::sqrt(static_cast<long double>(var) / n_) + sigma * h);
+        const double u = static_cast<double>((x_ - static_cast<long double>(mu)) / sigma);
+        RaiseIfNotFinite(u);
+        out[0] = u;
+    }
+
+    double MeetingLength() const { return 2 * 5.4 * std::sqrt(static_cast<double>(n_)) + 4.0 * rows_; }
+
+private:
+    distrib::tChi_square_distribution chi_;
+    distrib::tNormal_distribution normal_;
+    std::size_t rows_;
+    std::int32_t n_;
+    double m_, x_;
+    long double sumOfSquares_; // s^2 (n - 1) = E
+    std::array<double, kMaxRows> v_{};
+};
+
+// The two-task posterior draw for the driver, in units of each task's conditional SD about its
+// conditional mean (where E = (n - 1) Rc and z_dccc is unchanged). Sigma is inverse-Wishart
+// with scale E (standard prior, df n - m) or (n - m - 2) E / (n - m - 1) (calibrated, df
+// n - m - 2), drawn by the Bartlett factor of Sigma^-1 as the two-task test without covariates
+// draws it; the calibrated prior keeps a draw only when u^2 <= 1 - rho^2. Then B = B* + L_X Z
+// L_Sigma'. Without covariates and with the standard prior this is that test's draw, bit for
+// bit.
+class DissociationSource {
+public:
+    struct Variates {
+        double c1, c2, z0;
+        std::array<double, 2 * kMaxRows> z; // Z row by row: z_{0,A}, z_{0,B}, z_{1,A}, ...
+    };
+    static constexpr std::size_t kValues = 1;
+
+    DissociationSource(const Standardised& s, Prior prior, double za, double zb)
+        : chiNu_(Df(s, prior)), chiNuLess1_(Df(s, prior) - 1), normal_(0, 1), calibrated_(prior == Prior::Calibrated),
+          rows_(s.m + 1), n_(s.n), za_(za), zb_(zb)
+    {
+        // E = (n - 1) Rc in these units; the calibrated prior's scale is (n - m - 2) E / (n - m - 1).
+        const long double nLess1 = s.n - 1.0L, residual = s.n - 1.0L - static_cast<long double>(s.m);
+        const long double f = calibrated_ ? (residual - 1) * nLess1 / residual : nLess1;
+        const long double r = ConditionalCorrelation(s);
+        r22_ = static_cast<double>(std::sqrt(f));
+        r12_ = static_cast<double>(std::sqrt(f) * r);
+        r11_ = static_cast<double>(std::sqrt(f * (1 - r) * (1 + r)));
+        rootN_ = static_cast<double>(std::sqrt(static_cast<long double>(s.n)));
+        for (std::size_t j = 0; j < s.m; ++j) v_[j] = static_cast<double>(s.v[j]);
+    }
+
+    static std::int32_t Df(const Standardised& s, Prior prior)
+    {
+        return s.n - static_cast<std::int32_t>(s.m) - (prior == Prior::Calibrated ? 2 : 0);
+    }
+
+    Variates Next(distrib::UniformStream& stream)
+    {
+        const distrib::ScopedUniformStream scope(stream);
+        Variates d{};
+        for (;;) {
+            d.c1 = static_cast<double>(chiNu_.RandomValue());
+            d.c2 = static_cast<double>(chiNuLess1_.RandomValue());
+            d.z0 = static_cast<double>(normal_.RandomValue());
+            if (!calibrated_) break;
+            // 1 - rho^2 = M11^2 / (M11^2 + M12^2), without cancellation.
+            const Factor f = FactorOf(d);
+            const long double u = distrib::UniformRandom();
+            const long double m11 = f.m11, m12 = f.m12;
+            if (u * u * (m11 * m11 + m12 * m12) <= m11 * m11) break;
+        }
+        for (std::size_t i = 0; i < 2 * rows_; ++i) d.z[i] = static_cast<double>(normal_.RandomValue());
+        return d;
+    }
+
+    void Values(const Variates& d, std::span<double, 1> out) const
+    {
+        const Factor f = FactorOf(d);
+        const double m11 = f.m11, m12 = f.m12, m22 = f.m22;
+        const double sigmaA = std::sqrt(m11 * m11 + m12 * m12), sigmaB = m22;
+        const double rho = m12 / sigmaA;
+        const double oneLessRho = m12 > 0 ? m11 * m11 / (sigmaA * (sigmaA + m12)) : (sigmaA - m12) / sigmaA;
+        double hA = 0, hB = 0; // the covariates' part of (1, x*)' L_X Z
+        for (std::size_t j = 1; j < rows_; ++j) {
+            hA += v_[j - 1] * d.z[2 * j];
+            hB += v_[j - 1] * d.z[2 * j + 1];
+        }
+        const double zA = d.z[0], zB = d.z[1];
+        const double muA = sigmaA * zA / rootN_ + sigmaA * hA;
+        const double muB = sigmaB * (rho * zA + m11 / sigmaA * zB) / rootN_ + sigmaB * (rho * hA + m11 / sigmaA * hB);
+        const double z = ((za_ - muA) / sigmaA - (zb_ - muB) / sigmaB) / std::sqrt(2 * oneLessRho);
+        RaiseIfNotFinite(z);
+        out[0] = z;
+    }
+
+    double MeetingLength() const
+    {
+        return (calibrated_ ? 3 : 2) * 100 * std::sqrt(static_cast<double>(n_)) + 8.0 * rows_;
+    }
+
+private:
+    struct Factor {
+        double m11, m12, m22;
+    };
+    // Sigma = M M' with M = R B'^-1 upper triangular (R R' = f Rc, B the Bartlett factor).
+    Factor FactorOf(const Variates& d) const
+    {
+        const double b11 = std::sqrt(d.c1), b22 = std::sqrt(d.c2);
+        const double m11 = r11_ / b11;
+        return {m11, (r12_ - r11_ * d.z0 / b11) / b22, r22_ / b22};
+    }
+
+    distrib::tChi_square_distribution chiNu_, chiNuLess1_;
+    distrib::tNormal_distribution normal_;
+    bool calibrated_;
+    std::size_t rows_;
+    std::int32_t n_;
+    double za_, zb_;
+    double r11_ = 0, r12_ = 0, r22_ = 0;
+    double rootN_ = 0;
+    std::array<double, kMaxRows> v_{};
+};
+
+// The common scale of a task (see CommonScale.h): its figures do not change with it.
+int TaskScale(const CovariateVariable& y) { return CommonScaleExponent(y.Mean, y.SD, y.Value); }
+
+// (y* - mu*) / s of task t in the common scale, in extended precision; the library's error
+// when it is not finite.
+double StandardisedScore(const CovariateInputs& in, const Standardised& s, std::size_t t)
+{
+    const int scale = TaskScale(in.Tasks[t]);
+    const TaskCondition c = Condition(in, s, t, scale);
+    const double z = static_cast<double>((static_cast<long double>(std::ldexp(in.Tasks[t].Value, scale)) - c.Mean) / c.SD);
+    RaiseIfNotFinite(z);
+    return z;
+}
+
+long double OneTailed(long double P) { return P <= 0.5L ? P : 1 - P; }
+
+} // namespace
+
+CovariateRegression RegressOnCovariates(const CovariateInputs& in)
+{
+    const Standardised s = Standardise(in);
+    const std::size_t k = s.k, m = s.m, rows = m + 1;
+    CovariateRegression g;
+    g.Tasks = static_cast<int>(k);
+    g.Covariates = static_cast<int>(m);
+    g.N = s.n;
+    g.B.assign(rows * k, 0);
+    g.E.assign(k * k, 0);
+    g.ConditionalMeans.assign(k, 0);
+    for (std::size_t t = 0; t < k; ++t) {
+        const CovariateVariable& y = in.Tasks[t];
+        long double intercept = y.Mean;
+        for (std::size_t j = 0; j < m; ++j) {
+            const CovariateVariable& x = in.Covariates[j];
+            const long double slope = s.beta[j * k + t] * y.SD / x.SD;
+            g.B[(j + 1) * k + t] = static_cast<double>(slope);
+            intercept -= slope * x.Mean;
+        }
+        g.B[t] = static_cast<double>(intercept);
+        g.ConditionalMeans[t] = Condition(in, s, t, 0).Mean;
+        for (std::size_t u = 0; u < k; ++u)
+            g.E[t * k + u] = static_cast<double>((s.n - 1.0L) * y.SD * in.Tasks[u].SD * s.rc[t * k + u]);
+    }
+    // L_X = [[1/sqrt n, -xbar' K], [0, K]] with K = D_x^-1 Lx'^-1 / sqrt(n - 1), K K' = C^-1.
+    g.RootXtXInverse.assign(rows * rows, 0);
+    g.RootXtXInverse[0] = static_cast<double>(1 / std::sqrt(static_cast<long double>(s.n)));
+    std::vector<long double> K(m * m, 0); // K = Lx'^-1 columns, scaled
+    for (std::size_t c = 0; c < m; ++c) {
+        // Column c of Lx'^-1: back substitution of the unit vector e_c.
+        std::vector<long double> e(m, 0);
+        e[c] = 1;
+        for (std::size_t i = m; i-- > 0;) {
+            for (std::size_t q = i + 1; q < m; ++q) e[i] -= s.lx[q * m + i] * e[q];
+            e[i] /= s.lx[i * m + i];
+        }
+        for (std::size_t i = 0; i < m; ++i)
+            K[i * m + c] = e[i] / in.Covariates[i].SD / std::sqrt(static_cast<long double>(s.n) - 1);
+    }
+    for (std::size_t c = 0; c < m; ++c) {
+        long double top = 0;
+        for (std::size_t i = 0; i < m; ++i) top -= static_cast<long double>(in.Covariates[i].Mean) * K[i * m + c];
+        g.RootXtXInverse[c + 1] = static_cast<double>(top);
+        for (std::size_t i = 0; i < m; ++i) g.RootXtXInverse[(i + 1) * rows + c + 1] = static_cast<double>(K[i * m + c]);
+    }
+    return g;
+}
+
+ConditionalFigures ComputeConditionalFigures(const CovariateInputs& in)
+{
+    const Standardised s = Standardise(in);
+    ConditionalFigures c;
+    const TaskCondition a = Condition(in, s, 0, 0);
+    c.MeanA = a.Mean;
+    c.SDA = a.SD;
+    const double za = StandardisedScore(in, s, 0);
+    if (s.k == 1) {
+        c.Z = za;
+        return c;
+    }
+    const TaskCondition b = Condition(in, s, 1, 0);
+    c.MeanB = b.Mean;
+    c.SDB = b.SD;
+    const long double r = ConditionalCorrelation(s);
+    c.R = static_cast<double>(r);
+    const double zb = StandardisedScore(in, s, 1);
+    c.Z = static_cast<double>((static_cast<long double>(za) - zb) / std::sqrt(2 * (1 - r)));
+    RaiseIfNotFinite(c.Z);
+    return c;
+}
+
+long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
+                           const estimation::DriverOptions& options)
+{
+    const std::size_t count = z.size();
+    if (count == 0 || p.size() != count)
+        throw std::invalid_argument("the draw buffers hold " + std::to_string(count) + " and " +
+                                    std::to_string(p.size()) + " values; they must hold the same number, at least 1");
+    const Standardised s = Standardise(in);
+    const estimation::ValueColumn column{z, true, p};
+    const std::span<const estimation::ValueColumn> columns(&column, 1);
+    estimation::DriverOptions driverOptions = options;
+    driverOptions.Reuse = estimation::VariateReuse::Off;
+    if (s.k == 1) {
+        const int scale = TaskScale(in.Tasks[0]);
+        const DeficitSource source(s, Condition(in, s, 0, scale), std::ldexp(in.Tasks[0].Value, scale));
+        driverOptions.Step = estimation::ProbabilityStep::InItsDraw; // as the single-task estimate
+        return estimation::RunDraws(source, columns, count, driverOptions)[0];
+    }
+    const DissociationSource source(s, in.Prior, StandardisedScore(in, s, 0), StandardisedScore(in, s, 1));
+    driverOptions.Step = estimation::ProbabilityStep::AfterAllDraws; // as the two-task test
+    return estimation::RunDraws(source, columns, count, driverOptions)[0];
+}
+
+CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned threads, CovariateBuffers& buffers,
+                                      estimation::Precision precision)
+{
+    using namespace estimation;
+    CovariateFigures f;
+    f.Tasks = static_cast<int>(in.Tasks.size());
+    f.Covariates = static_cast<int>(in.Covariates.size());
+    f.PriorUsed = f.Tasks == 2 ? in.Prior : Prior::Standard;
+    const std::int64_t n = static_cast<std::int64_t>(in.N), m = f.Covariates;
+    f.Df = f.Tasks == 1 ? n - m - 1 : (f.PriorUsed == Prior::Calibrated ? n - m - 2 : n - m);
+    f.Draws = static_cast<std::int64_t>(buffers.Z.size());
+    const auto fail = [&](const char* what, const std::exception& error) {
+        if (!f.Failure.empty()) f.Failure += "; ";
+        f.Failure += std::string(what) + error.what();
+    };
+    try {
+        f.Conditional = ComputeConditionalFigures(in);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        fail("conditional figures: ", error);
+    }
+    try {
+        if (buffers.Z.size() != static_cast<std::size_t>(kDrawCount) || buffers.P.size() != buffers.Z.size())
+            throw std::invalid_argument("the draw buffers must hold " + std::to_string(kDrawCount) + " values");
+        distrib::UniformStream stream;
+        distrib::ScopedUniformStream scope(stream);
+        DriverOptions options;
+        options.Threads = threads;
+        options.Precision = precision;
+        CovariateBayes b;
+        b.P = CovariateDraws(in, buffers.Z, buffers.P, options);
+        const long double oneTailed = OneTailed(b.P);
+        b.OneTailedP = static_cast<double>(oneTailed);
+        b.TwoTailedP = static_cast<double>(2 * oneTailed);
+        b.ZLower = buffers.Z[kTwoSidedLowerPosition - 1];
+        b.ZUpper = buffers.Z[kTwoSidedUpperPosition - 1];
+        b.PctBelow = static_cast<double>(100 * b.P);
+        b.PctBelowLower = LimitAt(buffers.P, kTwoSidedLowerPosition);
+        b.PctBelowUpper = LimitAt(buffers.P, kTwoSidedUpperPosition);
+        b.PctBelowOneSidedLower = LimitAt(buffers.P, kOneSidedLowerPosition);
+        b.PctBelowOneSidedUpper = LimitAt(buffers.P, kOneSidedUpperPosition);
+        b.PctMoreExtreme = static_cast<double>(100 * oneTailed);
+        b.PctMoreExtremeLower = b.P <= 0.5L ? b.PctBelowLower : 100 - b.PctBelowUpper;
+        b.PctMoreExtremeUpper = b.P <= 0.5L ? b.PctBelowUpper : 100 - b.PctBelowLower;
+        f.Bayes = b;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        fail("Bayesian test: ", error);
+    }
+    return f;
+}
+
+std::vector<Field> CovariateFields(const CovariateFigures& f)
+{
+    constexpr OutputKind P = OutputKind::Probability, Figure = OutputKind::Figure, Pct = OutputKind::Percentage,
+                         Count = OutputKind::Count, Text = OutputKind::Text;
+    const bool two = f.Tasks == 2;
+    const ConditionalFigures* c = f.Conditional ? &*f.Conditional : nullptr;
+    const CovariateBayes* b = f.Bayes ? &*f.Bayes : nullptr;
+    const auto real = [](bool present, long double value) -> FieldValue {
+        if (present) return value;
+        return std::monostate{};
+    };
+    const auto opt = [](const std::optional<double>& value) -> FieldValue {
+        if (value) return static_cast<long double>(*value);
+        return std::monostate{};
+    };
+    std::vector<Field> fields;
+    fields.push_back({"df", Count, f.Tasks ? FieldValue(f.Df) : FieldValue(std::monostate{})});
+    fields.push_back({"conditional_mean_a", Figure, real(c, c ? c->MeanA : 0)});
+    fields.push_back({"conditional_sd_a", Figure, real(c, c ? c->SDA : 0)});
+    if (two) {
+        fields.push_back({"conditional_mean_b", Figure, c ? opt(c->MeanB) : FieldValue()});
+        fields.push_back({"conditional_sd_b", Figure, c ? opt(c->SDB) : FieldValue()});
+        fields.push_back({"conditional_r", Figure, c ? opt(c->R) : FieldValue()});
+    }
+    fields.push_back({two ? "z_dccc" : "z_ccc", Figure, real(c, c ? c->Z : 0)});
+    fields.push_back({two ? "z_dccc_lower" : "z_ccc_lower", Figure, real(b, b ? b->ZLower : 0)});
+    fields.push_back({two ? "z_dccc_upper" : "z_ccc_upper", Figure, real(b, b ? b->ZUpper : 0)});
+    // The p values and 100 P at the extended precision of P.
+    const long double oneTailed = b ? OneTailed(b->P) : 0;
+    fields.push_back({"one_tailed_p", P, real(b, oneTailed)});
+    fields.push_back({"two_tailed_p", P, real(b, 2 * oneTailed)});
+    fields.push_back({"pct_below", Pct, real(b, b ? 100 * b->P : 0)});
+    fields.push_back({"pct_below_lower", Pct, real(b, b ? b->PctBelowLower : 0)});
+    fields.push_back({"pct_below_upper", Pct, real(b, b ? b->PctBelowUpper : 0)});
+    if (two) {
+        fields.push_back({"pct_more_extreme", Pct, real(b, 100 * oneTailed)});
+        fields.push_back({"pct_more_extreme_lower", Pct, real(b, b ? b->PctMoreExtremeLower : 0)});
+        fields.push_back({"pct_more_extreme_upper", Pct, real(b, b ? b->PctMoreExtremeUpper : 0)});
+    } else {
+        fields.push_back({"pct_below_one_sided_lower", Pct, real(b, b ? b->PctBelowOneSidedLower : 0)});
+        fields.push_back({"pct_below_one_sided_upper", Pct, real(b, b ? b->PctBelowOneSidedUpper : 0)});
+    }
+    fields.push_back({"prior", Text, f.Tasks ? FieldValue(std::string(PriorName(f.PriorUsed))) : FieldValue()});
+    fields.push_back({"draws", Count, f.Tasks ? FieldValue(f.Draws) : FieldValue()});
+    return fields;
+}
+
+std::vector<Field> CovariateFields(int tasks)
+{
+    CovariateFigures empty;
+    empty.Tasks = tasks;
+    std::vector<Field> fields = CovariateFields(empty);
+    for (Field& field : fields) field.Value = std::monostate{};
+    return fields;
+}
+
+} // namespace tarnwick::analysis

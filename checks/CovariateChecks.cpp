@@ -1,0 +1,117 @@
+#include "checks/CovariateChecks.h"
+
+#include <cmath>
+
+#include "checks/InputChecks.h"
+#include "matrix/CorrelationMatrix.h"
+
+namespace tarnwick {
+
+namespace {
+
+// A value as the messages quote it: the shortest text that reads back as it.
+std::string Shown(double value)
+{
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    return matrix::RoundTripText(value);
+}
+
+std::string Rejected(const std::string& caption, double value, const char* sentence)
+{
+    return "INPUT ERROR\r(  " + caption + "  " + Shown(value) + "  )\r" + sentence;
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+constexpr const char* kNotFinite = "Enter a finite number.";
+constexpr const char* kSampleSizeCaption = "Sample size of the control sample:";
+
+} // namespace
+
+std::int32_t MinimumCovariateSampleSize(int tasks, int covariates, Prior prior)
+{
+    return covariates + (tasks == 2 && prior == Prior::Calibrated ? 4 : 3);
+}
+
+std::optional<Prior> PriorFromText(std::string_view text)
+{
+    std::string word = TrimInputBlanks(text);
+    for (char& c : word)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (word.empty() || word == "calibrated") return Prior::Calibrated;
+    if (word == "standard") return Prior::Standard;
+    return std::nullopt;
+}
+
+std::string CovariateInputProblem(const CovariateInputs& in)
+{
+    const std::size_t k = in.Tasks.size(), m = in.Covariates.size(), size = k + m;
+    if (k < 1 || k > kMaxCovariateTasks)
+        return "The test takes 1 or 2 tasks, not " + std::to_string(k) + ".";
+    if (m > static_cast<std::size_t>(kMaxCovariates))
+        return "The test takes at most " + std::to_string(kMaxCovariates) + " covariates, not " + std::to_string(m) +
+               ".";
+    if (in.Correlations.size() != size * size)
+        return "The " + Plural(k, "task", "tasks") + " and " + Plural(m, "covariate", "covariates") + " need a " +
+               std::to_string(size) + " x " + std::to_string(size) + " correlation matrix (" +
+               Plural(size * (size - 1) / 2, "correlation", "correlations") + "), not " +
+               Plural(in.Correlations.size(), "value", "values") + ".";
+
+    const auto name = [&](std::size_t i) { return CovariateVariableName(in, i); };
+    struct Caption {
+        std::string mean, sd, value;
+    };
+    const auto captions = [&](std::size_t i) {
+        const std::string n = name(i);
+        return Caption{"Mean of the control sample on " + n + ":",
+                       "Standard deviation of the control sample on " + n + ":",
+                       std::string(i < k ? "Individual's score on " : "Individual's value on ") + n + ":"};
+    };
+    const auto variable = [&](std::size_t i) -> const CovariateVariable& {
+        return i < k ? in.Tasks[i] : in.Covariates[i - k];
+    };
+
+    if (!std::isfinite(in.N)) return Rejected(kSampleSizeCaption, in.N, kNotFinite);
+    for (std::size_t i = 0; i < size; ++i) {
+        const CovariateVariable& v = variable(i);
+        const Caption c = captions(i);
+        if (!std::isfinite(v.Mean)) return Rejected(c.mean, v.Mean, kNotFinite);
+        if (!std::isfinite(v.SD)) return Rejected(c.sd, v.SD, kNotFinite);
+        if (!std::isfinite(v.Value)) return Rejected(c.value, v.Value, kNotFinite);
+    }
+    if (const std::string problem = SampleSizeProblem(kSampleSizeCaption, in.N, Shown(in.N)); !problem.empty())
+        return problem;
+    const std::int32_t least = MinimumCovariateSampleSize(static_cast<int>(k), static_cast<int>(m), in.Prior);
+    if (in.N < least) {
+        std::string why = "With " + Plural(k, "task", "tasks") + " and " + Plural(m, "covariate", "covariates");
+        if (k == 2) why += std::string(" and the ") + PriorName(in.Prior) + " prior";
+        why += " the control sample must have at least " + std::to_string(least) + " members.";
+        if (k == 2 && in.Prior == Prior::Calibrated && in.N == least - 1) why += " The standard prior can be used.";
+        return "INPUT ERROR\r(  " + std::string(kSampleSizeCaption) + "  " + Shown(in.N) + "  )\r" + why;
+    }
+    for (std::size_t i = 0; i < size; ++i)
+        if (const std::string problem = PositiveSDProblem(captions(i).sd, variable(i).SD, Shown(variable(i).SD));
+            !problem.empty())
+            return problem;
+
+    if (size < 2) {
+        if (!(in.Correlations[0] == 1.0))
+            return "The diagonal of a correlation matrix must be 1: row 1, column 1 (" + name(0) + ") holds " +
+                   Shown(in.Correlations[0]) + ".";
+        return {};
+    }
+    matrix::CorrelationMatrix matrix(static_cast<int>(size));
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < size; ++i) names.push_back(name(i));
+    for (std::size_t i = 0; i < size; ++i)
+        for (std::size_t j = 0; j < size; ++j)
+            matrix.Set(static_cast<int>(i), static_cast<int>(j), in.Correlations[i * size + j]);
+    matrix.SetNames(std::move(names));
+    return matrix::MatrixProblem(matrix);
+}
+
+} // namespace tarnwick
