@@ -168,6 +168,15 @@ void TfrmTemplateResults::AddResultLines(const std::vector<std::string>& lines)
     memoResults->ensureCursorVisible();
 }
 
+void TfrmTemplateResults::AddResultLines(const std::vector<std::string>& lines, platform::ReportPicture picture)
+{
+    const QString current = memoResults->toPlainText();
+    int first = memoResults->document()->blockCount() - 1;
+    if (!current.isEmpty() && !current.endsWith(QLatin1Char('\n'))) ++first;
+    AddResultLines(lines);
+    if (picture) pictures_.push_back({first, std::move(picture)});
+}
+
 void TfrmTemplateResults::FormCreate() { memoResults->clear(); }
 
 void TfrmTemplateResults::FormShow()

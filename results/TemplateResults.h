@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/ReportPicture.h"
+
 class QAction;
 class QFrame;
 class QMenu;
@@ -63,6 +65,13 @@ public:
     std::vector<std::string> ResultLines() const;
     // Adds lines at the end of the text area.
     void AddResultLines(const std::vector<std::string>& lines);
+    // Adds a report's lines with its picture: the picture is shown under the text area while
+    // the report is in view, printed after the report's lines, and Save Output writes it beside
+    // the results file as an SVG of the same base name ("results.svg"; with several pictures
+    // "results.svg", "results-2.svg", ...).
+    void AddResultLines(const std::vector<std::string>& lines, platform::ReportPicture picture);
+    // The pictures the viewer holds, in the order of their reports.
+    std::size_t PictureCount() const { return pictures_.size(); }
 
     QMenuBar* MainMenu1;
     QMenu* mnuPrinterOptions;
@@ -106,6 +115,11 @@ private:
     std::function<std::vector<std::string>()> protectedFiles_;
     QElapsedTimer shown_;
     bool altAlone_ = false; // Alt pressed with no other key yet
+    struct HeldPicture {
+        int FirstBlock = 0; // the report's first line in the text area
+        platform::ReportPicture Picture;
+    };
+    std::vector<HeldPicture> pictures_;
 };
 
 } // namespace tarnwick
