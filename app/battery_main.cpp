@@ -6,6 +6,6 @@
 int main(int argc, char** argv)
 {
     using namespace tarnwick;
-    return RunDesktopProgram(argc, argv, {"Tarnwick Battery", kBatteryNoDisplayMessage, BatteryProgramIdentity(),
+    return RunDesktopProgram(argc, argv, {"Tarnwick Battery", kBatteryNoDisplayMessage, BatteryIdentity(),
                                           MakeBatteryMode});
 }

@@ -3,7 +3,9 @@
 #include <new>
 
 #include "analysis/Battery.h"
+#include "chart/ProfileChart.h"
 #include "checks/Metrics_Papers.h"
+#include "results/BatteryReport.h"
 
 namespace tarnwick {
 
@@ -86,7 +88,6 @@ public:
             return verdict;
         }
         inputs_ = std::move(in);
-        rows_ = entries.Rows;
         verdict.Ok = true;
         return verdict;
     }
@@ -94,10 +95,7 @@ public:
     std::string Compute() override
     {
         try {
-            const analysis::BatteryRule rule = analysis::MakeBatteryRule(inputs_.R, inputs_.CutoffPercent);
-            patient_ = analysis::PatientFigures(inputs_, rule);
-            analysis::BatteryDrawSource source(inputs_.R, rule);
-            population_ = analysis::SimulateBattery(source);
+            result_ = analysis::ComputeBattery(inputs_);
         } catch (const std::bad_alloc&) {
             return OutOfMemoryFailure();
         } catch (const std::exception& error) {
@@ -108,29 +106,25 @@ public:
 
     std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
     {
-        std::vector<std::string> lines;
-        AppendReportHead(lines, identity_, head.NotesCaption, head.NotesLines, head.Inputs, areaHasLines);
-        return lines;
+        BatteryReportContent content;
+        content.Identity = identity_;
+        content.NotesCaption = head.NotesCaption;
+        content.NotesLines = head.NotesLines;
+        return ComposeBatteryReportLines(content, inputs_, result_, areaHasLines);
+    }
+
+    platform::ReportPicture Picture() const override
+    {
+        return chart::ChartPicture(chart::BatteryProfileChart(inputs_, result_));
     }
 
 private:
     ProgramIdentity identity_;
     analysis::BatteryInputs inputs_;
-    std::vector<GridRowTexts> rows_;
-    analysis::BatteryPatient patient_;
-    analysis::BatteryPopulation population_;
+    analysis::BatteryResult result_;
 };
 
 } // namespace
-
-ProgramIdentity BatteryProgramIdentity()
-{
-    ProgramIdentity identity;
-    identity.ProgramTitle = "TARNWICK-BATTERY.EXE: How common a patient's number of abnormal scores in a battery of tests is";
-    identity.DataFileName = "tarnwick-battery.txt";
-    identity.Description = DescriptionOpening("the programs", identity.Reference) + SharedDescriptionSentences();
-    return identity;
-}
 
 std::unique_ptr<WorksheetMode> MakeBatteryMode(ProgramIdentity identity)
 {

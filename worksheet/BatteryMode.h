@@ -4,6 +4,7 @@
 // correlation matrix in the matrix window.
 #include <memory>
 
+#include "results/BatteryReport.h"
 #include "worksheet/WorksheetMode.h"
 
 namespace tarnwick {
@@ -11,9 +12,7 @@ namespace tarnwick {
 inline constexpr const char* kBatteryCountCaption = "Number of tests in the battery:";
 inline constexpr const char* kBatteryCutoffCaption = "Cut-off for an abnormally low score (percentile):";
 
-ProgramIdentity BatteryProgramIdentity();
-
 // Two fields in use, both read back, with the grid's names, means, SDs and the matrix.
-std::unique_ptr<WorksheetMode> MakeBatteryMode(ProgramIdentity identity = BatteryProgramIdentity());
+std::unique_ptr<WorksheetMode> MakeBatteryMode(ProgramIdentity identity = BatteryIdentity());
 
 } // namespace tarnwick

@@ -803,7 +803,9 @@ void TfrmTemplate::ComposeReport()
     for (int k = 0; k < kInputFieldCount; ++k)
         head.Inputs.push_back({Inputs[k]->isVisibleTo(this), Text(Labels[k]), Text(Inputs[k])});
     head.Limits = static_cast<LimitChoice>(RadioGroup1ItemIndex());
-    frmTemplateResults_->AddResultLines(mode_->ReportLines(head, !frmTemplateResults_->ResultLines().empty()));
+    const std::vector<std::string> lines = mode_->ReportLines(head, !frmTemplateResults_->ResultLines().empty());
+    if (platform::ReportPicture picture = mode_->Picture()) frmTemplateResults_->AddResultLines(lines, std::move(picture));
+    else frmTemplateResults_->AddResultLines(lines);
 }
 
 Forms::Forms() = default;

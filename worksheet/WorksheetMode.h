@@ -13,6 +13,7 @@
 #include "controldata/ControlData.h"
 #include "matrix/CorrelationMatrix.h"
 #include "methods/Method.h"
+#include "platform/ReportPicture.h"
 #include "results/ReportText.h"
 
 namespace tarnwick {
@@ -83,6 +84,8 @@ public:
     // The report of the last computation, starting with the rule line when `areaHasLines`.
     virtual std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const = 0;
 
+    // The picture that goes with the last report (a chart), or none.
+    virtual platform::ReportPicture Picture() const { return {}; }
     // The item grid, or null when the mode has none (the fields then hold every input).
     virtual const ItemGridLayout* Grid() const { return nullptr; }
     // The captions of the grid's rows in use for the fields' texts as they stand (fields 1 to

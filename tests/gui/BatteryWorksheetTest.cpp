@@ -29,7 +29,7 @@ const Row kBattery[] = {{"Memory", "100", "15", "70"}, {"Speed", "10", "3", "4.5
 
 class BatterySession : public GuiSession {
 public:
-    BatterySession() : GuiSession(BatteryProgramIdentity(), MakeBatteryMode) {}
+    BatterySession() : GuiSession(BatteryIdentity(), MakeBatteryMode) {}
 
     QTableWidget& Grid() { return *Worksheet().grdData; }
     MatrixWindow& Matrix() { return *Worksheet().frmMatrix; }
@@ -138,7 +138,17 @@ void BatteryWorksheetTest::typedBatteryComputesAndComesBackAsTyped()
     QVERIFY2(session.Platform().Boxes.empty(),
              session.Platform().Boxes.empty() ? "" : session.Platform().Boxes[0].Text.c_str());
     QVERIFY(session.Viewer().isVisible());
-    QVERIFY(!session.ViewerLines().empty());
+    // The report and chart of the command line's battery for the same inputs.
+    analysis::BatteryInputs in;
+    for (const Row& row : kBattery)
+        in.Tests.push_back({row.Name, std::stod(row.Mean), std::stod(row.SD), std::stod(row.Score)});
+    in.R = matrix::CorrelationMatrix(3);
+    in.R.SetNames({"Memory", "Speed", "Naming"});
+    in.R.SetPair(1, 0, 0.5841);
+    in.R.SetPair(2, 0, 0.3);
+    in.R.SetPair(2, 1, 0.25);
+    QCOMPARE(session.ViewerLines(), ComposeBatteryReportLines({}, in, analysis::ComputeBattery(in), false));
+    QCOMPARE(session.Viewer().PictureCount(), std::size_t(1));
 
     // The file holds every value as typed, the correlations too.
     QCOMPARE(session.DataFile(), std::string("3 5       Memory 100 15 70 Speed 10 3 4.5 Naming 50.25 9.5 48  0.5841 0.3 0.25"));
