@@ -103,7 +103,7 @@ void TfrmTemplate::EnableItemGrid()
     GridColumnCount = kGridValueColumns;
     GridRowCount = layout->MaxRows;
     // Below the fields in use, right of the buttons on the left.
-    const int top = 24 + 40 * InputCount;
+    const int top = 24 + 40 * (InputCount + static_cast<int>(ChoiceLists.size()));
     grdData->setGeometry(220, top, Panel1->width() - 220 - 12, Panel1->height() - top - 12);
     grdData->setColumnCount(kGridValueColumns);
     QStringList headers;
@@ -294,11 +294,45 @@ void TfrmTemplate::PlaceOfferedValues()
     }
 }
 
+void TfrmTemplate::PlaceChoiceLists()
+{
+    int row = InputCount;
+    for (const WorksheetMode::ChoiceList& choice : mode_->ChoiceLists()) {
+        // On the next line of the fields, caption and list where a field and its label stand.
+        const int top = 24 + 40 * row++;
+        auto* label = new QLabel(QString::fromLatin1(choice.Caption), Panel1);
+        label->setObjectName(QStringLiteral("lblChoice%1").arg(ChoiceLists.size() + 1));
+        auto* list = new QComboBox(Panel1);
+        list->setObjectName(QStringLiteral("lstChoice%1").arg(ChoiceLists.size() + 1));
+        for (const std::string& item : choice.Items) list->addItem(Q(item));
+        const QRect field = Inputs[0]->geometry();
+        const int width = std::max(list->sizeHint().width(), field.width());
+        list->setGeometry(field.right() + 1 - width, top, width, field.height());
+        label->setGeometry(Labels[0]->x(), top + 4, list->x() - 7 - Labels[0]->x(), 16);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setBuddy(list);
+        list->setAccessibleName(label->text());
+        label->show();
+        list->show();
+        ChoiceLabels.push_back(label);
+        ChoiceLists.push_back(list);
+    }
+    if (ChoiceLists.empty()) return;
+    // In the tab order after the fields in use.
+    QWidget* previous = Inputs[static_cast<std::size_t>(std::max(InputCount, 1) - 1)];
+    if (previous->parentWidget() && qobject_cast<QComboBox*>(previous->parentWidget())) previous = previous->parentWidget();
+    for (QComboBox* list : ChoiceLists) {
+        setTabOrder(previous, list);
+        previous = list;
+    }
+}
+
 bool TfrmTemplate::CheckGridEntries()
 {
     GridEntries entries;
     for (int k = 0; k < InputCount; ++k) entries.Fields.push_back(Inputs[k]->text().toStdString());
     for (const QComboBox* choice : DirectionChoices) entries.Choices.push_back(choice->currentText().toStdString());
+    for (const QComboBox* choice : ChoiceLists) entries.Choices.push_back(choice->currentText().toStdString());
     // The rows follow the fields; fields that give no valid shape are the mode's to reject.
     UpdateGridRows();
     entries.RowCaptions = gridCaptions_;

@@ -286,6 +286,7 @@ void TfrmTemplate::FormCreate()
     PlaceLetterLabel(lbl_r, mode_->CorrelationLetterField());
     PlaceDirectionChoices();
     PlaceOfferedValues();
+    PlaceChoiceLists();
     for (int k = 0; k < kInputFieldCount; ++k) Inputs[k]->setText(QString::fromStdString(mode_->DefaultFieldText(k)));
     EnableItemGrid();
     LoadPreviousData();

@@ -95,6 +95,9 @@ public:
     std::vector<QComboBox*> DirectionChoices;
     // The lists of offered values, one per field that has them (the field is its text).
     std::vector<QComboBox*> OfferedLists;
+    // The mode's choices below the fields (a prior, for one), with their captions.
+    std::vector<QComboBox*> ChoiceLists;
+    std::vector<QLabel*> ChoiceLabels;
 
     // Selected index of RadioGroup1.
     int RadioGroup1ItemIndex() const;
@@ -190,6 +193,7 @@ private:
     void PlaceDirectionChoices();
     void PlaceLetterLabel(QLabel* letter, int field);
     void PlaceOfferedValues();
+    void PlaceChoiceLists();
     // Checks a grid mode's entries; false after the first rejection has been shown and selected.
     bool CheckGridEntries();
     bool FilterGridKey(QKeyEvent* key);

@@ -93,6 +93,13 @@ public:
     virtual std::vector<std::string> GridRowCaptions(const std::vector<std::string>&) const { return {}; }
     // Values offered in a list beside field k (0-based), which still takes any typed number.
     virtual std::vector<std::string> OfferedValues(int) const { return {}; }
+    // Choices below the fields in use, each a caption and its items (the first selected at
+    // first); their texts follow the direction choices' in GridEntries::Choices.
+    struct ChoiceList {
+        const char* Caption;
+        std::vector<std::string> Items;
+    };
+    virtual std::vector<ChoiceList> ChoiceLists() const { return {}; }
     // The text field k (0-based) holds at first and after Clear Data ("" for most).
     virtual std::string DefaultFieldText(int) const { return {}; }
     // A grid mode's check of all its entries; it keeps what Compute needs.

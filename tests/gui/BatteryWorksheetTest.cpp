@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "GuiSession.h"
+#include "GridSession.h"
 #include "controldata/ControlData.h"
 #include "matrix/MatrixText.h"
 #include "worksheet/BatteryMode.h"
@@ -27,22 +27,10 @@ struct Row {
 };
 const Row kBattery[] = {{"Memory", "100", "15", "70"}, {"Speed", "10", "3", "4.5"}, {"Naming", "50.25", "9.5", "48"}};
 
-class BatterySession : public GuiSession {
+class BatterySession : public GridSession {
 public:
-    BatterySession() : GuiSession(BatteryIdentity(), MakeBatteryMode) {}
+    BatterySession() : GridSession(BatteryIdentity(), MakeBatteryMode) {}
 
-    QTableWidget& Grid() { return *Worksheet().grdData; }
-    MatrixWindow& Matrix() { return *Worksheet().frmMatrix; }
-
-    // Types into a grid cell key by key, as the keyboard does, and ends the edit with Tab.
-    void TypeCell(int row, int column, const QString& text)
-    {
-        Grid().setFocus();
-        Grid().setCurrentCell(row, column);
-        for (const QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QApplication::processEvents();
-    }
     void TypeBattery()
     {
         Type(Worksheet().txtInput1, QStringLiteral("3"));
@@ -52,19 +40,6 @@ public:
             TypeCell(r, 2, QString::fromLatin1(kBattery[r].SD));
             TypeCell(r, 3, QString::fromLatin1(kBattery[r].Score));
         }
-    }
-    // The matrix's lower triangle put in as a paste into the matrix window.
-    void PasteMatrix(const QString& block)
-    {
-        QApplication::clipboard()->setText(block);
-        Matrix().grdMatrix->setFocus();
-        Matrix().grdMatrix->setCurrentCell(1, 0);
-        QTest::keyClick(Matrix().grdMatrix, Qt::Key_V, Qt::ControlModifier);
-    }
-    std::string Cell(int row, int column)
-    {
-        const QTableWidgetItem* item = Grid().item(row, column);
-        return item ? item->text().toStdString() : std::string();
     }
 };
 
