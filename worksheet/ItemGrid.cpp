@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
@@ -125,7 +126,26 @@ void TfrmTemplate::EnableItemGrid()
             frmMatrix->SetSize(static_cast<int>(gridCaptions_.size()), GridNames());
     });
     for (int k = 0; k < InputCount; ++k) connect(Inputs[k], &QLineEdit::textChanged, this, &TfrmTemplate::UpdateGridRows);
+    // The matrix window exists from the start (its button shows while there are correlations).
+    if (!frmMatrix) EnableMatrixInput(matrix::kMinMatrixSize);
     UpdateGridRows();
+    // Tab leads through the fields in use (a list in place of its field), the choices, then
+    // into the grid, where it runs from cell to cell, and on to the notes.
+    QWidget* previous = nullptr;
+    const auto chain = [this, &previous](QWidget* next) {
+        if (previous) setTabOrder(previous, next);
+        previous = next;
+        tabChain_.push_back(next);
+    };
+    for (int k = 0; k < InputCount; ++k) {
+        QWidget* field = Inputs[k];
+        chain(qobject_cast<QComboBox*>(field->parentWidget()) ? field->parentWidget() : field);
+    }
+    for (QComboBox* list : ChoiceLists) chain(list);
+    chain(grdData);
+    chain(cmdMatrix);
+    chain(cmdHelp);
+    chain(memoComments);
 }
 
 void TfrmTemplate::UpdateGridRows()
@@ -148,6 +168,7 @@ void TfrmTemplate::UpdateGridRows()
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < kGridValueColumns; ++c)
                 if (!grdData->item(r, c)) grdData->setItem(r, c, new QTableWidgetItem);
+        if (grdData->currentRow() < 0 || grdData->currentRow() >= rows) grdData->setCurrentCell(0, 0);
     }
     // The correlations of the rows in use; one variable alone has none.
     if (rows >= matrix::kMinMatrixSize) {
@@ -317,14 +338,22 @@ void TfrmTemplate::PlaceChoiceLists()
         ChoiceLabels.push_back(label);
         ChoiceLists.push_back(list);
     }
-    if (ChoiceLists.empty()) return;
-    // In the tab order after the fields in use.
-    QWidget* previous = Inputs[static_cast<std::size_t>(std::max(InputCount, 1) - 1)];
-    if (previous->parentWidget() && qobject_cast<QComboBox*>(previous->parentWidget())) previous = previous->parentWidget();
-    for (QComboBox* list : ChoiceLists) {
-        setTabOrder(previous, list);
-        previous = list;
+}
+
+bool TfrmTemplate::FocusBeside(QWidget* from, bool next)
+{
+    const auto at = std::find(tabChain_.begin(), tabChain_.end(), from);
+    if (at == tabChain_.end()) return false;
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(tabChain_.size());
+    for (std::ptrdiff_t step = 1; step < size; ++step) {
+        const std::ptrdiff_t i = ((at - tabChain_.begin()) + (next ? step : -step) + size) % size;
+        QWidget* candidate = tabChain_[static_cast<std::size_t>(i)];
+        if (candidate->isVisibleTo(this) && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
     }
+    return false;
 }
 
 bool TfrmTemplate::CheckGridEntries()

@@ -411,9 +411,16 @@ bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event)
         if (watched == Inputs[k]) return FilterInputEvent(k, event);
     // A list of offered values hands its keys to its field directly, past the field's filter.
     for (const QComboBox* list : OfferedLists)
-        if (watched == list && type == QEvent::KeyPress)
+        if (watched == list && type == QEvent::KeyPress) {
+            // Tab from the list, not from its field (which would start from the field's place).
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                return FocusBeside(const_cast<QComboBox*>(list),
+                                   key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             for (int k = 0; k < kInputFieldCount; ++k)
                 if (list->lineEdit() == Inputs[k]) return FilterInputEvent(k, event);
+        }
     if (watched == grdData && type == QEvent::KeyPress) return FilterGridKey(static_cast<QKeyEvent*>(event));
     return QWidget::eventFilter(watched, event);
 }

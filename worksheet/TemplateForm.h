@@ -199,6 +199,9 @@ private:
     bool FilterGridKey(QKeyEvent* key);
     void LoadGridData(const std::string& bytes, const std::string& path);
     void SelectGridCell(int row, int column);
+    // Focuses the widget after (or before) `from` in the worksheet's own tab order; false when
+    // `from` is not in it.
+    bool FocusBeside(QWidget* from, bool next);
 
     platform::Platform& platform_;
     std::unique_ptr<WorksheetMode> mode_;
@@ -206,6 +209,7 @@ private:
     TfrmTemplateResults* frmTemplateResults_ = nullptr;
     std::array<std::optional<QString>, kInputFieldCount> textAtKeyPress_; // a field's text when a key went down
     std::vector<std::string> gridCaptions_; // the grid's rows in use
+    std::vector<QWidget*> tabChain_;         // the tab order of a worksheet with lists and the grid
     class GridCellDelegate;
 };
 

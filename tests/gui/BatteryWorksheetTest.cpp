@@ -86,6 +86,13 @@ void BatteryWorksheetTest::gridAndMatrixFollowTheNumberOfTests()
 
     session.Type(w.txtInput1, QStringLiteral("4"));
     QCOMPARE(w.grdData->rowCount(), 4);
+    // Tab leads from the number of tests over the cut-off's list into the grid's first cell.
+    QTest::keyClick(session.Focused(), Qt::Key_Tab);
+    QCOMPARE(session.Focused(), static_cast<QWidget*>(w.OfferedLists[0]));
+    QTest::keyClick(session.Focused(), Qt::Key_Tab);
+    QCOMPARE(session.Focused(), static_cast<QWidget*>(w.grdData));
+    QCOMPARE(w.grdData->currentRow(), 0);
+    QCOMPARE(w.grdData->currentColumn(), 0);
     QCOMPARE(w.grdData->verticalHeaderItem(3)->text(), QStringLiteral("Test 4"));
     QVERIFY(MatrixInput);
     QVERIFY(w.cmdMatrix->isVisible());
