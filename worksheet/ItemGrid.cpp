@@ -77,6 +77,13 @@ public:
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
+    // Ends the editor at once, keeping its text.
+    void Finish(QLineEdit* editor)
+    {
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
 private:
     // A pasted number by the fields' rule: refused whole (with its warning) when it holds a
     // character the fields refuse, or when it would make the cell too long.
@@ -358,6 +365,9 @@ bool TfrmTemplate::FocusBeside(QWidget* from, bool next)
 
 bool TfrmTemplate::CheckGridEntries()
 {
+    // A cell still being typed in counts as typed (Alt+C computes without leaving it).
+    if (auto* editor = qobject_cast<QLineEdit*>(grdData->indexWidget(grdData->currentIndex())))
+        static_cast<GridCellDelegate*>(grdData->itemDelegate())->Finish(editor);
     GridEntries entries;
     for (int k = 0; k < InputCount; ++k) entries.Fields.push_back(Inputs[k]->text().toStdString());
     for (const QComboBox* choice : DirectionChoices) entries.Choices.push_back(choice->currentText().toStdString());

@@ -152,6 +152,16 @@ void BatteryWorksheetTest::typedBatteryComputesAndComesBackAsTyped()
     QCOMPARE(w.grdData->currentRow(), 0);
     QCOMPARE(w.grdData->currentColumn(), 3);
 
+    // The next patient's scores alone compute, the last one still being typed in its cell.
+    for (const QString& score : {QStringLiteral("70\n"), QStringLiteral("4.5\n"), QStringLiteral("48")})
+        for (const QChar c : score)
+            QTest::keyClick(QApplication::focusWidget(), c == QLatin1Char('\n') ? Qt::Key_Down : Qt::Key(c.unicode()));
+    w.cmdCompute->click(); // as its Alt+C does: the focus stays in the cell
+    QVERIFY(session.Platform().Boxes.empty());
+    QCOMPARE(session.ViewerLines(), ComposeBatteryReportLines({}, in, analysis::ComputeBattery(in), false));
+    session.WaitForViewerClicks();
+    QTest::mouseClick(session.Viewer().cmdReturn, Qt::LeftButton);
+
     // Clear Data empties the grid and the matrix, deletes the file, and the cut-off is 5 again.
     QTest::mouseClick(w.btnclearData, Qt::LeftButton);
     QCOMPARE(session.Cell(0, 1), std::string());

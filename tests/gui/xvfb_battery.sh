@@ -85,11 +85,13 @@ app=$!
 pids+=($app)
 wait_for 20 visible "^TARNWICK-BATTERY.EXE" || fail "the worksheet did not appear again"
 sleep 0.5
-for score in 70 4.5 48; do
-  xdotool type --delay 40 "$score"
-  xdotool key Down
-done
-xdotool key Return
+xdotool type --delay 40 "70"
+xdotool key Down
+xdotool type --delay 40 "4.5"
+xdotool key Down
+xdotool type --delay 40 "48"
+# Alt+C computes with the last score still in its cell's editor.
+xdotool key alt+c
 wait_for 60 visible "^Results viewer: TARNWICK-BATTERY.EXE" || fail "the remembered norms did not compute: $(cat "$work/log")"
 sleep 1
 xdotool key alt+s
