@@ -108,6 +108,8 @@ int RunBattery(const BatteryOptions& options, std::ostream& out, std::ostream& e
     const BatteryTestsRead tests = ReadBatteryTestsText(text);
     if (!tests.Ok) return refuse(options.TestsFile + ": " + tests.Message);
     in.Tests = tests.Tests;
+    // A count of tests out of range is the first thing to say, before the matrix's size.
+    if (in.Tests.size() < static_cast<std::size_t>(analysis::kBatteryMinTests)) return refuse(analysis::BatteryProblem(in));
 
     if (!ReadSmallFile(options.CorrelationsFile, matrix::kMaxMatrixTextBytes, text, message)) return refuse(message);
     matrix::MatrixReadOptions matrixOptions;
