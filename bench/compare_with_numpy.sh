@@ -15,7 +15,7 @@ for ((r = 0; r < rounds; r++)); do
   # OpenBLAS kernel overrides of this machine slow a current NumPy: unset for this command only.
   env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 "$peer" 20 100 15 70 20 |
     awk '/ms_per_computation/ {print $2}' >>"$out/numpy.txt"
-  "$build/bench/tarnwick_bench" --benchmark_filter='BM_BayesianAbnormality|BM_Batch64' \
+  "$build/bench/tarnwick_bench" --benchmark_filter='BM_BayesianAbnormality|BM_Batch64|BM_Batch200SharedN|BM_BayesianDissociation' \
     --benchmark_format=json >"$out/bench$r.json" 2>/dev/null
 done
 /usr/bin/python3 - "$out" "$rounds" <<'PY'
