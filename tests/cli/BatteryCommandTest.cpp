@@ -151,10 +151,13 @@ TEST_P(BatteryCommandFailureTest, SaysWhatIsWrongAndWritesNothing)
     const FailureCase& c = GetParam();
     const std::string chart = (dir_ / "chart.svg").string();
     std::vector<std::string> more = c.More;
-    if (std::find(more.begin(), more.end(), "--chart") == more.end()) more.insert(more.end(), {"--chart", chart});
+    const bool asksChart = std::find(more.begin(), more.end(), "--chart") != more.end();
+    if (!asksChart && CanDrawCharts()) more.insert(more.end(), {"--chart", chart});
     const Result r = Run(c.Tests, c.Matrix, more);
     EXPECT_EQ(r.exitCode, c.Exit) << r.err;
-    EXPECT_NE(r.err.find(c.Message), std::string::npos) << r.err;
+    // A build without charts refuses every --chart first.
+    const std::string message = asksChart && !CanDrawCharts() ? kNoChartsMessage : c.Message;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(std::filesystem::exists(chart));
 }
