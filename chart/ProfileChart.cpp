@@ -95,11 +95,21 @@ void OpenCircle(QPainter& painter, QPointF at, double size)
     painter.drawEllipse(at, size * 0.8, size * 0.8);
 }
 
+QtMessageHandler gQtMessages = nullptr;
+
+// Qt's notes on its set-up (no runtime folder, say) are no business of a command-line user;
+// its errors still pass.
+void QuietNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) gQtMessages(type, context, message);
+}
+
 QGuiApplication* EnsureGuiApplication()
 {
     // Fonts need an application object; a command-line run has none, so it gets one that
     // draws off screen.
     if (QGuiApplication::instance()) return nullptr;
+    gQtMessages = qInstallMessageHandler(QuietNotes);
     static int argc = 3;
     static char name[] = "tarnwick-cli", option[] = "-platform", platform[] = "offscreen";
     static char* argv[] = {name, option, platform, nullptr};
