@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "analysis/CommonScale.h"
 #include "distrib/ArgumentError.h"
@@ -175,6 +176,9 @@ public:
 
     double MeetingLength() const { return 2 * 5.4 * std::sqrt(static_cast<double>(n_)) + 4.0 * rows_; }
 
+    // The variates depend on the sample size and the number of covariates alone.
+    std::pair<std::int32_t, std::size_t> VariateKey() const { return {n_, rows_}; }
+
 private:
     distrib::tChi_square_distribution chi_;
     distrib::tNormal_distribution normal_;
@@ -262,6 +266,21 @@ public:
     double MeetingLength() const
     {
         return (calibrated_ ? 3 : 2) * 100 * std::sqrt(static_cast<double>(n_)) + 8.0 * rows_;
+    }
+
+    // The variates depend on the sample size, the number of covariates and the prior, and with
+    // the calibrated prior's rejection step on the scale's factor too.
+    struct Key {
+        std::int32_t n;
+        std::size_t rows;
+        bool calibrated;
+        double r11, r12, r22;
+        bool operator==(const Key&) const = default;
+    };
+    Key VariateKey() const
+    {
+        if (!calibrated_) return {n_, rows_, false, 0, 0, 0};
+        return {n_, rows_, true, r11_, r12_, r22_};
     }
 
 private:
@@ -388,7 +407,6 @@ long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::
     const estimation::ValueColumn column{z, true, p};
     const std::span<const estimation::ValueColumn> columns(&column, 1);
     estimation::DriverOptions driverOptions = options;
-    driverOptions.Reuse = estimation::VariateReuse::Off;
     if (s.k == 1) {
         const int scale = TaskScale(in.Tasks[0]);
         const DeficitSource source(s, Condition(in, s, 0, scale), std::ldexp(in.Tasks[0].Value, scale));
@@ -400,8 +418,30 @@ long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::
     return estimation::RunDraws(source, columns, count, driverOptions)[0];
 }
 
+BayesianDifference CalibratedStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
+                                                    const estimation::DriverOptions& options)
+{
+    using namespace estimation;
+    const CovariateInputs covariate{static_cast<double>(in.N),
+                                    {{"", in.MeanA, in.SDA, in.ScoreA}, {"", in.MeanB, in.SDB, in.ScoreB}},
+                                    {},
+                                    {1, in.R, in.R, 1},
+                                    Prior::Calibrated};
+    BayesianDifference b;
+    b.P = CovariateDraws(covariate, buffers.Z, buffers.P, options);
+    const long double oneTailed = OneTailed(b.P);
+    b.OneTailedP = static_cast<double>(oneTailed);
+    b.TwoTailedP = static_cast<double>(2 * oneTailed);
+    b.ZdccLower = buffers.Z[kTwoSidedLowerPosition - 1];
+    b.ZdccUpper = buffers.Z[kTwoSidedUpperPosition - 1];
+    b.PctBelow = static_cast<double>(100 * b.P);
+    b.PctBelowLower = LimitAt(buffers.P, kTwoSidedLowerPosition);
+    b.PctBelowUpper = LimitAt(buffers.P, kTwoSidedUpperPosition);
+    return b;
+}
+
 CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned threads, CovariateBuffers& buffers,
-                                      estimation::Precision precision)
+                                      estimation::Precision precision, estimation::VariateReuse reuse)
 {
     using namespace estimation;
     CovariateFigures f;
@@ -430,6 +470,7 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
         DriverOptions options;
         options.Threads = threads;
         options.Precision = precision;
+        options.Reuse = reuse;
         CovariateBayes b;
         b.P = CovariateDraws(in, buffers.Z, buffers.P, options);
         const long double oneTailed = OneTailed(b.P);

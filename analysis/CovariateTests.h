@@ -79,16 +79,25 @@ struct CovariateBuffers {
 // Bartlett factor of the inverse-Wishart draw, nu = n - m standard or n - m - 2 calibrated),
 // with the calibrated prior then 4. u ~ U(0, 1), the draw kept only when u^2 <= 1 - rho^2 (else
 // steps 1 to 4 again), and then 5. Z row by row: z_{0,A}, z_{0,B}, z_{1,A}, z_{1,B}, ...
-// std::invalid_argument when the arrays are empty or differ in size.
+// `options` as for every draw source (threads, precision, shared variates). std::invalid_argument
+// when the arrays are empty or differ in size.
 long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
                            const estimation::DriverOptions& options = {});
 
+// The Bayesian standardised difference test of two tasks without covariates with the calibrated
+// prior (n >= 4): the two-task test allowing for no covariates, its draws in `buffers` sorted,
+// from the calling thread's stream. BayesianStandardisedDifference is the standard prior's.
+BayesianDifference CalibratedStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
+                                                    const estimation::DriverOptions& options = {});
+
 // Every figure of one checked case (CovariateInputProblem passed): the closed-form figures and
 // the Bayesian figures from a fresh generator at the fixed seeds on `threads` threads (0: one
-// per core), the same to the last bit whatever the count. std::bad_alloc passes through; other
+// per core), the same to the last bit whatever the count; `reuse` On shares the variates of a
+// recent case with the same shape (a battery's rows). std::bad_alloc passes through; other
 // errors become the failure.
 CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned threads, CovariateBuffers& buffers,
-                                      estimation::Precision precision = estimation::Precision::Fast);
+                                      estimation::Precision precision = estimation::Precision::Fast,
+                                      estimation::VariateReuse reuse = estimation::VariateReuse::Off);
 
 // The figures under their JSON keys and battery columns, in output order: df,
 // conditional_mean_a, conditional_sd_a (_b, conditional_r), z_ccc or z_dccc with _lower and

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "analysis/CovariateTests.h"
 #include "distrib/UniformRandom.h"
 
 namespace tarnwick::analysis {
@@ -79,18 +80,26 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
     if (!f.TaskA.ClassicalFailure.empty()) AddFailure(f.ClassicalFailure, "task A: " + f.TaskA.ClassicalFailure);
     if (!f.TaskB.ClassicalFailure.empty()) AddFailure(f.ClassicalFailure, "task B: " + f.TaskB.ClassicalFailure);
 
-    try {
-        distrib::UniformStream stream;
-        distrib::ScopedUniformStream scope(stream);
-        estimation::DriverOptions options;
-        options.Threads = threads;
-        options.Precision = precision;
-        options.Reuse = reuse;
-        f.Bsdt = BayesianStandardisedDifference(in, buffers.Difference, options);
-    } catch (const std::bad_alloc&) {
-        throw; // no figure of this case: its caller says so
-    } catch (const std::exception& error) {
-        AddFailure(f.BayesFailure, std::string("Bayesian standardised difference test: ") + error.what());
+    f.PriorUsed = in.Prior;
+    // The calibrated prior's inverse-Wishart has n - 2 df, its Bartlett factor a chi-square on n - 3.
+    if (in.Prior == Prior::Calibrated && in.N < 4) {
+        f.BsdtUnavailable = "the calibrated prior needs a control sample of at least 4; with n = " +
+                            std::to_string(in.N) + " choose the standard prior";
+    } else {
+        try {
+            distrib::UniformStream stream;
+            distrib::ScopedUniformStream scope(stream);
+            estimation::DriverOptions options;
+            options.Threads = threads;
+            options.Precision = precision;
+            options.Reuse = reuse;
+            f.Bsdt = in.Prior == Prior::Standard ? BayesianStandardisedDifference(in, buffers.Difference, options)
+                                                 : CalibratedStandardisedDifference(in, buffers.Difference, options);
+        } catch (const std::bad_alloc&) {
+            throw; // no figure of this case: its caller says so
+        } catch (const std::exception& error) {
+            AddFailure(f.BayesFailure, std::string("Bayesian standardised difference test: ") + error.what());
+        }
     }
 
     if (f.TaskA.TTest && f.TaskB.TTest && f.Rsdt) {
@@ -112,6 +121,8 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
 std::string DissociationFailureText(const DissociationFigures& figures)
 {
     std::string text;
+    if (!figures.BsdtUnavailable.empty())
+        AddFailure(text, "Bayesian standardised difference test: " + figures.BsdtUnavailable);
     AddFailure(text, figures.BayesFailure);
     AddFailure(text, figures.ClassicalFailure);
     return text;
@@ -176,6 +187,7 @@ std::vector<Field> DissociationFields(const DissociationFigures& f)
         {"bsdt_pct_below", Pct, real(of(f.Bsdt, &BayesianDifference::PctBelow))},
         {"bsdt_pct_below_lower", Pct, real(of(f.Bsdt, &BayesianDifference::PctBelowLower))},
         {"bsdt_pct_below_upper", Pct, real(of(f.Bsdt, &BayesianDifference::PctBelowUpper))},
+        {"bsdt_prior", Text, FieldValue(std::string(PriorName(f.PriorUsed)))},
         {"classical_classification", Class, classText(f.ClassicalClass, false)},
         {"bayesian_classification", Class, classText(f.BayesianClass, false)},
         {"classical_impaired_task", Text, classText(f.ClassicalClass, true)},

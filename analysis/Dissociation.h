@@ -46,6 +46,9 @@ struct DissociationFigures {
     std::optional<UnstandardisedDifference> Udt;
     std::optional<RevisedStandardisedDifference> Rsdt;
     std::optional<BayesianDifference> Bsdt;
+    Prior PriorUsed = Prior::Calibrated; // of the Bayesian standardised difference test
+    // Why that test was not run although nothing failed (the calibrated prior with n = 3), "" else.
+    std::string BsdtUnavailable;
     CaseFigures TaskA, TaskB;     // each task alone, as the single-task computation gives them
     ImpairedWhen ImpairedA = ImpairedWhen::Low, ImpairedB = ImpairedWhen::Low; // as the inputs say
     std::optional<Classification> ClassicalClass; // single-case t-tests and the revised standardised test
@@ -60,7 +63,8 @@ struct DissociationBuffers {
     CaseBuffers Task;
 };
 
-// Every figure of one checked two-task case. The Bayesian difference test and each task's
+// Every figure of one checked two-task case. The Bayesian difference test (with the inputs'
+// prior; the calibrated prior needs n >= 4, else the test is unavailable) and each task's
 // single-task estimate start from a fresh generator at the fixed seeds (each task's figures
 // are those of the single-task computation for its inputs); both run on `threads` threads
 // (0: one per core), with the same figures whatever the count, their normal probabilities at
@@ -70,7 +74,8 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
                                         estimation::Precision precision = estimation::Precision::Fast,
                                         estimation::VariateReuse reuse = estimation::VariateReuse::On);
 
-// The failures of a case joined into one text; "" when every figure is there.
+// The failures of a case joined into one text, with why the Bayesian difference test was
+// unavailable; "" when every figure is there.
 std::string DissociationFailureText(const DissociationFigures& figures);
 
 // A figure at full precision: missing, a real (a double, or a probability kept at the

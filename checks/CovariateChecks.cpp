@@ -37,16 +37,6 @@ std::int32_t MinimumCovariateSampleSize(int tasks, int covariates, Prior prior)
     return covariates + (tasks == 2 && prior == Prior::Calibrated ? 4 : 3);
 }
 
-std::optional<Prior> PriorFromText(std::string_view text)
-{
-    std::string word = TrimInputBlanks(text);
-    for (char& c : word)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (word.empty() || word == "calibrated") return Prior::Calibrated;
-    if (word == "standard") return Prior::Standard;
-    return std::nullopt;
-}
-
 std::string CovariateInputProblem(const CovariateInputs& in)
 {
     const std::size_t k = in.Tasks.size(), m = in.Covariates.size(), size = k + m;

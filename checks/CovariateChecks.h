@@ -24,8 +24,4 @@ std::int32_t MinimumCovariateSampleSize(int tasks, int covariates, Prior prior);
 // and the variable (or the cell, by the variables' names); "" when the inputs can be used.
 std::string CovariateInputProblem(const CovariateInputs& in);
 
-// The prior named by `text` ("calibrated" or "standard", any case, blanks around ignored;
-// blank: calibrated), or nothing.
-std::optional<Prior> PriorFromText(std::string_view text);
-
 } // namespace tarnwick

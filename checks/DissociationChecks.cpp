@@ -25,6 +25,9 @@ constexpr InputDescription kInputs[kDissociationAllInputCount] = {
      InputRule::Direction, false, false},
     {"impaired_when_b", "impaired-when-b", "Scores indicating impairment on task B:", kImpairedWhenHelp,
      InputRule::Direction, false, false},
+    {"prior", "prior", "Prior of the Bayesian standardised difference test:",
+     "Prior of the Bayesian standardised difference test: calibrated (the default) or standard", InputRule::Prior,
+     false, false},
 };
 
 } // namespace
@@ -36,6 +39,7 @@ DissociationInputs ToDissociationInputs(std::span<const double> v)
     DissociationInputs in{v[0], v[1], v[2], v[3], v[4], static_cast<std::int32_t>(v[5]), v[6], v[7]};
     if (v.size() > 8 && v[8] != 0) in.ImpairedA = ImpairedWhen::High;
     if (v.size() > 9 && v[9] != 0) in.ImpairedB = ImpairedWhen::High;
+    if (v.size() > 10 && v[10] != 0) in.Prior = Prior::Standard;
     return in;
 }
 

@@ -12,8 +12,9 @@ namespace tarnwick {
 
 // The eight numeric inputs, typed into the worksheet's fields.
 inline constexpr int kDissociationInputCount = 8;
-// With the two directions, which the worksheet offers as a choice beside each task's score.
-inline constexpr int kDissociationAllInputCount = 10;
+// With the two directions, which the worksheet offers as a choice beside each task's score, and
+// the prior of the Bayesian standardised difference test.
+inline constexpr int kDissociationAllInputCount = 11;
 
 // Captions of the two-task inputs 1 to 8; each also names its field in the messages.
 // The first six are the control sample's data.
@@ -28,11 +29,12 @@ inline constexpr std::array<const char*, kDissociationInputCount> kDissociationI
     "Individual's score on task B:",
 };
 
-// The ten inputs in check order: the eight numbers, then the directions of tasks A and B.
+// The eleven inputs in check order: the eight numbers, the directions of tasks A and B, the prior.
 std::span<const InputDescription> DissociationInputList();
 DissociationInputs ToDissociationInputs(std::span<const double> values);
 
-// Checks the eight numbers and, when given, the two directions (blank or missing: low).
+// Checks the eight numbers and, when given, the two directions (blank or missing: low) and the
+// prior (blank or missing: calibrated).
 InputVerdict<DissociationInputs> CheckDissociationInputs(std::span<const std::string> texts);
 inline InputVerdict<DissociationInputs> CheckDissociationInputs(
     const std::array<std::string, kDissociationInputCount>& texts)

@@ -232,6 +232,22 @@ std::string CorrelationProblem(const std::string& label, double value, const std
            "  )\rThe correlation between the tasks must be greater than -1 and less than 1.";
 }
 
+std::optional<Prior> PriorFromText(std::string_view text)
+{
+    std::string word = TrimInputBlanks(text);
+    for (char& c : word)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (word.empty() || word == "calibrated") return Prior::Calibrated;
+    if (word == "standard") return Prior::Standard;
+    return std::nullopt;
+}
+
+std::string PriorProblem(const std::string& label, const std::string& text)
+{
+    if (PriorFromText(text)) return {};
+    return "INPUT ERROR\r(  " + label + "  " + TrimInputBlanks(text) + "  )\rEnter calibrated or standard.";
+}
+
 std::string DirectionProblem(const std::string& label, const std::string& text)
 {
     if (DirectionValue(text)) return {};
@@ -253,6 +269,10 @@ InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<c
         if (input.Rule == InputRule::Direction) {
             problem = DirectionProblem(label, text);
             if (problem.empty()) value = *DirectionValue(text);
+        } else if (input.Rule == InputRule::Prior) {
+            problem = PriorProblem(label, text);
+            // 0 for calibrated (or blank), 1 for standard.
+            if (problem.empty()) value = *PriorFromText(text) == Prior::Standard ? 1 : 0;
         } else {
             const FieldConversion c = ConvertInputField(text, label);
             value = c.Value;

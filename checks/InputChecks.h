@@ -76,6 +76,13 @@ std::string CorrelationProblem(const std::string& label, double value, const std
 // The message unless the text is "low" or "high" (any case) or blank; empty when it passes.
 std::string DirectionProblem(const std::string& label, const std::string& text);
 
+// The prior named by `text` ("calibrated" or "standard", any case, blanks around ignored;
+// blank: calibrated), or nothing.
+std::optional<Prior> PriorFromText(std::string_view text);
+
+// The message unless the text is "calibrated" or "standard" (any case) or blank; empty when it passes.
+std::string PriorProblem(const std::string& label, const std::string& text);
+
 // True for the characters a numeric field accepts: backspace, tab, CR, '-', '.', digits.
 bool IsNumericKey(char32_t key);
 
@@ -114,7 +121,11 @@ enum class InputRule {
     SampleSize,  // a whole number from 3 up
     Correlation, // above -1 and below 1
     Direction,   // not a number: "low" or "high" (any case), blank for low; which scores are impaired
+    Prior,       // not a number: "calibrated" or "standard" (any case), blank for calibrated
 };
+
+// Whether an input of this rule is a choice among words rather than a number typed in a field.
+inline bool IsChoiceRule(InputRule rule) { return rule == InputRule::Direction || rule == InputRule::Prior; }
 
 // One input of a method, as every front end shows, reads and checks it. A method's inputs are
 // a list: a method of k tasks lists k of each, a correlation matrix its cells.
@@ -139,7 +150,7 @@ struct InputVerdict {
 };
 
 // The one check loop: each text converted and checked by its input's rule, in order. A
-// direction's value is 0 for low, 1 for high.
+// direction's value is 0 for low, 1 for high; a prior's 0 for calibrated, 1 for standard.
 InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<const std::string> texts);
 
 // The single-task inputs (mean, sd, n, score) in the Compute command's order.

@@ -42,6 +42,8 @@ void AddDissociationOptions(CLI::App& command, DissociationOptions& options)
         if (inputs[i].Required) option->required();
         if (inputs[i].Rule == InputRule::Direction)
             option->check(CLI::IsMember({"low", "high"}, CLI::ignore_case))->default_str("low");
+        if (inputs[i].Rule == InputRule::Prior)
+            option->check(CLI::IsMember({"calibrated", "standard"}, CLI::ignore_case))->default_str("calibrated");
     }
     command.add_flag("--json", options.Json, "Print JSON instead of the report");
 }

@@ -19,6 +19,10 @@ struct ComputeInputs {
     double Score = 0;
 };
 
+// The prior of the Bayesian two-task tests: Calibrated (the default), whose credible intervals
+// have their stated coverage in repeated samples, or Standard, the classical reference prior.
+enum class Prior { Calibrated, Standard };
+
 // The checked inputs of one two-task case.
 struct DissociationInputs {
     double MeanA = 0, SDA = 0;
@@ -27,11 +31,8 @@ struct DissociationInputs {
     std::int32_t N = 0;
     double ScoreA = 0, ScoreB = 0;
     ImpairedWhen ImpairedA = ImpairedWhen::Low, ImpairedB = ImpairedWhen::Low;
+    tarnwick::Prior Prior = tarnwick::Prior::Calibrated; // of the Bayesian standardised difference test
 };
-
-// The prior of the Bayesian two-task tests: Calibrated (the default), whose credible intervals
-// have their stated coverage in repeated samples, or Standard, the classical reference prior.
-enum class Prior { Calibrated, Standard };
 
 // One variable of a test allowing for covariates: a task or a covariate, with the controls'
 // mean and SD and the patient's value (the score on a task, the value of a covariate).

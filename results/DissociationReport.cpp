@@ -188,7 +188,12 @@ std::vector<std::string> ComposeDissociationReportLines(const DissociationReport
     lines.emplace_back();
 
     lines.emplace_back(" Bayesian standardised difference test (p values akin to frequentist significance test):");
-    if (f.Bsdt) {
+    lines.push_back(std::string(" Prior: ") + PriorName(f.PriorUsed));
+    if (!f.BsdtUnavailable.empty()) {
+        std::string reason = f.BsdtUnavailable;
+        reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+        lines.push_back(" Not computed: " + reason + ".");
+    } else if (f.Bsdt) {
         const BayesianDifference& b = *f.Bsdt;
         lines.push_back(" One-tailed probability = " + P(b.OneTailedP));
         lines.push_back(" Two-tailed probability = " + P(b.TwoTailedP));
@@ -208,8 +213,11 @@ std::vector<std::string> ComposeDissociationReportLines(const DissociationReport
     lines.push_back(" Classical (single-case t-tests, revised standardised difference test): " +
                     Verdict(f.ClassicalClass, f));
     lines.push_back(" Bayesian (Bayesian single-case estimates, Bayesian standardised difference test): " +
-                    Verdict(f.BayesianClass, f));
-    const std::string failures = DissociationFailureText(f);
+                    (f.BsdtUnavailable.empty() ? Verdict(f.BayesianClass, f)
+                                               : std::string("not available with the calibrated prior")));
+    // The unavailable test was said above, in its own section.
+    std::string failures = f.BayesFailure;
+    if (!f.ClassicalFailure.empty()) failures += (failures.empty() ? "" : "; ") + f.ClassicalFailure;
     if (!failures.empty()) lines.push_back(" Not computed: " + failures);
     lines.emplace_back();
 

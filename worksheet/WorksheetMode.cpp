@@ -13,7 +13,7 @@ namespace tarnwick {
 int WorksheetMode::InputCount() const
 {
     int count = 0;
-    for (const InputDescription& input : Method().Inputs) count += input.Rule != InputRule::Direction;
+    for (const InputDescription& input : Method().Inputs) count += !IsChoiceRule(input.Rule);
     return count;
 }
 

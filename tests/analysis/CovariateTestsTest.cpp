@@ -571,7 +571,9 @@ TEST_F(CovariateTest, EachDrawTakesItsVariatesInTheDocumentedOrder)
             expected.push_back(static_cast<double>(
                 k == 1 ? u[0] : (u[0] - u[1]) / std::sqrt(2 - 2 * LS(1, 0) / sd[1])));
         }
-        if (k == 2) EXPECT_GT(rejected, 0) << "no draw met the rejection step: the case shows too little";
+        if (k == 2) {
+            EXPECT_GT(rejected, 0) << "no draw met the rejection step: the case shows too little";
+        }
         std::vector<double> z(expected.size()), p(expected.size());
         distrib::UniformStream ours;
         {

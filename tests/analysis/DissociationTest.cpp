@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/CovariateTests.h"
 #include "analysis/Dissociation.h"
 #include "checks/DissociationChecks.h"
 #include "checks/Metrics_Papers.h"
@@ -238,7 +239,7 @@ TEST_F(DissociationCliTest, JsonKeysAndFullPrecisionValues)
         "mean_a", "sd_a", "mean_b", "sd_b", "r", "n", "score_a", "score_b",
         "z_a", "z_b", "z_dcc", "udt_t", "udt_df", "udt_two_tailed_p", "rsdt_t", "rsdt_df", "rsdt_two_tailed_p",
         "rsdt_pct_more_extreme", "bsdt_one_tailed_p", "bsdt_two_tailed_p", "bsdt_z_dcc_lower", "bsdt_z_dcc_upper",
-        "bsdt_pct_below", "bsdt_pct_below_lower", "bsdt_pct_below_upper", "classical_classification",
+        "bsdt_pct_below", "bsdt_pct_below_lower", "bsdt_pct_below_upper", "bsdt_prior", "classical_classification",
         "bayesian_classification", "classical_impaired_task", "bayesian_impaired_task", "error", "task_a", "task_b"};
     EXPECT_EQ(keys, expectedKeys);
     EXPECT_EQ(j["sd_b"], "0.10120695700743");
@@ -284,6 +285,97 @@ TEST_F(DissociationCliTest, ExtendedPrecisionPrintsTheSameReport)
     std::vector<std::string> wrong = after;
     wrong.back() = "exact";
     EXPECT_EQ(RunCli(wrong).exitCode, cli::kExitUsage);
+}
+
+TEST_F(DissociationCliTest, ThePriorOfTheBayesianDifferenceTest)
+{
+    // --prior standard prints today's test, figure for figure; the default is the calibrated
+    // prior, the two-task test allowing for no covariates. Each report names its prior.
+    const auto bayesLines = [](const CliRun& run) {
+        const Lines lines = SplitLines(run.out);
+        const auto at = std::find(lines.begin(), lines.end(),
+                                  " Bayesian standardised difference test (p values akin to frequentist significance test):");
+        return at == lines.end() ? Lines{} : Lines(at + 1, std::find(at, lines.end(), ""));
+    };
+    std::vector<std::string> standardArguments = kPublishedArguments, calibratedArguments = kPublishedArguments;
+    standardArguments.insert(standardArguments.end(), {"--prior", "standard"});
+    calibratedArguments.insert(calibratedArguments.end(), {"--prior", "Calibrated"});
+    const CliRun standard = RunCli(standardArguments), calibrated = RunCli(calibratedArguments),
+                 byDefault = RunCli(kPublishedArguments);
+    ASSERT_EQ(standard.exitCode, cli::kExitOk) << standard.err;
+    EXPECT_EQ(bayesLines(standard),
+              (Lines{" Prior: standard", " One-tailed probability = 0.1534857", " Two-tailed probability = 0.3069713",
+                     " Point estimate of the standardised difference (z_dcc) = -1.0648",
+                     " 95% lower credible limit on the standardised difference = -1.7140",
+                     " 95% upper credible limit on the standardised difference = -0.4509",
+                     " Bayesian point estimate of percentage of control population with a difference below the "
+                     "patient's = 15.3486%",
+                     " 95% lower credible limit on the percentage = 4.3260%",
+                     " 95% upper credible limit on the percentage = 32.6026%"}));
+    EXPECT_EQ(calibrated.out, byDefault.out);
+    const Lines calibratedLines = bayesLines(calibrated);
+    ASSERT_FALSE(calibratedLines.empty());
+    EXPECT_EQ(calibratedLines[0], " Prior: calibrated");
+
+    // The calibrated figures are those of the two-task test allowing for no covariates.
+    // From the texts as the command converts them (a literal may differ in its last bit).
+    const DissociationInputs in = CheckDissociationInputs({"0.16462360325", "0.077769503578599", "0.17944256971429",
+                                                           "0.10120695700743", "0.58406432272979", "28",
+                                                           "0.028149213", "0.10012712"})
+                                      .Inputs;
+    DifferenceBuffers buffers;
+    BayesianDifference expected;
+    {
+        tarnwick::distrib::UniformStream stream;
+        tarnwick::distrib::ScopedUniformStream scope(stream);
+        expected = CalibratedStandardisedDifference(in, buffers);
+    }
+    EXPECT_EQ(calibratedLines[2], " Two-tailed probability = " + FormatFixed(expected.TwoTailedP, 7, '.'));
+    EXPECT_NE(calibratedLines[2], bayesLines(standard)[2]);
+    std::vector<std::string> json = kPublishedArguments;
+    json.push_back("--json");
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(RunCli(json).out);
+    EXPECT_EQ(j["bsdt_prior"], "calibrated");
+    EXPECT_EQ(j["bsdt_two_tailed_p"].get<double>(), expected.TwoTailedP);
+    EXPECT_EQ(j["bsdt_pct_below_upper"].get<double>(), expected.PctBelowUpper);
+
+    // With three controls the calibrated prior cannot be used: said, and the classical tests printed.
+    std::vector<std::string> three = kPublishedArguments;
+    three[12] = "3"; // n
+    const CliRun small = RunCli(three);
+    EXPECT_EQ(small.exitCode, cli::kExitOk) << small.err;
+    EXPECT_EQ(bayesLines(small), (Lines{" Prior: calibrated", " Not computed: The calibrated prior needs a control "
+                                                              "sample of at least 4; with n = 3 choose the standard prior."}));
+    const Lines smallLines = SplitLines(small.out);
+    EXPECT_NE(std::find(smallLines.begin(), smallLines.end(),
+                        " Bayesian (Bayesian single-case estimates, Bayesian standardised difference test): not available "
+                        "with the calibrated prior"),
+              smallLines.end());
+    EXPECT_NE(std::find_if(smallLines.begin(), smallLines.end(),
+                           [](const std::string& line) { return line.starts_with(" t = ") && line.find("df = 2,") != std::string::npos; }),
+              smallLines.end());
+    EXPECT_EQ(std::find_if(smallLines.begin(), smallLines.end(),
+                           [](const std::string& line) { return line.starts_with(" Not computed: the"); }),
+              smallLines.end());
+    three.push_back("--json");
+    const nlohmann::ordered_json smallJson = nlohmann::ordered_json::parse(RunCli(three).out);
+    EXPECT_TRUE(smallJson["bsdt_two_tailed_p"].is_null());
+    EXPECT_EQ(smallJson["error"], "Bayesian standardised difference test: the calibrated prior needs a control "
+                                  "sample of at least 4; with n = 3 choose the standard prior");
+    three.insert(three.end(), {"--prior", "standard"});
+    EXPECT_FALSE(nlohmann::ordered_json::parse(RunCli(three).out)["bsdt_two_tailed_p"].is_null());
+
+    std::vector<std::string> unknown = kPublishedArguments;
+    unknown.insert(unknown.end(), {"--prior", "flat"});
+    EXPECT_EQ(RunCli(unknown).exitCode, cli::kExitUsage);
+    // The battery's prior column is checked by the same rule.
+    std::vector<std::string> texts{"100", "15", "50", "10", "0.6", "20", "70", "45", "", "", " flat "};
+    const InputVerdict v = CheckDissociationInputs(texts);
+    EXPECT_EQ(v.Field, 11);
+    EXPECT_EQ(v.Message, "INPUT ERROR\r(  Prior of the Bayesian standardised difference test:  flat  )\r"
+                         "Enter calibrated or standard.");
+    texts.back() = "STANDARD";
+    EXPECT_EQ(CheckDissociationInputs(texts).Inputs.Prior, Prior::Standard);
 }
 
 TEST_F(DissociationCliTest, ExitCodesAndMessages)

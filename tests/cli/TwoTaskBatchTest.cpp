@@ -244,4 +244,41 @@ TEST(ImpairedDirectionTest, BatteryColumnsAreOptionalInputs)
     EXPECT_EQ(rows[0].at("bayesian_impaired_task"), single.at("bayesian_impaired_task"));
 }
 
+TEST(TwoTaskBatchTest, PriorColumnChoosesEachRowsPrior)
+{
+    // A row's prior as the command's --prior gives it; blank (or no column) the calibrated one.
+    const std::string battery = "id,mean_a,sd_a,mean_b,sd_b,r,n,score_a,score_b,prior\n"
+                                "standard," + Joined(kPublished, ',') + ",Standard\n"
+                                "blank," + Joined(kPublished, ',') + ",\n"
+                                "three,0,1,0,1,0.5,3,-2,1,\n"
+                                "bad," + Joined(kPublished, ',') + ",flat\n";
+    const Result r = Cli({"--batch", "-"}, battery);
+    EXPECT_EQ(r.exitCode, kExitRowsFailed) << r.err;
+    const std::vector<Row> rows = Rows(r.out);
+    ASSERT_EQ(rows.size(), 4u);
+    std::vector<std::string> arguments{"dissociation", "--json"};
+    for (std::size_t i = 0; i < kPublished.size(); ++i) {
+        arguments.push_back(std::string("--") + DissociationInputList()[i].Option);
+        arguments.push_back(kPublished[i]);
+    }
+    const nlohmann::json calibrated = nlohmann::json::parse(Cli(arguments).out);
+    arguments.insert(arguments.end(), {"--prior", "standard"});
+    const nlohmann::json standard = nlohmann::json::parse(Cli(arguments).out);
+    for (const char* key : {"bsdt_two_tailed_p", "bsdt_pct_below_lower", "bsdt_z_dcc_upper", "bsdt_prior"}) {
+        EXPECT_EQ(rows[0].at(key), Printed(key, standard.at(key))) << key;
+        EXPECT_EQ(rows[1].at(key), Printed(key, calibrated.at(key))) << key;
+    }
+    EXPECT_NE(rows[0].at("bsdt_two_tailed_p"), rows[1].at("bsdt_two_tailed_p"));
+    EXPECT_EQ(rows[0].at("prior"), "Standard"); // copied as typed
+    EXPECT_EQ(rows[0].at("error"), "");
+    // Three controls: no Bayesian difference with the calibrated prior, the classical tests all there.
+    EXPECT_EQ(rows[2].at("bsdt_two_tailed_p"), "");
+    EXPECT_NE(rows[2].at("rsdt_two_tailed_p"), "");
+    EXPECT_EQ(rows[2].at("error"), "line 4: Bayesian standardised difference test: the calibrated prior needs a "
+                                   "control sample of at least 4; with n = 3 choose the standard prior");
+    EXPECT_EQ(rows[3].at("error"),
+              "line 5: INPUT ERROR (  Prior of the Bayesian standardised difference test:  flat  ) Enter calibrated "
+              "or standard.");
+}
+
 } // namespace
