@@ -1,5 +1,8 @@
 // The battery program: the worksheet with the item grid of tests and the correlation-matrix
 // window on, typing and pasting a battery, Compute's checks, and the control data kept as typed.
+#include <fstream>
+#include <sstream>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -9,6 +12,8 @@
 #include <QTest>
 
 #include "GridSession.h"
+#include "cli/Battery.h"
+#include "cli/SingleCase.h"
 #include "controldata/ControlData.h"
 #include "matrix/MatrixText.h"
 #include "worksheet/BatteryMode.h"
@@ -120,17 +125,18 @@ void BatteryWorksheetTest::typedBatteryComputesAndComesBackAsTyped()
     QVERIFY2(session.Platform().Boxes.empty(),
              session.Platform().Boxes.empty() ? "" : session.Platform().Boxes[0].Text.c_str());
     QVERIFY(session.Viewer().isVisible());
-    // The report and chart of the command line's battery for the same inputs.
-    analysis::BatteryInputs in;
-    for (const Row& row : kBattery)
-        in.Tests.push_back({row.Name, std::stod(row.Mean), std::stod(row.SD), std::stod(row.Score)});
-    in.R = matrix::CorrelationMatrix(3);
-    in.R.SetNames({"Memory", "Speed", "Naming"});
-    in.R.SetPair(1, 0, 0.5841);
-    in.R.SetPair(2, 0, 0.3);
-    in.R.SetPair(2, 1, 0.25);
-    QCOMPARE(session.ViewerLines(), ComposeBatteryReportLines({}, in, analysis::ComputeBattery(in), false));
-    QCOMPARE(session.Viewer().PictureCount(), std::size_t(1));
+    // The report of `tarnwick-cli battery` on the same inputs, and the chart with it.
+    const std::string tests = session.Folder() + "/tests.csv", correlations = session.Folder() + "/r.csv";
+    std::ofstream(tests) << "name,mean,sd,score\nMemory,100,15,70\nSpeed,10,3,4.5\nNaming,50.25,9.5,48\n";
+    std::ofstream(correlations) << "1\n0.5841,1\n0.3,0.25,1\n";
+    cli::BatteryOptions options;
+    options.TestsFile = tests;
+    options.CorrelationsFile = correlations;
+    std::ostringstream out, err;
+    QCOMPARE(cli::RunBattery(options, out, err), cli::kExitOk);
+    const std::vector<std::string> report = SplitLines(out.str());
+    QCOMPARE(session.ViewerLines(), report);
+    QCOMPARE(session.Viewer().Pictures().size(), std::size_t(1));
 
     // The file holds every value as typed, the correlations too.
     QCOMPARE(session.DataFile(), std::string("3 5       Memory 100 15 70 Speed 10 3 4.5 Naming 50.25 9.5 48  0.5841 0.3 0.25"));
@@ -158,7 +164,7 @@ void BatteryWorksheetTest::typedBatteryComputesAndComesBackAsTyped()
             QTest::keyClick(QApplication::focusWidget(), c == QLatin1Char('\n') ? Qt::Key_Down : Qt::Key(c.unicode()));
     w.cmdCompute->click(); // as its Alt+C does: the focus stays in the cell
     QVERIFY(session.Platform().Boxes.empty());
-    QCOMPARE(session.ViewerLines(), ComposeBatteryReportLines({}, in, analysis::ComputeBattery(in), false));
+    QCOMPARE(session.ViewerLines(), report);
     session.WaitForViewerClicks();
     QTest::mouseClick(session.Viewer().cmdReturn, Qt::LeftButton);
 

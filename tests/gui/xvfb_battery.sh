@@ -6,9 +6,11 @@
 # folder); Alt+S and Enter save the report with its chart beside it; Exit and Yes. The control
 # data then hold the norms and correlations as typed; a restart finds them, and the next
 # patient's scores alone compute the same report again.
-# Usage: xvfb_battery.sh PROGRAM. Exit code 77 when a tool is missing.
+# The saved report is the one `tarnwick-cli battery` prints for the same files.
+# Usage: xvfb_battery.sh PROGRAM TARNWICK-CLI. Exit code 77 when a tool is missing.
 set -uo pipefail
 program=$1
+cli=$2
 source "$(dirname "$0")/xvfb_common.sh"
 require_tools Xvfb xdotool openbox
 start_xvfb
@@ -103,4 +105,8 @@ xdotool key Return
 wait_for 10 gone "^Save" || fail "the second save dialog stayed"
 wait_for 5 test -s "$work/home/second.txt" || fail "the second report was not saved"
 cmp -s "$work/home/results.txt" "$work/home/second.txt" || fail "the remembered battery gave another report"
+printf '%s\n' name,mean,sd,score Memory,100,15,70 Speed,10,3,4.5 Naming,50.25,9.5,48 >"$work/tests.csv"
+printf '%s\n' 1 0.5841,1 0.3,0.25,1 >"$work/r.csv"
+"$cli" battery --tests "$work/tests.csv" --correlations "$work/r.csv" >"$work/cli.txt" || fail "tarnwick-cli battery failed"
+tr -d '\r' <"$work/home/results.txt" | cmp -s - "$work/cli.txt" || fail "the desktop report differs from tarnwick-cli battery's"
 echo PASS

@@ -7,7 +7,7 @@
 # every value as typed; a restart finds them, and the patient's values alone compute the same
 # report again. Usage: xvfb_covariates.sh PROGRAM. Exit code 77 when a tool is missing.
 set -uo pipefail
-program=$1
+program=$1 # the second argument, tarnwick-cli, is not used yet
 source "$(dirname "$0")/xvfb_common.sh"
 require_tools Xvfb xdotool openbox
 start_xvfb
