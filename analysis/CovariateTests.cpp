@@ -378,6 +378,7 @@ ConditionalFigures ComputeConditionalFigures(const CovariateInputs& in)
     const Standardised s = Standardise(in);
     ConditionalFigures c;
     const TaskCondition a = Condition(in, s, 0, 0);
+    for (const double v : {a.Mean, a.SD}) RaiseIfNotFinite(v);
     c.MeanA = a.Mean;
     c.SDA = a.SD;
     const double za = StandardisedScore(in, s, 0);
@@ -386,6 +387,7 @@ ConditionalFigures ComputeConditionalFigures(const CovariateInputs& in)
         return c;
     }
     const TaskCondition b = Condition(in, s, 1, 0);
+    for (const double v : {b.Mean, b.SD}) RaiseIfNotFinite(v);
     c.MeanB = b.Mean;
     c.SDB = b.SD;
     const long double r = ConditionalCorrelation(s);

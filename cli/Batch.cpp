@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -319,8 +320,12 @@ BatchLayout ReadLayout(const CsvRecord& header, char delimiter, const std::strin
     };
     // A method whose whole set of required columns is there; failing that, one whose own
     // columns are there ("r" alone may be a note on a single-task row); else the default.
+    const auto marked = [&](const methods::MethodDescription& method) {
+        return std::any_of(method.HeaderMarks.begin(), method.HeaderMarks.end(), has);
+    };
     std::vector<const methods::MethodDescription*> whole;
     for (const methods::MethodDescription* method : methods::BatteryMethods()) {
+        if (method->NeedsMark && !marked(*method)) continue;
         const auto columns = required(*method);
         if (std::all_of(columns.begin(), columns.end(), has)) whole.push_back(method);
     }
@@ -333,7 +338,7 @@ BatchLayout ReadLayout(const CsvRecord& header, char delimiter, const std::strin
         layout.Method = whole.front();
     } else {
         for (const methods::MethodDescription* method : methods::BatteryMethods())
-            if (std::any_of(method->HeaderMarks.begin(), method->HeaderMarks.end(), has)) {
+            if (marked(*method)) {
                 layout.Method = method;
                 break;
             }
@@ -356,6 +361,12 @@ BatchLayout ReadLayout(const CsvRecord& header, char delimiter, const std::strin
         std::string text;
         for (const std::string& column : missing) text += (text.empty() ? "" : ", ") + column;
         throw BatchFileError(name + ": no columns " + text + " in the header line");
+    }
+    if (layout.Method->HeaderProblem) {
+        std::vector<bool> present;
+        for (const std::size_t column : layout.Inputs) present.push_back(column != count);
+        if (const std::string problem = layout.Method->HeaderProblem(present); !problem.empty())
+            throw BatchFileError(name + ": " + problem);
     }
     // An input column named like a result column gives way to the fresh result.
     const std::unordered_set<std::string> results(layout.ResultColumns.begin(), layout.ResultColumns.end());
@@ -387,16 +398,39 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
 
     c.Method = layout.Method;
     const std::vector<std::string> texts = InputTexts(c, layout.Inputs, layout.DecimalComma);
-    InputVerdict<> verdict = CheckInputs(layout.Method->Inputs, texts);
-    if (verdict.Ok) c.Values = std::move(verdict.Inputs);
-    else c.Error = Rejection(c, layout.Inputs[verdict.Field - 1], texts[verdict.Field - 1], verdict.Message);
+    if (!layout.Method->HeaderProblem) {
+        InputVerdict<> verdict = CheckInputs(layout.Method->Inputs, texts);
+        if (verdict.Ok) c.Values = std::move(verdict.Inputs);
+        else c.Error = Rejection(c, layout.Inputs[verdict.Field - 1], texts[verdict.Field - 1], verdict.Message);
+        return c;
+    }
+    // The inputs with a column (and the choices, whose blank has a meaning); the others NaN.
+    const auto inputs = layout.Method->Inputs;
+    std::vector<InputDescription> checked;
+    std::vector<std::string> checkedTexts;
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (layout.Inputs[i] == layout.Columns.size() && !IsChoiceRule(inputs[i].Rule)) continue;
+        checked.push_back(inputs[i]);
+        checkedTexts.push_back(texts[i]);
+        at.push_back(i);
+    }
+    const InputVerdict<> verdict = CheckInputs(checked, checkedTexts);
+    if (!verdict.Ok) {
+        const std::size_t i = at[static_cast<std::size_t>(verdict.Field) - 1];
+        c.Error = Rejection(c, layout.Inputs[i], texts[i], verdict.Message);
+        return c;
+    }
+    std::vector<double> values(inputs.size(), std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t k = 0; k < at.size(); ++k) values[at[k]] = verdict.Inputs[k];
+    c.Values = std::move(values);
     return c;
 }
 
 void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers)
 {
     const methods::MethodResult result = row.Method->Compute(*row.Values, 1, buffers, options.Precision, options.Reuse);
-    if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + result.Failure;
+    if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + OneLine(result.Failure);
     row.Results = PrintedTexts(result.Fields);
 }
 

@@ -9,6 +9,7 @@
 #include "checks/InputChecks.h"
 #include "cli/Batch.h"
 #include "cli/Battery.h"
+#include "cli/Covariates.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
 #include "methods/Method.h"
@@ -63,6 +64,12 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         "battery", "How common the patient's number of abnormal scores on a battery of tests is in healthy people");
     AddBatteryOptions(*batteryCommand, battery);
     batteryCommand->fallthrough(); // --json may stand before the subcommand too
+    CovariateOptions covariates;
+    CLI::App* covariateCommand = app.add_subcommand(
+        methods::CovariateMethod().Command,
+        "Bayesian tests for a deficit (one task) or a dissociation (two tasks) allowing for covariates");
+    AddCovariateOptions(*covariateCommand, covariates);
+    covariateCommand->fallthrough();
 
     const auto usage = [&](const std::string& problem) {
         err << "tarnwick-cli: " << problem << "\n"
@@ -72,9 +79,12 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
             << "       tarnwick-cli --batch FILE [--output FILE] [--json] [--jobs N] [--precision fast|extended]\n"
             << "       tarnwick-cli dissociation --mean-a TEXT --sd-a TEXT --mean-b TEXT --sd-b TEXT --r TEXT"
                " --n TEXT --score-a TEXT --score-b TEXT [--impaired-when-a low|high] [--impaired-when-b low|high]"
-               " [--json] [--precision fast|extended]\n"
+               " [--prior calibrated|standard] [--json] [--precision fast|extended]\n"
             << "       tarnwick-cli battery --tests TESTS.csv --correlations R.csv [--cutoff C] [--json]"
                " [--chart FILE.svg|FILE.png|FILE.pdf]\n"
+            << "       tarnwick-cli covariates --n N --task MEAN,SD,SCORE [--task MEAN,SD,SCORE]"
+               " [--covariate MEAN,SD,VALUE ...] --correlations R,... [--prior calibrated|standard]"
+               " [--names A,B,...] [--json] [--precision fast|extended]\n"
             << "Run tarnwick-cli --help for more.\n";
         return kExitUsage;
     };
@@ -103,6 +113,13 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         dissociation.Json = dissociation.Json || options.Json;
         dissociation.Precision = options.Precision;
         return RunDissociation(dissociation, out, err);
+    }
+    if (*covariateCommand) {
+        for (CLI::Option* single : {mean, sd, n, score, limits, notes, batchFile})
+            if (*single) return usage(single->get_name() + " cannot be combined with covariates");
+        covariates.Json = covariates.Json || options.Json;
+        covariates.Precision = options.Precision;
+        return RunCovariates(covariates, out, err);
     }
     if (*batchFile) {
         batch.Json = options.Json;

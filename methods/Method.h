@@ -35,6 +35,13 @@ struct MethodDescription {
     // at the fixed seeds, on `threads` threads (0: one per core).
     MethodResult (*Compute)(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
                             estimation::Precision precision, estimation::VariateReuse reuse);
+    // A method whose header must hold one of its HeaderMarks before it is considered at all (its
+    // required columns are a subset of another method's).
+    bool NeedsMark = false;
+    // For a method whose inputs depend on the columns there: the problem of a header, given which
+    // inputs have a column ("" when fine). An optional numeric input without a column is then
+    // left out: not checked, its value NaN. Null: every input that is there is checked.
+    std::string (*HeaderProblem)(const std::vector<bool>& present) = nullptr;
 };
 
 // One patient's score against a control sample: the Bayesian estimate, the effect size and
@@ -51,7 +58,8 @@ const MethodDescription& TwoTaskMethod();
 // holds the columns of the tasks and covariates it uses.
 const MethodDescription& CovariateMethod();
 
-// Every method a battery may hold, the default (single-task) first.
+// Every method a battery may hold, the default (single-task) first, then the covariate tests
+// (before the two-task method, whose columns they share).
 std::span<const MethodDescription* const> BatteryMethods();
 
 } // namespace tarnwick::methods

@@ -1,21 +1,161 @@
 #include "results/CovariateReport.h"
 
+#include "checks/InputChecks.h"
+#include "common/NumberFormat.h"
+#include "matrix/CorrelationMatrix.h"
+
 namespace tarnwick {
+
+namespace {
+
+using namespace analysis;
+
+std::string P(long double value) { return FormatPValue(value, DecimalSeparator()); }
+std::string Figure(long double value) { return FormatFigure(value, DecimalSeparator()); }
+// An input as the user gave it: the shortest text that reads back as the number.
+std::string Input(double value) { return matrix::RoundTripText(value); }
+
+std::string Capitalised(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+} // namespace
 
 ProgramIdentity CovariateIdentity()
 {
     ProgramIdentity identity;
     identity.ProgramTitle = kCovariateTitle;
     identity.DataFileName = "tarnwick-covariates.txt";
-    identity.Description = DescriptionOpening("the programs", identity.Reference) + SharedDescriptionSentences();
+    identity.Description =
+        DescriptionOpening("the programs", identity.Reference) +
+        "  The program compares a patient with controls who share the patient's values on up to five covariates "
+        "(such as age or years of education), from the control sample's summary statistics."
+        "  With one task it gives the Bayesian test for a deficit allowing for covariates; with two tasks the "
+        "Bayesian standardised difference test allowing for covariates, with the calibrated (the default) or the "
+        "standard prior."
+        "  Each gives a point and interval estimate of the percentage of controls with the patient's covariate "
+        "values who would score below the patient (or show a difference below the patient's)."
+        "  Enter the sample size (N), each task's and covariate's control mean and standard deviation with the "
+        "patient's value, and the correlations between all of them in the control sample." +
+        SharedDescriptionSentences();
     return identity;
 }
 
-std::vector<std::string> ComposeCovariateReportLines(const CovariateReportContent& content, const CovariateInputs&,
-                                                     const analysis::CovariateFigures&, bool areaHasLines)
+std::vector<std::string> ComposeCovariateReportLines(const CovariateReportContent& content, const CovariateInputs& in,
+                                                     const CovariateFigures& f, bool areaHasLines)
 {
     std::vector<std::string> lines;
     AppendReportHead(lines, content.Identity, content.NotesCaption, content.NotesLines, {}, areaHasLines);
+    // AppendReportHead closes the inputs with two empty lines; the covariate inputs go before them.
+    lines.resize(lines.size() - 2);
+    const std::size_t k = in.Tasks.size(), m = in.Covariates.size(), size = k + m;
+    const bool two = k == 2;
+    // The texts as typed when the caller has them all.
+    const CovariateInputTexts* typed = content.Texts ? &*content.Texts : nullptr;
+    if (typed && (typed->Variables.size() != size || typed->Correlations.size() != size * (size - 1) / 2))
+        typed = nullptr;
+    const auto text = [](const std::string& t) { return TrimInputBlanks(t); };
+    lines.push_back(" Sample size of the control sample= " + (typed ? text(typed->N) : Input(in.N)));
+    for (std::size_t i = 0; i < size; ++i) {
+        const bool task = i < k;
+        const CovariateVariable& v = task ? in.Tasks[i] : in.Covariates[i - k];
+        std::string role = task ? (k == 1 ? std::string("Task") : std::string("Task ") + static_cast<char>('A' + i))
+                                : "Covariate " + std::to_string(i - k + 1);
+        if (!v.Name.empty()) role += " (" + v.Name + ")";
+        const auto shown = [&](int part, double value) { return typed ? text(typed->Variables[i][part]) : Input(value); };
+        lines.push_back(" " + role + ": control mean = " + shown(0, v.Mean) + ", control SD = " + shown(1, v.SD) +
+                        (task ? ", patient's score = " : ", patient's value = ") + shown(2, v.Value));
+    }
+    if (size > 1 && in.Correlations.size() == size * size) {
+        lines.emplace_back(" Correlations in the control sample:");
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            for (std::size_t j = i + 1; j < size; ++j, ++next)
+                lines.push_back(" " + Capitalised(CovariateVariableName(in, i)) + " and " + CovariateVariableName(in, j) +
+                                " = " + (typed ? text(typed->Correlations[next]) : Input(in.Correlations[i * size + j])));
+    }
+    if (two) lines.push_back(std::string(" Prior: ") + PriorName(in.Prior));
+    lines.emplace_back();
+    lines.emplace_back();
+
+    lines.emplace_back(" OUTPUTS:");
+    if (m == 0) lines.emplace_back(" No covariates: the patient is compared with the whole control population.");
+    if (f.Conditional) {
+        const ConditionalFigures& c = *f.Conditional;
+        lines.emplace_back(" Controls with the patient's covariate values (the controls' regression on the covariates):");
+        lines.push_back(" " + Capitalised(CovariateVariableName(in, 0)) + ": expected score = " + Figure(c.MeanA) +
+                        ", standard deviation = " + Figure(c.SDA));
+        if (two && c.MeanB && c.SDB && c.R) {
+            lines.push_back(" " + Capitalised(CovariateVariableName(in, 1)) + ": expected score = " + Figure(*c.MeanB) +
+                            ", standard deviation = " + Figure(*c.SDB));
+            lines.push_back(" Correlation between the tasks = " + Figure(*c.R));
+        }
+    }
+    lines.emplace_back();
+
+    if (!two) {
+        lines.emplace_back(" Bayesian test for a deficit allowing for covariates (p values akin to frequentist "
+                           "significance test):");
+    } else {
+        lines.emplace_back(" Bayesian standardised difference test allowing for covariates (p values akin to "
+                           "frequentist significance test):");
+        lines.push_back(std::string(" Prior: ") + PriorName(f.PriorUsed));
+    }
+    const char* effect = two ? "standardised difference (z_dccc)" : "effect size (z_ccc)";
+    const char* limitsOf = two ? "the standardised difference" : "the effect size";
+    if (f.Bayes) {
+        const CovariateBayes& b = *f.Bayes;
+        lines.push_back(" Degrees of freedom = " + std::to_string(f.Df));
+        lines.push_back(" One-tailed probability = " + P(b.OneTailedP));
+        lines.push_back(" Two-tailed probability = " + P(b.TwoTailedP));
+        if (f.Conditional) lines.push_back(std::string(" Point estimate of the ") + effect + " = " + Figure(f.Conditional->Z));
+        lines.push_back(std::string(" 95% lower credible limit on ") + limitsOf + " = " + Figure(b.ZLower));
+        lines.push_back(std::string(" 95% upper credible limit on ") + limitsOf + " = " + Figure(b.ZUpper));
+        if (!two) {
+            lines.push_back(" Bayesian point estimate of percentage of controls with the patient's covariate values "
+                            "falling below patient's score = " + Figure(b.PctBelow) + "%");
+            lines.push_back(" 95% lower credible limit on the percentage = " + Figure(b.PctBelowLower) + "%");
+            lines.push_back(" 95% upper credible limit on the percentage = " + Figure(b.PctBelowUpper) + "%");
+            lines.push_back(" 95% (one-sided) lower credible limit on the percentage = " +
+                            Figure(b.PctBelowOneSidedLower) + "%");
+            lines.push_back(" 95% (one-sided) upper credible limit on the percentage = " +
+                            Figure(b.PctBelowOneSidedUpper) + "%");
+        } else {
+            lines.push_back(" Bayesian point estimate of percentage of controls with the patient's covariate values "
+                            "with a difference below the patient's = " + Figure(b.PctBelow) + "%");
+            lines.push_back(" 95% lower credible limit on the percentage = " + Figure(b.PctBelowLower) + "%");
+            lines.push_back(" 95% upper credible limit on the percentage = " + Figure(b.PctBelowUpper) + "%");
+            lines.push_back(" Percentage of controls with the patient's covariate values expected to show a more "
+                            "extreme difference = " + Figure(b.PctMoreExtreme) + "% (95% credible limits " +
+                            Figure(b.PctMoreExtremeLower) + "% and " + Figure(b.PctMoreExtremeUpper) + "%)");
+        }
+        lines.push_back(" Posterior draws = " + std::to_string(f.Draws));
+    } else {
+        lines.emplace_back(" Could not be computed.");
+    }
+    if (!f.Failure.empty()) lines.push_back(" Not computed: " + f.Failure);
+    lines.emplace_back();
+
+    lines.emplace_back(" WHAT THE FIGURES MEAN:");
+    if (!two) {
+        lines.emplace_back(" z_ccc: how far the patient's score lies from the score expected of a control with the "
+                           "patient's covariate values, in units of the controls' spread about that expectation.");
+        lines.emplace_back(" Percentage of controls with the patient's covariate values falling below patient's "
+                           "score: the share of such healthy people expected to score lower than the patient; the "
+                           "credible limits give the range within which it lies with 95% probability.");
+    } else {
+        lines.emplace_back(" z_dccc: the patient's difference between the tasks, each task taken relative to what is "
+                           "expected of a control with the patient's covariate values, in standard units (0: the "
+                           "same standing on both tasks).");
+        lines.emplace_back(" Percentage of controls expected to show a more extreme difference: the share of healthy "
+                           "people with the patient's covariate values expected to show a difference between the "
+                           "tasks larger than the patient's, in the same direction.");
+        lines.emplace_back(" Prior: calibrated (the default) gives credible intervals with their stated coverage; "
+                           "standard is the classical reference prior.");
+    }
+    lines.emplace_back();
     return lines;
 }
 
