@@ -22,15 +22,18 @@ const std::vector<std::array<QString, 4>> kExample{
 };
 const QString kCorrelations = QStringLiteral("0.584064322729785\n0.13758577158877125\t0.17126878259732223");
 
+// The example's values as the worksheet's cells convert them (digit by digit, as the fields do).
+double Cell(const char* text) { return ConvertInputField(text, "").Value; }
+
 CovariateInputs ExampleInputs(int tasks, Prior prior)
 {
     CovariateInputs in;
     in.N = 28;
-    const CovariateVariable a{"", 0.16462360325, 0.077769503578599, 0.028149213};
-    const CovariateVariable b{"", 0.1794425697142857, 0.10120695700743232, 0.10012712};
+    const CovariateVariable a{"", Cell("0.16462360325"), Cell("0.077769503578599"), Cell("0.028149213")};
+    const CovariateVariable b{"", Cell("0.1794425697142857"), Cell("0.10120695700743232"), Cell("0.10012712")};
     in.Tasks = tasks == 1 ? std::vector{a} : std::vector{a, b};
-    in.Covariates = {{"Age", 65.75, 4.703229780732637, 65}};
-    const double rab = 0.584064322729785, ra = 0.13758577158877125, rb = 0.17126878259732223;
+    in.Covariates = {{"Age", Cell("65.75"), Cell("4.703229780732637"), Cell("65")}};
+    const double rab = Cell("0.584064322729785"), ra = Cell("0.13758577158877125"), rb = Cell("0.17126878259732223");
     in.Correlations = tasks == 1 ? std::vector<double>{1, ra, ra, 1}
                                  : std::vector<double>{1, rab, ra, rab, 1, rb, ra, rb, 1};
     in.Prior = prior;
