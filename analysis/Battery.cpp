@@ -1,6 +1,8 @@
 #include "analysis/Battery.h"
 
 #include <cmath>
+#include <algorithm>
+#include <span>
 #include <stdexcept>
 
 #include <boost/math/distributions/binomial.hpp>
@@ -9,6 +11,8 @@
 #include "common/NumberFormat.h"
 #include "distrib/NormalDistribution.h"
 #include "distrib/UniformRandom.h"
+#include "estimation/MonteCarloDriver.h"
+#include "estimation/WorkerPool.h"
 
 namespace tarnwick::analysis {
 
@@ -46,6 +50,9 @@ std::string BatteryProblem(const BatteryInputs& in)
         for (const auto& [what, value] : values)
             if (!std::isfinite(value)) return std::string("The ") + what + " of " + which + " is not a finite number.";
         if (!(test.SD > 0)) return "The SD of " + which + " must be above 0; it is " + Shown(test.SD) + ".";
+        if (!std::isfinite((test.Score - test.Mean) / test.SD))
+            return "The score of " + which + " lies too far from its mean for its SD: (" + Shown(test.Score) + " - " +
+                   Shown(test.Mean) + ") / " + Shown(test.SD) + " is not a finite number.";
     }
     if (!(in.CutoffPercent > 0 && in.CutoffPercent < 50))
         return "The cut-off must be a percentile above 0 and below 50; it is " + Shown(in.CutoffPercent) + ".";
@@ -80,25 +87,29 @@ BatteryCounts CountAbnormal(const BatteryRule& rule, const double* z, double* t)
     double sum = 0;
     for (int i = 0; i < k; ++i) {
         sum += z[i];
-        if (z[i] < rule.ZCrit) ++counts.Low;
+        if (rule.IsLow(z[i])) ++counts.Low;
     }
     const double mean = sum / k;
     for (int i = 0; i < k; ++i) {
         t[i] = (z[i] - mean) / rule.DeviationSD[static_cast<std::size_t>(i)];
-        if (t[i] < rule.ZCrit) ++counts.DeviationLow;
-        if (std::fabs(t[i]) > rule.Z2) ++counts.DeviationTwoTailed;
+        if (rule.IsDeviationLow(t[i])) ++counts.DeviationLow;
+        if (rule.IsDeviationTwoTailed(t[i])) ++counts.DeviationTwoTailed;
     }
     std::size_t pair = 0;
     for (int i = 0; i < k; ++i)
         for (int l = i + 1; l < k; ++l, ++pair)
-            if (std::fabs((z[i] - z[l]) / rule.PairSD[pair]) > rule.Z2) ++counts.Pair;
+            if (rule.IsPairAbnormal((z[i] - z[l]) / rule.PairSD[pair])) ++counts.Pair;
     return counts;
 }
 
 BatteryPatient PatientFigures(const BatteryInputs& in, const BatteryRule& rule)
 {
     BatteryPatient patient;
-    for (const BatteryTest& test : in.Tests) patient.Z.push_back((test.Score - test.Mean) / test.SD);
+    for (const BatteryTest& test : in.Tests) {
+        const double z = (test.Score - test.Mean) / test.SD;
+        patient.Z.push_back(z);
+        patient.Percentile.push_back(100 * boost::math::cdf(boost::math::normal(), z));
+    }
     patient.DeviationT.resize(patient.Z.size());
     patient.Counts = CountAbnormal(rule, patient.Z.data(), patient.DeviationT.data());
     return patient;
@@ -118,33 +129,150 @@ BatteryCounts BatteryDrawSource::Draw()
 {
     distrib::tNormal_distribution standard(0, 1);
     for (double& value : z_) value = static_cast<double>(standard.RandomValue());
-    matrix::MultiplyLower(root_, z_.data(), y_.data());
-    return CountAbnormal(rule_, y_.data(), t_.data());
+    return CountsOf(z_.data(), y_.data(), t_.data());
 }
+
+BatteryCounts BatteryDrawSource::CountsOf(const double* z, double* y, double* t) const
+{
+    matrix::MultiplyLower(root_, z, y);
+    return CountAbnormal(rule_, y, t);
+}
+
+namespace {
+
+// The healthy population's draws for the driver: one standard normal from the library's
+// generator per draw, so that a battery draw is k consecutive driver draws. (A driver draw of
+// all k normals would never fall in step with the true sequence in a stitched segment: once
+// a parse meets it, the two stay some number of normals apart for good.)
+class StandardNormalSource {
+public:
+    struct Variates {
+        double z;
+    };
+    static constexpr std::size_t kValues = 1;
+
+    Variates Next(distrib::UniformStream& stream)
+    {
+        const distrib::ScopedUniformStream scope(stream);
+        return {static_cast<double>(normal_.RandomValue())};
+    }
+    void Values(const Variates& v, std::span<double, 1> out) const { out[0] = v.z; }
+    // Every attempt takes two uniforms, so a parse begun at an even cut is in step at once.
+    double MeetingLength() const { return 2; }
+
+private:
+    distrib::tNormal_distribution normal_{0, 1};
+};
+
+// Tallies of "exactly n" of the four families over a run of draws.
+struct Tallies {
+    std::vector<std::int64_t> Low, DeviationLow, DeviationTwoTailed, Pair;
+    Tallies(std::size_t k, std::size_t pairs) : Low(k + 1), DeviationLow(k + 1), DeviationTwoTailed(k + 1), Pair(pairs + 1) {}
+    void Add(const BatteryCounts& c)
+    {
+        ++Low[static_cast<std::size_t>(c.Low)];
+        ++DeviationLow[static_cast<std::size_t>(c.DeviationLow)];
+        ++DeviationTwoTailed[static_cast<std::size_t>(c.DeviationTwoTailed)];
+        ++Pair[static_cast<std::size_t>(c.Pair)];
+    }
+    void Add(const Tallies& other)
+    {
+        const auto sum = [](std::vector<std::int64_t>& to, const std::vector<std::int64_t>& from) {
+            for (std::size_t i = 0; i < to.size(); ++i) to[i] += from[i];
+        };
+        sum(Low, other.Low);
+        sum(DeviationLow, other.DeviationLow);
+        sum(DeviationTwoTailed, other.DeviationTwoTailed);
+        sum(Pair, other.Pair);
+    }
+};
+
+BatteryPopulation Percentages(const Tallies& tallies, const BatteryRule& rule, std::int64_t draws)
+{
+    BatteryPopulation population;
+    population.Draws = draws;
+    population.LowPct = AtLeastPct(tallies.Low, draws);
+    population.DeviationLowPct = AtLeastPct(tallies.DeviationLow, draws);
+    population.DeviationTwoTailedPct = AtLeastPct(tallies.DeviationTwoTailed, draws);
+    population.PairPct = AtLeastPct(tallies.Pair, draws);
+    population.LowPctIndependent = BinomialAtLeastPct(rule.K, boost::math::cdf(boost::math::normal(), rule.ZCrit));
+    return population;
+}
+
+// Draws counted at a time on one thread.
+constexpr std::size_t kCountChunk = 4096;
+
+bool IsIdentity(const matrix::CorrelationMatrix& R)
+{
+    for (int i = 0; i < R.Size(); ++i)
+        for (int j = 0; j < R.Size(); ++j)
+            if (R(i, j) != (i == j ? 1.0 : 0.0)) return false;
+    return true;
+}
+
+} // namespace
 
 BatteryPopulation SimulateBattery(BatteryDrawSource& source, std::int64_t draws)
 {
     if (draws < 1) throw std::invalid_argument("SimulateBattery: no draws");
     const BatteryRule& rule = source.Rule();
     const auto k = static_cast<std::size_t>(rule.K);
-    std::vector<std::int64_t> low(k + 1), deviationLow(k + 1), deviationTwoTailed(k + 1), pair(rule.PairSD.size() + 1);
+    Tallies tallies(k, rule.PairSD.size());
     distrib::UniformStream stream; // the fixed seeds
     const distrib::ScopedUniformStream scoped(stream);
-    for (std::int64_t d = 0; d < draws; ++d) {
-        const BatteryCounts counts = source.Draw();
-        ++low[static_cast<std::size_t>(counts.Low)];
-        ++deviationLow[static_cast<std::size_t>(counts.DeviationLow)];
-        ++deviationTwoTailed[static_cast<std::size_t>(counts.DeviationTwoTailed)];
-        ++pair[static_cast<std::size_t>(counts.Pair)];
+    for (std::int64_t d = 0; d < draws; ++d) tallies.Add(source.Draw());
+    return Percentages(tallies, rule, draws);
+}
+
+BatteryPopulation SimulateBatteryOnDriver(const BatteryDrawSource& source, std::int64_t draws, unsigned threads)
+{
+    if (draws < 1) throw std::invalid_argument("SimulateBattery: no draws");
+    const BatteryRule& rule = source.Rule();
+    const auto k = static_cast<std::size_t>(rule.K);
+    const auto n = static_cast<std::size_t>(draws);
+
+    // Every normal of every draw, in the sequence's order, from a fresh stream at the fixed seeds.
+    std::vector<double> z(n * k);
+    {
+        distrib::UniformStream stream;
+        const distrib::ScopedUniformStream scoped(stream);
+        estimation::ValueColumn column;
+        column.Values = z;
+        estimation::DriverOptions options;
+        options.Threads = threads;
+        estimation::RunDraws(StandardNormalSource{}, std::span<const estimation::ValueColumn>(&column, 1), n * k, options);
     }
-    BatteryPopulation population;
-    population.Draws = draws;
-    population.LowPct = AtLeastPct(low, draws);
-    population.DeviationLowPct = AtLeastPct(deviationLow, draws);
-    population.DeviationTwoTailedPct = AtLeastPct(deviationTwoTailed, draws);
-    population.PairPct = AtLeastPct(pair, draws);
-    population.LowPctIndependent = BinomialAtLeastPct(rule.K, boost::math::cdf(boost::math::normal(), rule.ZCrit));
-    return population;
+
+    // The counts of each draw, tallied by chunks on the pool and summed in chunk order.
+    const std::size_t chunks = (n + kCountChunk - 1) / kCountChunk;
+    std::vector<Tallies> chunkTallies(chunks, Tallies(k, rule.PairSD.size()));
+    estimation::WorkerPool pool(estimation::driver::PoolThreads(threads, n));
+    pool.Run(chunks, [&](std::size_t c) {
+        std::vector<double> y(k), t(k);
+        const std::size_t end = std::min(n, (c + 1) * kCountChunk);
+        for (std::size_t d = c * kCountChunk; d < end; ++d) chunkTallies[c].Add(source.CountsOf(&z[d * k], y.data(), t.data()));
+    });
+    Tallies tallies(k, rule.PairSD.size());
+    for (const Tallies& t : chunkTallies) tallies.Add(t);
+    return Percentages(tallies, rule, draws);
+}
+
+BatteryResult ComputeBattery(const BatteryInputs& in, const BatteryOptions& options)
+{
+    if (std::string problem = BatteryProblem(in); !problem.empty()) throw std::invalid_argument(problem);
+    BatteryResult result;
+    result.Rule = MakeBatteryRule(in.R, in.CutoffPercent);
+    result.Patient = PatientFigures(in, result.Rule);
+    const BatteryDrawSource source(in.R, result.Rule);
+    result.Population = SimulateBatteryOnDriver(source, options.Draws, options.Threads);
+    result.LowExact = IsIdentity(in.R);
+    if (result.LowExact) result.Population.LowPct = result.Population.LowPctIndependent;
+    const BatteryCounts& counts = result.Patient.Counts;
+    result.LowPctPatient = PctAtCount(result.Population.LowPct, counts.Low);
+    result.DeviationLowPctPatient = PctAtCount(result.Population.DeviationLowPct, counts.DeviationLow);
+    result.DeviationTwoTailedPctPatient = PctAtCount(result.Population.DeviationTwoTailedPct, counts.DeviationTwoTailed);
+    result.PairPctPatient = PctAtCount(result.Population.PairPct, counts.Pair);
+    return result;
 }
 
 std::vector<double> BinomialAtLeastPct(int k, double p)

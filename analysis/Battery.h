@@ -5,6 +5,7 @@
 // the healthy population, Z ~ MVN(0, R), would show that many or more. Population figures by
 // Monte Carlo from the library's seeded uniform stream and normal generator; the binomial
 // figure beside A is what ignoring the correlations would claim.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ struct BatteryRule {
     double Z2 = 0;                    // Phi^-1(1 - c / 200)
     std::vector<double> DeviationSD;  // sd(d_i) = sqrt(1 - (2/k) sum_j r_ij + (1/k^2) sum_j sum_l r_jl)
     std::vector<double> PairSD;       // sqrt(2 - 2 r_il) for the pairs i < l, row by row
+
+    bool IsLow(double z) const { return z < ZCrit; }
+    bool IsDeviationLow(double t) const { return t < ZCrit; }
+    bool IsDeviationTwoTailed(double t) const { return std::fabs(t) > Z2; }
+    bool IsPairAbnormal(double u) const { return std::fabs(u) > Z2; }
 };
 BatteryRule MakeBatteryRule(const matrix::CorrelationMatrix& R, double cutoffPercent);
 
@@ -60,6 +66,7 @@ BatteryCounts CountAbnormal(const BatteryRule& rule, const double* z, double* t)
 // The patient's figures.
 struct BatteryPatient {
     std::vector<double> Z;
+    std::vector<double> Percentile; // 100 Phi(z_i)
     std::vector<double> DeviationT;
     BatteryCounts Counts;
 };
@@ -73,6 +80,9 @@ public:
     BatteryDrawSource(const matrix::CorrelationMatrix& R, BatteryRule rule);
     const BatteryRule& Rule() const { return rule_; }
     BatteryCounts Draw();
+    // The counts of the draw whose k standard normals are z[0..k-1]; `y` and `t` are k values
+    // of scratch space.
+    BatteryCounts CountsOf(const double* z, double* y, double* t) const;
 
 private:
     BatteryRule rule_;
@@ -93,6 +103,36 @@ struct BatteryPopulation {
 // Runs `draws` draws of `source` one after another from a fresh stream at the fixed seeds, so
 // that every run gives the same figures.
 BatteryPopulation SimulateBattery(BatteryDrawSource& source, std::int64_t draws = kBatteryDraws);
+
+// How a battery is computed: the draws of the healthy population and the threads they run on.
+struct BatteryOptions {
+    std::int64_t Draws = kBatteryDraws;
+    unsigned Threads = 0; // 0: one per core
+};
+
+// Everything a battery's report, JSON and chart show.
+struct BatteryResult {
+    BatteryRule Rule;             // z_crit, z2 and the deviation scales
+    BatteryPatient Patient;       // z_i, t_i and the four counts
+    BatteryPopulation Population; // the "j or more" percentages
+    // The percentage at the patient's own count in each family (PctAtCount).
+    double LowPctPatient = 100;
+    double DeviationLowPctPatient = 100;
+    double DeviationTwoTailedPctPatient = 100;
+    double PairPctPatient = 100;
+    // True when R is the identity: the abnormally low scores' percentages are then the exact
+    // binomial ones (the other families still come from the draws).
+    bool LowExact = false;
+};
+
+// Checks the inputs (std::invalid_argument with BatteryProblem's message when they fail) and
+// computes the patient's figures and the population's percentages, from the fixed seeds.
+BatteryResult ComputeBattery(const BatteryInputs& in, const BatteryOptions& options = {});
+
+// The draws of SimulateBattery made on the shared Monte Carlo driver, on `threads` threads (0:
+// one per core): the same figures to the last bit whatever the thread count.
+BatteryPopulation SimulateBatteryOnDriver(const BatteryDrawSource& source, std::int64_t draws = kBatteryDraws,
+                                          unsigned threads = 0);
 
 // 100 P(X >= j) for X ~ binomial(k, p), j = 1..k.
 std::vector<double> BinomialAtLeastPct(int k, double p);

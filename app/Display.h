@@ -10,6 +10,11 @@ inline constexpr const char* kNoDisplayMessage =
 inline constexpr const char* kDissociationNoDisplayMessage =
     "tarnwick-dissociation: no display found; run it on a desktop, or use tarnwick-cli dissociation for the "
     "command line";
+inline constexpr const char* kBatteryNoDisplayMessage =
+    "tarnwick-battery: no display found; run it on a desktop, or use tarnwick-cli battery for the command line";
+inline constexpr const char* kCovariatesNoDisplayMessage =
+    "tarnwick-covariates: no display found; run it on a desktop, or use tarnwick-cli covariates for the command "
+    "line";
 
 // True when the environment names a window system: QT_QPA_PLATFORM (xcb needs DISPLAY,
 // wayland needs WAYLAND_DISPLAY, any other platform is taken on trust), else DISPLAY or

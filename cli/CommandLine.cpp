@@ -8,6 +8,7 @@
 
 #include "checks/InputChecks.h"
 #include "cli/Batch.h"
+#include "cli/Battery.h"
 #include "cli/Covariates.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
@@ -39,7 +40,7 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     CLI::Option* notes = app.add_option("--notes", options.Notes, "Notes for the report (lines split at \\n)");
     std::map<std::string, estimation::Precision> precisionNames{{"fast", estimation::Precision::Fast},
                                                                 {"extended", estimation::Precision::Extended}};
-    app.add_option("--precision", options.Precision,
+    CLI::Option* precision = app.add_option("--precision", options.Precision,
                    "Normal probabilities of the draws: fast (double precision, vector instructions) or "
                    "extended (80-bit, every draw as the reference evaluation gives it)")
         ->transform(CLI::CheckedTransformer(precisionNames, CLI::ignore_case))
@@ -58,6 +59,11 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         methods::TwoTaskMethod().Command, "Tests for a dissociation between a patient's scores on two tasks");
     AddDissociationOptions(*dissociationCommand, dissociation);
     dissociationCommand->fallthrough(); // --precision (or --json) may stand after the subcommand too
+    BatteryOptions battery;
+    CLI::App* batteryCommand = app.add_subcommand(
+        "battery", "How common the patient's number of abnormal scores on a battery of tests is in healthy people");
+    AddBatteryOptions(*batteryCommand, battery);
+    batteryCommand->fallthrough(); // --json may stand before the subcommand too
     CovariateOptions covariates;
     CLI::App* covariateCommand = app.add_subcommand(
         methods::CovariateMethod().Command,
@@ -74,6 +80,8 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
             << "       tarnwick-cli dissociation --mean-a TEXT --sd-a TEXT --mean-b TEXT --sd-b TEXT --r TEXT"
                " --n TEXT --score-a TEXT --score-b TEXT [--impaired-when-a low|high] [--impaired-when-b low|high]"
                " [--prior calibrated|standard] [--json] [--precision fast|extended]\n"
+            << "       tarnwick-cli battery --tests TESTS.csv --correlations R.csv [--cutoff C] [--json]"
+               " [--chart FILE.svg|FILE.png|FILE.pdf]\n"
             << "       tarnwick-cli covariates --n N --task MEAN,SD,SCORE [--task MEAN,SD,SCORE]"
                " [--covariate MEAN,SD,VALUE ...] --correlations R,... [--prior calibrated|standard]"
                " [--names A,B,...] [--json] [--precision fast|extended]\n"
@@ -92,6 +100,13 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         return usage(error.what());
     }
 
+    if (*batteryCommand) {
+        if (*dissociationCommand) return usage("battery cannot be combined with dissociation");
+        for (CLI::Option* single : {mean, sd, n, score, limits, notes, batchFile, precision})
+            if (*single) return usage(single->get_name() + " cannot be combined with battery");
+        battery.Json = battery.Json || options.Json;
+        return RunBattery(battery, out, err);
+    }
     if (*dissociationCommand) {
         for (CLI::Option* single : {mean, sd, n, score, limits, notes, batchFile})
             if (*single) return usage(single->get_name() + " cannot be combined with dissociation");

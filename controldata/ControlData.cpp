@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/NumberFormat.h"
+#include "matrix/CorrelationMatrix.h"
 
 namespace tarnwick {
 
@@ -160,6 +161,145 @@ std::string LoadedFieldText(double value, std::string_view token)
     // it comes back as typed, which converts to the same number.
     if (text.size() > static_cast<std::size_t>(kMaxInputLength) && FieldForm(token)) text = std::string(token);
     return text;
+}
+
+} // namespace tarnwick
+
+namespace tarnwick {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+bool Encoded(unsigned char c) { return c <= 32 || c == '%' || c > 126; }
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The next token from `at`: a run of characters above 32, at most `limit` of them.
+std::string_view NextToken(std::string_view content, std::size_t& at, std::size_t limit)
+{
+    while (at < content.size() && IsSeparator(content[at])) ++at;
+    const std::size_t start = at;
+    while (at < content.size() && !IsSeparator(content[at]) && at - start < limit) ++at;
+    return content.substr(start, at - start);
+}
+
+// Digits with at most one point and an optional leading minus, at least one digit.
+bool NumberAsTyped(std::string_view text)
+{
+    std::size_t i = !text.empty() && text.front() == '-' ? 1 : 0;
+    bool point = false, digit = false;
+    for (; i < text.size(); ++i) {
+        if (IsDigit(text[i])) digit = true;
+        else if (text[i] == '.' && !point) point = true;
+        else return false;
+    }
+    return digit;
+}
+
+} // namespace
+
+std::string EncodeGridCell(std::string_view text)
+{
+    if (text.empty()) return "%";
+    std::string token;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (Encoded(u)) {
+            token += '%';
+            token += kHex[u >> 4];
+            token += kHex[u & 15];
+        } else {
+            token += c;
+        }
+    }
+    return token;
+}
+
+std::string DecodeGridCell(std::string_view token)
+{
+    if (token == "%") return {};
+    std::string text;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        if (token[i] == '%' && i + 2 < token.size()) {
+            const int high = HexValue(token[i + 1]), low = HexValue(token[i + 2]);
+            if (high >= 0 && low >= 0) {
+                text += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        text += token[i];
+    }
+    return text;
+}
+
+std::string GridDataText(const std::vector<GridRowTexts>& rows, const std::vector<std::string>& matrixTriangle)
+{
+    std::string text;
+    for (const GridRowTexts& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            // A number as it stands, without blanks (the conversion ignores none inside, the
+            // reader would split at them); a name encoded.
+            std::string cell = c == 0 ? row[c] : TrimInputBlanks(row[c]);
+            text += c == 0 || !NumberAsTyped(cell) ? EncodeGridCell(cell) : cell;
+            text += ' ';
+        }
+    for (const std::string& r : matrixTriangle) {
+        text += ' ';
+        text += r.empty() ? std::string("%") : EncodeGridCell(TrimInputBlanks(r));
+    }
+    return text;
+}
+
+GridDataValues ReadGridData(std::string_view content, int fieldTokens, int rows, int triangle)
+{
+    GridDataValues result;
+    std::size_t at = 0;
+    for (int k = 0; k < fieldTokens; ++k) NextToken(content, at, kMaxTokenLength);
+    const auto fail = [&](std::string problem) {
+        GridDataValues failed;
+        failed.Problem = std::move(problem);
+        return failed;
+    };
+    const char* columns[] = {"name", "mean", "standard deviation", "value"};
+    for (int r = 0; r < rows; ++r) {
+        GridRowTexts row;
+        for (int c = 0; c < kGridValueColumns; ++c) {
+            const std::string_view token = NextToken(content, at, kMaxControlFileBytes);
+            const std::string where = std::string("the ") + columns[c] + " in row " + std::to_string(r + 1);
+            if (token.empty()) return fail("the file ends before " + where);
+            if (c == 0) {
+                row[0] = DecodeGridCell(token);
+            } else if (c < 3) {
+                const std::optional<double> value = ParseControlToken(token);
+                if (!value) return fail(std::string(kInvalidNumericInput) + ": " + where);
+                row[static_cast<std::size_t>(c)] = LoadedCellText(*value, token);
+            }
+            // The patient's value is written but not read back.
+        }
+        result.Rows.push_back(std::move(row));
+    }
+    for (int t = 0; t < triangle; ++t) {
+        const std::string_view token = NextToken(content, at, kMaxControlFileBytes);
+        if (token.empty()) return fail("the file ends before the correlation matrix is complete");
+        const std::optional<double> value = ParseControlToken(token);
+        if (!value) return fail(std::string(kInvalidNumericInput) + ": correlation " + std::to_string(t + 1));
+        result.Triangle.push_back(LoadedCellText(*value, token));
+    }
+    return result;
+}
+
+std::string LoadedCellText(double value, std::string_view token)
+{
+    if (NumberAsTyped(token)) return std::string(token);
+    return matrix::RoundTripText(value);
 }
 
 } // namespace tarnwick

@@ -51,3 +51,44 @@ ControlDataValues ReadControlValues(std::string_view content, int count);
 std::string LoadedFieldText(double value, std::string_view token = {});
 
 } // namespace tarnwick
+
+// ---------------------------------------------------------------------------------------------
+// The item grid and the correlation matrix of the programs that use them. After the fields'
+// texts the file holds the grid's rows in use, each cell followed by one blank, then the lower
+// triangle of the correlation matrix, each correlation preceded by one blank:
+//   fields... name mean SD value name mean SD value ... r21 r31 r32 ...
+// A cell is written as it stands (numbers as typed, so that 0.5841 reads back as 0.5841); in
+// a name, blanks, control characters, '%' and bytes above 126 are written as %XX, and an empty
+// cell as a lone '%', so that every cell is one token. The older files' three-decimal
+// correlations (" 0.584") have the same layout and read the same way.
+namespace tarnwick {
+
+inline constexpr int kGridValueColumns = 4; // name, mean, SD, the patient's value
+using GridRowTexts = std::array<std::string, kGridValueColumns>;
+
+// One cell as the file keeps it (see above); DecodeGridCell reverses it. A token that is not
+// a valid encoding (a '%' not followed by two hex digits) decodes as written.
+std::string EncodeGridCell(std::string_view text);
+std::string DecodeGridCell(std::string_view token);
+
+// The grid's rows and the matrix's lower triangle as the file keeps them after the fields
+// (matrixTriangle: the strict lower triangle as entered, row by row, r21, r31, r32, ...).
+std::string GridDataText(const std::vector<GridRowTexts>& rows, const std::vector<std::string>& matrixTriangle);
+
+// What a file holds after its first `fieldTokens` tokens (the fields in use, read as
+// ReadControlValues reads them): `rows` grid rows and `triangle` correlations. The names,
+// means and SDs come back as written; the patient's values are not read back (left empty).
+// A mean or SD that is not a number (by ParseControlToken) makes the file invalid, as do
+// missing tokens; Problem then says what is wrong and nothing is returned.
+struct GridDataValues {
+    std::vector<GridRowTexts> Rows;
+    std::vector<std::string> Triangle;
+    std::string Problem; // "" when read
+};
+GridDataValues ReadGridData(std::string_view content, int fieldTokens, int rows, int triangle);
+
+// A stored number as a grid cell shows it: the token itself when it is in the fields' syntax
+// (digits, one point, a leading minus), else the shortest such text of the same value.
+std::string LoadedCellText(double value, std::string_view token);
+
+} // namespace tarnwick

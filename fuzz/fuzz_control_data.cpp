@@ -1,4 +1,5 @@
 // Fuzz target: the control-data file's reader, on any file content, and its token parser.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Require(back.has_value() && (shown == token ? *back == value : true));
             }
         }
+    }
+    // The item grid and the correlations after the fields: read whole or not at all, every
+    // mean and SD a number, and what is read is written and read back unchanged.
+    for (const auto [fields, rows, triangle] : {std::array{2, 3, 3}, std::array{3, 1, 0}, std::array{0, 2, 1}}) {
+        const GridDataValues grid = ReadGridData(content, fields, rows, triangle);
+        if (!grid.Problem.empty()) {
+            Require(grid.Rows.empty() && grid.Triangle.empty());
+            continue;
+        }
+        Require(grid.Rows.size() == static_cast<std::size_t>(rows));
+        Require(grid.Triangle.size() == static_cast<std::size_t>(triangle));
+        for (const GridRowTexts& row : grid.Rows)
+            for (const std::size_t c : {1, 2}) {
+                const std::optional<double> number = ParseControlToken(row[c]);
+                Require(number && std::isfinite(*number));
+            }
+        std::string written;
+        for (int k = 0; k < fields; ++k) written += "1 ";
+        const GridDataValues back = ReadGridData(written + GridDataText(grid.Rows, grid.Triangle), fields, rows, triangle);
+        Require(back.Problem.empty() && back.Rows == grid.Rows && back.Triangle == grid.Triangle);
     }
     const std::optional<double> token = ParseControlToken(content);
     Require(!token || std::isfinite(*token));

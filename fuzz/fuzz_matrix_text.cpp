@@ -1,4 +1,5 @@
-// The correlation-matrix reader on arbitrary bytes: a matrix it accepts has a usable shape,
+// The correlation-matrix reader on arbitrary bytes (with or without a size and names asked
+// for, in every layout: full, triangle, names as a header row and first column): a matrix it accepts has a usable shape,
 // its checks and Cholesky root agree, and both written forms read back to the same matrix;
 // read as a pasted block, the text gives cells that are numbers or blanks.
 #include <cstddef>
@@ -41,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!text.empty() && text.front() >= '\x01' && text.front() <= '\x14') {
         options.ExpectedSize = text.front();
         text.remove_prefix(1);
+    } else if (!text.empty() && text.front() >= '\x15' && text.front() <= '\x1F') {
+        // ... or a size and the names of its tests, as the battery command asks: T1, T2, ...
+        options.ExpectedSize = text.front() - 0x13;
+        for (int i = 1; i <= options.ExpectedSize; ++i) options.ExpectedNames.push_back("T" + std::to_string(i));
+        text.remove_prefix(1);
     }
     // The same text pasted as a block: at most 20 x 20 cells, each a number or blank.
     const NumberBlock block = ReadNumberBlock(text);
@@ -60,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(R.Size() >= kMinMatrixSize && R.Size() <= kMaxMatrixSize);
     Check(options.ExpectedSize == 0 || R.Size() == options.ExpectedSize);
     Check(R.Names().empty() || static_cast<int>(R.Names().size()) == R.Size());
+    if (!options.ExpectedNames.empty()) Check(R.Names().empty() || R.Names() == options.ExpectedNames);
 
     const std::string problem = MatrixProblem(R);
     const CholeskyRoot root = Cholesky(R);

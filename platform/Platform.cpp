@@ -17,13 +17,13 @@ std::optional<std::string> Platform::SaveFileName()
     return chosen;
 }
 
-void Platform::PrintText(const std::string& text)
+void Platform::PrintText(const std::string& text, const std::vector<PrintPicture>& pictures)
 {
     if (!HasDefaultPrinter()) {
-        PrintWithDialog(text);
+        PrintWithDialog(text, pictures);
         return;
     }
-    PrintOnDefaultPrinter(text);
+    PrintOnDefaultPrinter(text, pictures);
 }
 
 } // namespace tarnwick::platform

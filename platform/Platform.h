@@ -1,8 +1,12 @@
 #pragma once
 // The desktop services the forms use: message boxes, the open and save dialogs, the printer's
 // text output, the busy cursor, the beep, the program's own folder and its ending.
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/ReportPicture.h"
 
 namespace tarnwick::platform {
 
@@ -12,6 +16,12 @@ inline constexpr const char* kSaveFilter = "*.txt";
 inline constexpr const char* kPrinterFontFamily = "Courier New";
 inline constexpr int kPrinterPointSize = 8;
 inline constexpr double kPrinterMarginMm = 15;
+
+// A picture printed with a text: after the text's first `AfterLine` lines.
+struct PrintPicture {
+    std::size_t AfterLine = 0;
+    ReportPicture Picture;
+};
 
 // The answer to "save the reports first?".
 enum class SaveAnswer { Save, Discard, Cancel };
@@ -44,8 +54,10 @@ public:
     // widths, over-long lines continued below (broken at a blank where there is one), a new
     // page when a line would not fit; margins of 15 mm, the date at the head of each page
     // and its number at the foot. Without a default printer the print dialog chooses the
-    // printer (or a PDF file); cancelling it prints nothing.
-    void PrintText(const std::string& text);
+    // printer (or a PDF file); cancelling it prints nothing. Each picture is printed after its
+    // line, as wide as its natural size allows within the page, on the next page when the
+    // rest of the page is too short for it.
+    void PrintText(const std::string& text, const std::vector<PrintPicture>& pictures = {});
 
     // Hourglass cursor on or off.
     virtual void SetBusyCursor(bool busy) = 0;
@@ -66,9 +78,9 @@ protected:
     virtual std::string DocumentsFolder() = 0;
     virtual bool HasDefaultPrinter() = 0;
     // Text output on the default printer, known to exist.
-    virtual void PrintOnDefaultPrinter(const std::string& text) = 0;
+    virtual void PrintOnDefaultPrinter(const std::string& text, const std::vector<PrintPicture>& pictures) = 0;
     // The print dialog, then the text on the printer chosen; nothing when it is cancelled.
-    virtual void PrintWithDialog(const std::string& text) = 0;
+    virtual void PrintWithDialog(const std::string& text, const std::vector<PrintPicture>& pictures) = 0;
 
 private:
     std::string lastSaveName_ = kDefaultSaveName;

@@ -125,6 +125,52 @@ std::vector<PrintPage> LayoutPrintText(const QString& text, const PrintMetrics& 
     return writer.Finish();
 }
 
+namespace {
+
+// The marker of a picture's room: the object replacement character and the picture's number,
+// which no report holds (the viewer keeps the character out of its text).
+QString PictureMarker(std::size_t index) { return QChar(QChar::ObjectReplacementCharacter) + QString::number(index); }
+
+} // namespace
+
+QString TextWithPictureRoom(const QString& text, const std::vector<PictureRoom>& rooms, const PrintMetrics& metrics)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    const bool endsWithLineEnd = text.endsWith(QLatin1Char('\n'));
+    if (endsWithLineEnd) lines.removeLast();
+    const auto linesPerPage = static_cast<std::size_t>(std::max(1.0, std::floor(metrics.PageHeight / metrics.LineHeight)));
+    QString out;
+    std::size_t next = 0; // lines of `text` written
+    for (std::size_t r = 0; r < rooms.size(); ++r) {
+        const std::size_t after = std::min<std::size_t>(rooms[r].AfterLine, static_cast<std::size_t>(lines.size()));
+        for (; next < after; ++next) out += lines[static_cast<qsizetype>(next)] + QLatin1Char('\n');
+        // Where the marker would stand on its page, laid out as the whole text will be.
+        const std::vector<PrintPage> pages = LayoutPrintText(out + PictureMarker(r), metrics);
+        std::size_t row = 0;
+        if (!pages.empty())
+            for (std::size_t l = 0; l < pages.back().size(); ++l)
+                if (PictureAt(pages.back()[l]) == r) row = l;
+        const auto height = static_cast<std::size_t>(std::max(1, rooms[r].Lines));
+        if (row > 0 && row + height > linesPerPage) out += QLatin1Char('\f');
+        out += PictureMarker(r) + QLatin1Char('\n');
+        for (std::size_t l = 1; l < height; ++l) out += QLatin1Char('\n');
+    }
+    for (; next < static_cast<std::size_t>(lines.size()); ++next) {
+        out += lines[static_cast<qsizetype>(next)];
+        if (next + 1 < static_cast<std::size_t>(lines.size()) || endsWithLineEnd) out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+std::optional<std::size_t> PictureAt(const PrintLine& line)
+{
+    if (line.size() != 1 || !line.front().Text.startsWith(QChar(QChar::ObjectReplacementCharacter))) return std::nullopt;
+    bool ok = false;
+    const qulonglong index = line.front().Text.mid(1).toULongLong(&ok);
+    if (!ok) return std::nullopt;
+    return static_cast<std::size_t>(index);
+}
+
 QString PageFooter(int page, int count)
 {
     return QStringLiteral("Page %1 of %2").arg(QLocale::c().toString(page), QLocale::c().toString(count));

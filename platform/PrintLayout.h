@@ -1,6 +1,8 @@
 #pragma once
 // Page layout of the printer's text output.
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -30,6 +32,22 @@ struct PrintMetrics {
 // line), a new page when the next line would not fit. Empty lines at the end
 // of a page are dropped, and so is a last page that only they began.
 std::vector<PrintPage> LayoutPrintText(const QString& text, const PrintMetrics& metrics);
+
+// Room for a picture in a printed text: after the text's first `AfterLine` lines, `Lines` lines high.
+struct PictureRoom {
+    std::size_t AfterLine = 0;
+    int Lines = 1;
+};
+// A picture takes at most this share of a page's height.
+inline constexpr double kPictureShareOfPage = 0.9;
+
+// The text with room for each picture: after its line, a line that holds only its marker
+// (PictureAt) and `Lines` - 1 empty lines, moved to a new page (a form feed) where the rest of
+// the page would not hold them. Rooms in the order of their lines.
+QString TextWithPictureRoom(const QString& text, const std::vector<PictureRoom>& rooms, const PrintMetrics& metrics);
+
+// The picture whose room a laid-out line begins, if it is such a line.
+std::optional<std::size_t> PictureAt(const PrintLine& line);
 
 // The foot of printed page `page` of `count`: "Page 1 of 3".
 QString PageFooter(int page, int count);

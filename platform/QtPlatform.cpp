@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QDate>
@@ -134,24 +135,25 @@ QString PrintDate() { return QLocale::c().toString(QDate::currentDate(), QString
 
 } // namespace
 
-void QtPlatform::PrintOnDefaultPrinter(const std::string& text)
+void QtPlatform::PrintOnDefaultPrinter(const std::string& text, const std::vector<PrintPicture>& pictures)
 {
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
     printer.setDocName(QApplication::applicationName());
-    if (!PrintTextOn(printer, text, PrintDate())) Error(kNoPrinterMessage);
+    if (!PrintTextOn(printer, text, PrintDate(), pictures)) Error(kNoPrinterMessage);
 }
 
-void QtPlatform::PrintWithDialog(const std::string& text)
+void QtPlatform::PrintWithDialog(const std::string& text, const std::vector<PrintPicture>& pictures)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QApplication::applicationName());
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (!PrintTextOn(printer, text, PrintDate())) Error("The printer could not be opened.");
+    if (!PrintTextOn(printer, text, PrintDate(), pictures)) Error("The printer could not be opened.");
 }
 
-bool PrintTextOn(QPrinter& printer, const std::string& text, const QString& date)
+bool PrintTextOn(QPrinter& printer, const std::string& text, const QString& date,
+                 const std::vector<PrintPicture>& pictures)
 {
     // At least 15 mm on every side, more where the printer cannot print so near the edge.
     const QMarginsF asked(kPrinterMarginMm, kPrinterMarginMm, kPrinterMarginMm, kPrinterMarginMm);
@@ -177,7 +179,20 @@ bool PrintTextOn(QPrinter& printer, const std::string& text, const QString& date
     const double top = 2 * metrics.LineHeight;
     metrics.PageHeight = painter.device()->height() - 4 * metrics.LineHeight;
 
-    const std::vector<PrintPage> pages = LayoutPrintText(QString::fromStdString(text), metrics);
+    // Each picture as large as its natural size within the page's width and most of its height.
+    const double pointsToDevice = painter.device()->logicalDpiY() / 72.0;
+    std::vector<PictureRoom> rooms;
+    std::vector<QSizeF> sizes;
+    for (const PrintPicture& p : pictures) {
+        const QSizeF natural(p.Picture.Width * pointsToDevice, p.Picture.Height * pointsToDevice);
+        const double scale = std::min({1.0, metrics.PageWidth / natural.width(),
+                                       kPictureShareOfPage * metrics.PageHeight / natural.height()});
+        sizes.push_back(natural * scale);
+        rooms.push_back({p.AfterLine, static_cast<int>(std::ceil(natural.height() * scale / metrics.LineHeight))});
+    }
+    const QString laidOut = pictures.empty() ? QString::fromStdString(text)
+                                             : TextWithPictureRoom(QString::fromStdString(text), rooms, metrics);
+    const std::vector<PrintPage> pages = LayoutPrintText(laidOut, metrics);
     for (std::size_t p = 0; p < pages.size(); ++p) {
         if (p > 0) printer.newPage();
         painter.drawText(QPointF(0, fm.ascent()), date);
@@ -185,9 +200,17 @@ bool PrintTextOn(QPrinter& printer, const std::string& text, const QString& date
         painter.drawText(QPointF((metrics.PageWidth - fm.horizontalAdvance(foot)) / 2,
                                  painter.device()->height() - metrics.LineHeight + fm.ascent()),
                          foot);
-        for (std::size_t l = 0; l < pages[p].size(); ++l)
+        for (std::size_t l = 0; l < pages[p].size(); ++l) {
+            if (const std::optional<std::size_t> picture = PictureAt(pages[p][l]); picture && *picture < pictures.size()) {
+                const QRectF area(QPointF(0, top + l * metrics.LineHeight), sizes[*picture]);
+                pictures[*picture].Picture.Paint(painter, area);
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                continue;
+            }
             for (const PrintRun& run : pages[p][l])
                 painter.drawText(QPointF(run.X, top + l * metrics.LineHeight + fm.ascent()), run.Text);
+        }
     }
     return painter.end();
 }

@@ -11,7 +11,9 @@ namespace tarnwick::platform {
 // Writes `text` on `printer` in Courier New 8 pt by the page rules of LayoutPrintText, within
 // margins of at least 15 mm, each page headed by `date` and footed by its number; false when
 // the printer cannot be opened.
-bool PrintTextOn(QPrinter& printer, const std::string& text, const QString& date);
+// Pictures are printed after their lines (Platform::PrintText).
+bool PrintTextOn(QPrinter& printer, const std::string& text, const QString& date,
+                 const std::vector<PrintPicture>& pictures = {});
 
 class QtPlatform : public Platform {
 public:
@@ -30,8 +32,8 @@ protected:
     std::optional<std::string> RunSaveDialog(const std::string& folder, const std::string& offeredName) override;
     std::string DocumentsFolder() override;
     bool HasDefaultPrinter() override;
-    void PrintOnDefaultPrinter(const std::string& text) override;
-    void PrintWithDialog(const std::string& text) override;
+    void PrintOnDefaultPrinter(const std::string& text, const std::vector<PrintPicture>& pictures) override;
+    void PrintWithDialog(const std::string& text, const std::vector<PrintPicture>& pictures) override;
 };
 
 } // namespace tarnwick::platform

@@ -1,5 +1,8 @@
 #include "platform/RecordingPlatform.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/PrintLayout.h"
 
 namespace tarnwick::platform {
@@ -65,13 +68,13 @@ std::optional<std::string> RecordingPlatform::OpenFileName(const std::string& ca
     return path;
 }
 
-void RecordingPlatform::PrintWithDialog(const std::string& text)
+void RecordingPlatform::PrintWithDialog(const std::string& text, const std::vector<PrintPicture>& pictures)
 {
     ++PrintDialogs;
-    if (PrintDialogAccepted) PrintOnDefaultPrinter(text);
+    if (PrintDialogAccepted) PrintOnDefaultPrinter(text, pictures);
 }
 
-void RecordingPlatform::PrintOnDefaultPrinter(const std::string& text)
+void RecordingPlatform::PrintOnDefaultPrinter(const std::string& text, const std::vector<PrintPicture>& pictures)
 {
     PrintMetrics metrics;
     metrics.Width = [](const QString& s) { return static_cast<double>(s.size()); };
@@ -79,10 +82,23 @@ void RecordingPlatform::PrintOnDefaultPrinter(const std::string& text)
     metrics.PageWidth = PrinterColumns;
     metrics.LineHeight = 1;
     metrics.PageHeight = PrinterLines;
-    PrintJob job{kPrinterFontFamily, kPrinterPointSize, {}};
-    for (const PrintPage& page : LayoutPrintText(QString::fromStdString(text), metrics)) {
+    PrintJob job{kPrinterFontFamily, kPrinterPointSize, {}, pictures};
+    // A character of Courier 8 pt is 4.8 points wide, a line about 9 points high.
+    std::vector<PictureRoom> rooms;
+    for (const PrintPicture& p : pictures) {
+        const double scale = std::min({1.0, PrinterColumns * 4.8 / p.Picture.Width,
+                                       kPictureShareOfPage * PrinterLines * 9.0 / p.Picture.Height});
+        rooms.push_back({p.AfterLine, static_cast<int>(std::ceil(p.Picture.Height * scale / 9.0))});
+    }
+    const QString laidOut = pictures.empty() ? QString::fromStdString(text)
+                                             : TextWithPictureRoom(QString::fromStdString(text), rooms, metrics);
+    for (const PrintPage& page : LayoutPrintText(laidOut, metrics)) {
         std::vector<std::string> lines;
-        for (const QString& line : FixedPitchLines(page)) lines.push_back(line.toStdString());
+        const std::vector<QString> fixed = FixedPitchLines(page);
+        for (std::size_t l = 0; l < fixed.size(); ++l) {
+            const std::optional<std::size_t> picture = PictureAt(page[l]);
+            lines.push_back(picture ? "[picture " + std::to_string(*picture + 1) + "]" : fixed[l].toStdString());
+        }
         job.Pages.push_back(std::move(lines));
     }
     PrintJobs.push_back(std::move(job));

@@ -21,11 +21,13 @@ public:
         BoxKind Kind;
         std::string Text;
     };
-    // One print job: font asked for and the pages as lines of text.
+    // One print job: font asked for and the pages as lines of text; a picture's room begins
+    // with the line "[picture N]" (N from 1), followed by its empty lines.
     struct PrintJob {
         std::string FontFamily;
         int PointSize = 0;
         std::vector<std::vector<std::string>> Pages;
+        std::vector<PrintPicture> Pictures;
     };
 
     void Warning(const std::string& text) override;
@@ -71,8 +73,8 @@ protected:
     std::optional<std::string> RunSaveDialog(const std::string& folder, const std::string& offeredName) override;
     std::string DocumentsFolder() override { return Documents; }
     bool HasDefaultPrinter() override { return PrinterPresent; }
-    void PrintOnDefaultPrinter(const std::string& text) override;
-    void PrintWithDialog(const std::string& text) override;
+    void PrintOnDefaultPrinter(const std::string& text, const std::vector<PrintPicture>& pictures) override;
+    void PrintWithDialog(const std::string& text, const std::vector<PrintPicture>& pictures) override;
 
 private:
     void Record(BoxKind kind, const std::string& text);

@@ -1,9 +1,15 @@
 #include "results/TemplateResults.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QCloseEvent>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QTextObjectInterface>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -31,7 +37,60 @@ namespace {
 constexpr int kClientWidth = 792;
 constexpr int kClientHeight = 554;
 
+// A picture in the text area: an object character on a line of its own, its format naming the picture.
+constexpr int kPictureObject = QTextFormat::UserObject + 1;
+constexpr int kPictureNumber = QTextFormat::UserProperty + 1;
+
+bool IsPictureLine(const QString& text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(),
+                                          [](QChar c) { return c == QChar::ObjectReplacementCharacter; });
+}
+
 } // namespace
+
+// Sizes and paints the pictures of the text area: as large as their natural size (a point a
+// pixel at 96 dpi) within the area's width.
+class PictureObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    PictureObject(QPlainTextEdit* edit, const std::vector<platform::ReportPicture>& pictures)
+        : QObject(edit), edit_(edit), pictures_(pictures)
+    {
+    }
+
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
+    {
+        const platform::ReportPicture* picture = Find(format);
+        if (!picture) return {1, 1};
+        const QSizeF natural(picture->Width * 96 / 72, picture->Height * 96 / 72);
+        const double room = std::max(100, edit_->viewport()->width() - 24);
+        return natural * std::min(1.0, room / natural.width());
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
+    {
+        if (const platform::ReportPicture* picture = Find(format)) {
+            painter->save();
+            picture->Paint(*painter, rect);
+            painter->restore();
+        }
+    }
+
+private:
+    const platform::ReportPicture* Find(const QTextFormat& format) const
+    {
+        const int number = format.intProperty(kPictureNumber);
+        if (number < 0 || static_cast<std::size_t>(number) >= pictures_.size()) return nullptr;
+        const platform::ReportPicture& picture = pictures_[static_cast<std::size_t>(number)];
+        return picture ? &picture : nullptr;
+    }
+
+    QPlainTextEdit* edit_;
+    const std::vector<platform::ReportPicture>& pictures_;
+};
 
 std::vector<QString> TextAreaLines(const QString& text)
 {
@@ -111,6 +170,8 @@ TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* 
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     memoResults->setPalette(palette);
     EndTextDragsCleanly(memoResults);
+    pictureHandler_ = new PictureObject(memoResults, pictures_);
+    memoResults->document()->documentLayout()->registerHandler(kPictureObject, pictureHandler_);
 
     Panel2 = new QFrame(client);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -148,8 +209,65 @@ TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* 
 std::vector<std::string> TfrmTemplateResults::ResultLines() const
 {
     std::vector<std::string> lines;
-    for (const QString& line : TextAreaLines(memoResults->toPlainText())) lines.push_back(line.toStdString());
+    for (const QString& line : TextAreaLines(ReportText())) lines.push_back(line.toStdString());
     return lines;
+}
+
+QString TfrmTemplateResults::ReportText() const
+{
+    if (pictures_.empty()) return memoResults->toPlainText();
+    QStringList lines;
+    for (QTextBlock block = memoResults->document()->begin(); block.isValid(); block = block.next()) {
+        QString text = block.text();
+        if (IsPictureLine(text)) continue;
+        text.remove(QChar::ObjectReplacementCharacter);
+        lines.push_back(text);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::vector<platform::PrintPicture> TfrmTemplateResults::PlacedPictures() const
+{
+    std::vector<platform::PrintPicture> placed;
+    if (pictures_.empty()) return placed;
+    std::size_t line = 0;
+    for (QTextBlock block = memoResults->document()->begin(); block.isValid(); block = block.next()) {
+        if (!IsPictureLine(block.text())) {
+            ++line;
+            continue;
+        }
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const int number = format.intProperty(kPictureNumber);
+            if (format.objectType() != kPictureObject || number < 0 || static_cast<std::size_t>(number) >= pictures_.size())
+                continue;
+            for (int c = 0; c < it.fragment().length(); ++c) placed.push_back({line, pictures_[static_cast<std::size_t>(number)]});
+        }
+    }
+    return placed;
+}
+
+std::vector<platform::ReportPicture> TfrmTemplateResults::Pictures() const
+{
+    std::vector<platform::ReportPicture> pictures;
+    for (platform::PrintPicture& p : PlacedPictures()) pictures.push_back(std::move(p.Picture));
+    return pictures;
+}
+
+std::vector<std::string> TfrmTemplateResults::PictureFileNames(const std::string& reportPath, std::size_t count)
+{
+    const std::filesystem::path report(reportPath);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::filesystem::path name = report;
+        std::string stem = report.stem().string();
+        if (i > 0) stem.append("-").append(std::to_string(i + 1));
+        // A report saved as .svg keeps its name: its picture goes beside it under another.
+        if (report.extension() == ".svg") stem += "-chart";
+        name.replace_filename(stem + ".svg");
+        names.push_back(name.string());
+    }
+    return names;
 }
 
 void TfrmTemplateResults::AddResultLines(const std::vector<std::string>& lines)
@@ -163,7 +281,23 @@ void TfrmTemplateResults::AddResultLines(const std::vector<std::string>& lines)
     }
     QTextCursor cursor(memoResults->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    cursor.insertText(text, QTextCharFormat());
+    memoResults->setTextCursor(cursor);
+    memoResults->ensureCursorVisible();
+}
+
+void TfrmTemplateResults::AddResultLines(const std::vector<std::string>& lines, platform::ReportPicture picture)
+{
+    AddResultLines(lines);
+    if (!picture) return;
+    pictures_.push_back(std::move(picture));
+    QTextCharFormat format;
+    format.setObjectType(kPictureObject);
+    format.setProperty(kPictureNumber, static_cast<int>(pictures_.size() - 1));
+    QTextCursor cursor(memoResults->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+    cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
     memoResults->setTextCursor(cursor);
     memoResults->ensureCursorVisible();
 }
@@ -192,7 +326,7 @@ bool SameFile(const std::string& a, const std::string& b)
 
 bool TfrmTemplateResults::SaveOutput()
 {
-    if (memoResults->toPlainText().trimmed().isEmpty()) {
+    if (ReportText().trimmed().isEmpty()) {
         platform_.Warning(kNothingToSave);
         return false;
     }
@@ -207,12 +341,45 @@ bool TfrmTemplateResults::SaveOutput()
         if (!taken) break;
         platform_.Warning(kNotOverControlData);
     }
-    const QByteArray bytes = CrLfText(memoResults->toPlainText());
+    const QByteArray bytes = CrLfText(ReportText());
     try {
         WriteFileReplacing(*path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const FileOutputError& error) {
         platform_.Error("Could not save the results to " + *path + " (" + error.Reason() + ").");
         return false;
+    }
+    // Each picture beside the report as an SVG, drawn by the same painting as on screen.
+    const std::vector<platform::ReportPicture> pictures = Pictures();
+    const std::vector<std::string> names = PictureFileNames(*path, pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        bool taken = false;
+        if (protectedFiles_)
+            for (const std::string& file : protectedFiles_())
+                if (!file.empty() && SameFile(names[i], file)) taken = true;
+        if (taken) {
+            platform_.Error("The chart was not saved: " + names[i] + " is the control-data file.");
+            return false;
+        }
+        QByteArray svg;
+        {
+            QBuffer buffer(&svg);
+            buffer.open(QIODevice::WriteOnly);
+            QSvgGenerator generator;
+            generator.setOutputDevice(&buffer);
+            generator.setResolution(72);
+            const QSizeF size(pictures[i].Width, pictures[i].Height);
+            generator.setSize(size.toSize());
+            generator.setViewBox(QRectF(QPointF(0, 0), size));
+            QPainter painter(&generator);
+            pictures[i].Paint(painter, QRectF(QPointF(0, 0), size));
+        }
+        try {
+            WriteFileReplacing(names[i], std::string_view(svg.constData(), static_cast<std::size_t>(svg.size())));
+        } catch (const FileOutputError& error) {
+            platform_.Error("The results were saved to " + *path + ", but the chart could not be saved to " +
+                            names[i] + " (" + error.Reason() + ").");
+            return false;
+        }
     }
     memoResults->document()->setModified(false);
     return true;
@@ -220,7 +387,7 @@ bool TfrmTemplateResults::SaveOutput()
 
 bool TfrmTemplateResults::HasUnsavedResults() const
 {
-    return memoResults->document()->isModified() && !memoResults->toPlainText().trimmed().isEmpty();
+    return memoResults->document()->isModified() && !ReportText().trimmed().isEmpty();
 }
 
 bool TfrmTemplateResults::SettleUnsavedResults()
@@ -238,6 +405,7 @@ void TfrmTemplateResults::cmdClearResultsClick()
 {
     if (!SettleUnsavedResults()) return;
     memoResults->clear();
+    pictures_.clear();
     memoResults->document()->setModified(false);
 }
 
@@ -259,16 +427,17 @@ void TfrmTemplateResults::cmdExitClick()
 
 void TfrmTemplateResults::mnuPrintClick()
 {
-    if (memoResults->toPlainText().trimmed().isEmpty()) {
+    if (ReportText().trimmed().isEmpty()) {
         platform_.Warning(kNothingToPrint);
         return;
     }
-    platform_.PrintText((memoResults->toPlainText() + QLatin1Char('\n')).toStdString());
+    platform_.PrintText((ReportText() + QLatin1Char('\n')).toStdString(), PlacedPictures());
 }
 
 void TfrmTemplateResults::mnuPrintSelectionClick()
 {
-    const QString selection = PlainSelection(memoResults->textCursor().selectedText());
+    QString selection = PlainSelection(memoResults->textCursor().selectedText());
+    selection.remove(QChar::ObjectReplacementCharacter);
     if (selection.isEmpty()) {
         platform_.Warning(kNoSelectionMessage);
         return;
@@ -360,3 +529,5 @@ void TfrmTemplateResults::ShowProgramCaption()
 }
 
 } // namespace tarnwick
+
+#include "TemplateResults.moc"

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include "checks/Metrics_Papers.h"
+#include "platform/Platform.h"
+#include "platform/ReportPicture.h"
 
 class QAction;
 class QFrame;
@@ -17,12 +19,9 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QTextBlock;
 
 namespace tarnwick {
-
-namespace platform {
-class Platform;
-}
 
 inline constexpr const char* kExitQuestion = "Exit from program?";
 inline constexpr const char* kNoSelectionMessage = "You have not selected any text.";
@@ -67,10 +66,22 @@ public:
     // save that did not happen.
     bool SettleUnsavedResults();
 
-    // The text area's lines (TextAreaLines).
+    // The text area's lines (TextAreaLines), without the pictures.
     std::vector<std::string> ResultLines() const;
+    // The text area's text as it is saved and printed: the pictures' lines left out.
+    QString ReportText() const;
     // Adds lines at the end of the text area.
     void AddResultLines(const std::vector<std::string>& lines);
+    // Adds a report's lines with its picture: the picture is shown under the text area while
+    // the report is in view, printed after the report's lines, and Save Output writes it beside
+    // the results file as an SVG of the same base name ("results.svg"; with several pictures
+    // "results.svg", "results-2.svg", ...).
+    void AddResultLines(const std::vector<std::string>& lines, platform::ReportPicture picture);
+    // The pictures the text area shows, in their order (a picture whose line was deleted is gone).
+    std::vector<platform::ReportPicture> Pictures() const;
+    // The files beside `reportPath` that Save Output writes the pictures to: the report's name
+    // with ".svg" ("results.txt": "results.svg", then "results-2.svg", ...).
+    static std::vector<std::string> PictureFileNames(const std::string& reportPath, std::size_t count);
 
     QMenuBar* MainMenu1;
     QMenu* mnuPrinterOptions;
@@ -115,6 +126,11 @@ private:
     ProgramIdentity identity_;
     QElapsedTimer shown_;
     bool altAlone_ = false; // Alt pressed with no other key yet
+    // Every picture ever added since the last clearing, by the number its character carries.
+    std::vector<platform::ReportPicture> pictures_;
+    // The pictures of the text area with the line of the saved text each follows.
+    std::vector<platform::PrintPicture> PlacedPictures() const;
+    QObject* pictureHandler_ = nullptr;
 };
 
 } // namespace tarnwick

@@ -5,7 +5,7 @@
 #                                    for the Windows build (scripts/test-windows.sh)
 set -euo pipefail
 packages=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libcli11-dev nlohmann-json3-dev libboost-math-dev libsleef-dev fonts-liberation
+          qt6-base-dev qt6-svg-dev libcli11-dev nlohmann-json3-dev libboost-math-dev libsleef-dev fonts-liberation
           help2man librsvg2-bin dpkg-dev file desktop-file-utils appstream man-db
           libxcb1-dev xvfb xdotool openbox x11-utils)
 if [[ ${1:-} == --windows ]]; then

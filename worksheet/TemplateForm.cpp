@@ -35,6 +35,7 @@
 #include "results/TemplateResults.h"
 #include "controldata/ControlData.h"
 #include "worksheet/KeyInput.h"
+#include "worksheet/MatrixWindow.h"
 
 namespace tarnwick {
 
@@ -284,6 +285,10 @@ void TfrmTemplate::FormCreate()
     PlaceLetterLabel(Label_N, mode_->SampleSizeLetterField());
     PlaceLetterLabel(lbl_r, mode_->CorrelationLetterField());
     PlaceDirectionChoices();
+    PlaceOfferedValues();
+    PlaceChoiceLists();
+    for (int k = 0; k < kInputFieldCount; ++k) Inputs[k]->setText(QString::fromStdString(mode_->DefaultFieldText(k)));
+    EnableItemGrid();
     LoadPreviousData();
 }
 
@@ -296,6 +301,11 @@ void TfrmTemplate::FormShow()
     raise();
     activateWindow();
     const int s = SavedInputCount;
+    if (ItemGrid && s >= InputCount && !gridCaptions_.empty()) {
+        // The controls' figures are in: the next patient's values come first.
+        SelectGridCell(0, kGridValueColumns - 1);
+        return;
+    }
     if (s >= 1 && s <= 7) {
         QLineEdit* field = Inputs[s]->isVisibleTo(this) ? Inputs[s] : Inputs[s - 1];
         field->setFocus();
@@ -399,6 +409,19 @@ bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event)
     }
     for (int k = 0; k < kInputFieldCount; ++k)
         if (watched == Inputs[k]) return FilterInputEvent(k, event);
+    // A list of offered values hands its keys to its field directly, past the field's filter.
+    for (const QComboBox* list : OfferedLists)
+        if (watched == list && type == QEvent::KeyPress) {
+            // Tab from the list, not from its field (which would start from the field's place).
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                return FocusBeside(const_cast<QComboBox*>(list),
+                                   key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            for (int k = 0; k < kInputFieldCount; ++k)
+                if (list->lineEdit() == Inputs[k]) return FilterInputEvent(k, event);
+        }
+    if (watched == grdData && type == QEvent::KeyPress) return FilterGridKey(static_cast<QKeyEvent*>(event));
     return QWidget::eventFilter(watched, event);
 }
 
@@ -674,6 +697,7 @@ void TfrmTemplate::LoadPreviousData()
             } else {
                 for (std::size_t k = 0; k < read.Values.size(); ++k)
                     Inputs[k]->setText(QString::fromStdString(LoadedFieldText(read.Values[k], read.Tokens[k])));
+                if (ItemGrid) LoadGridData(file.Bytes, paths.Load);
             }
         }
     }
@@ -701,7 +725,16 @@ bool TfrmTemplate::SaveCurrentData()
             reason = error.message();
         } else {
             // Written beside the old file and renamed into place, so a failure leaves the old one.
-            WriteFileReplacing(path, ControlDataText(texts));
+            std::string content = ControlDataText(texts);
+            if (ItemGrid) {
+                std::vector<std::string> triangle;
+                const int rows = static_cast<int>(gridCaptions_.size());
+                if (frmMatrix && rows >= 2)
+                    for (int i = 1; i < rows; ++i)
+                        for (int j = 0; j < i; ++j) triangle.push_back(frmMatrix->CellText(i, j));
+                content += GridDataText(GridRows(), triangle);
+            }
+            WriteFileReplacing(path, content);
             return true;
         }
     } catch (const FileOutputError& error) {
@@ -715,6 +748,13 @@ void TfrmTemplate::btnclearDataClick()
 {
     for (QLineEdit* field : Inputs) field->clear();
     memoComments->clear();
+    if (ItemGrid) {
+        for (int r = 0; r < grdData->rowCount(); ++r)
+            for (int c = 0; c < grdData->columnCount(); ++c)
+                if (QTableWidgetItem* item = grdData->item(r, c)) item->setText(QString());
+        if (frmMatrix) frmMatrix->cmdClearMatrixClick();
+    }
+    for (int k = 0; k < kInputFieldCount; ++k) Inputs[k]->setText(QString::fromStdString(mode_->DefaultFieldText(k)));
     const std::string path = DataPaths().Save;
     std::error_code error;
     if (!std::filesystem::is_directory(path, error)) std::filesystem::remove(path, error);
@@ -725,14 +765,18 @@ void TfrmTemplate::cmdComputeClick()
 {
     // The program's own rule, the one the command line uses too: fields in order, the first
     // rejection shown and focused.
-    std::vector<std::string> texts;
-    for (int k = 0; k < InputCount; ++k) texts.push_back(Text(Inputs[k]));
-    for (const QComboBox* choice : DirectionChoices) texts.push_back(choice->currentText().toStdString());
-    const InputVerdict<> verdict = mode_->Check(texts);
-    if (!verdict.Ok) {
-        platform_.Warning(verdict.Message);
-        if (verdict.Field <= InputCount) SelectAfterRejection(verdict.Field - 1);
-        return;
+    if (ItemGrid) {
+        if (!CheckGridEntries()) return;
+    } else {
+        std::vector<std::string> texts;
+        for (int k = 0; k < InputCount; ++k) texts.push_back(Text(Inputs[k]));
+        for (const QComboBox* choice : DirectionChoices) texts.push_back(choice->currentText().toStdString());
+        const InputVerdict<> verdict = mode_->Check(texts);
+        if (!verdict.Ok) {
+            platform_.Warning(verdict.Message);
+            if (verdict.Field <= InputCount) SelectAfterRejection(verdict.Field - 1);
+            return;
+        }
     }
 
     // Keeping the control data for the next start is a convenience: its failure is told,
@@ -766,7 +810,9 @@ void TfrmTemplate::ComposeReport()
     for (int k = 0; k < kInputFieldCount; ++k)
         head.Inputs.push_back({Inputs[k]->isVisibleTo(this), Text(Labels[k]), Text(Inputs[k])});
     head.Limits = static_cast<LimitChoice>(RadioGroup1ItemIndex());
-    frmTemplateResults_->AddResultLines(mode_->ReportLines(head, !frmTemplateResults_->ResultLines().empty()));
+    const std::vector<std::string> lines = mode_->ReportLines(head, !frmTemplateResults_->ResultLines().empty());
+    if (platform::ReportPicture picture = mode_->Picture()) frmTemplateResults_->AddResultLines(lines, std::move(picture));
+    else frmTemplateResults_->AddResultLines(lines);
 }
 
 Forms::Forms() = default;

@@ -19,6 +19,7 @@ class QButtonGroup;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -94,6 +95,11 @@ public:
     // One small choice ("low" or "high") per direction input of the method, beside the field
     // of that task's score: which scores indicate impairment.
     std::vector<QComboBox*> DirectionChoices;
+    // The lists of offered values, one per field that has them (the field is its text).
+    std::vector<QComboBox*> OfferedLists;
+    // The mode's choices below the fields (a prior, for one), with their captions.
+    std::vector<QComboBox*> ChoiceLists;
+    std::vector<QLabel*> ChoiceLabels;
 
     // Selected index of RadioGroup1.
     int RadioGroup1ItemIndex() const;
@@ -138,6 +144,21 @@ public:
     void cmdHelpClick();
     void cmdReturnClick();
 
+    // The item grid (ItemGrid), for a mode that has one: its rows follow the fields that give
+    // their number, its names name the correlation matrix's variables.
+    void EnableItemGrid();
+    void UpdateGridRows();
+    // The texts of the grid's rows in use (name, mean, SD, value).
+    std::vector<GridRowTexts> GridRows() const;
+    // The names of the rows in use for the matrix: each row's name, or its caption when blank.
+    std::vector<std::string> GridNames() const;
+    // Fills the grid from its current cell with a block copied from a spreadsheet: rows of
+    // cells split at tabs (or ';'), names as they are, numbers by the fields' rule. A block
+    // with a value that is no number, or that does not fit, changes nothing and says why.
+    void PasteIntoGrid(const QString& text);
+    // The rows' captions as the grid shows them.
+    const std::vector<std::string>& GridRowCaptions() const { return gridCaptions_; }
+
     void LoadPreviousData();
     // False when the file could not be written (the error box, kControlDataNotKept and the
     // reason, has been shown).
@@ -173,12 +194,25 @@ private:
     void SizeInputs();
     void PlaceDirectionChoices();
     void PlaceLetterLabel(QLabel* letter, int field);
+    void PlaceOfferedValues();
+    void PlaceChoiceLists();
+    // Checks a grid mode's entries; false after the first rejection has been shown and selected.
+    bool CheckGridEntries();
+    bool FilterGridKey(QKeyEvent* key);
+    void LoadGridData(const std::string& bytes, const std::string& path);
+    void SelectGridCell(int row, int column);
+    // Focuses the widget after (or before) `from` in the worksheet's own tab order; false when
+    // `from` is not in it.
+    bool FocusBeside(QWidget* from, bool next);
 
     platform::Platform& platform_;
     std::unique_ptr<WorksheetMode> mode_;
     std::unique_ptr<Notifier> notifier_;
     TfrmTemplateResults* frmTemplateResults_ = nullptr;
     std::array<std::optional<QString>, kInputFieldCount> textAtKeyPress_; // a field's text when a key went down
+    std::vector<std::string> gridCaptions_; // the grid's rows in use
+    std::vector<QWidget*> tabChain_;         // the tab order of a worksheet with lists and the grid
+    class GridCellDelegate;
 };
 
 // The program's two windows, created in start-up order and linked to each other.

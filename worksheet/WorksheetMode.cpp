@@ -1,5 +1,6 @@
 #include "worksheet/WorksheetMode.h"
 
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -101,6 +102,77 @@ std::string OutOfMemoryFailure()
 std::unique_ptr<WorksheetMode> MakeSingleTaskMode(ProgramIdentity identity)
 {
     return std::make_unique<SingleTaskMode>(std::move(identity));
+}
+
+} // namespace tarnwick
+
+namespace tarnwick {
+
+std::string GridCellCaption(const ItemGridLayout& layout, int column, const std::string& rowCaption,
+                            const std::string& name)
+{
+    std::string caption = std::string(layout.ColumnCaptions[static_cast<std::size_t>(column)]) + " of " + rowCaption;
+    const std::string trimmed = TrimInputBlanks(name);
+    if (!trimmed.empty() && trimmed != rowCaption) caption += " (" + trimmed + ")";
+    return caption + ":";
+}
+
+GridNumbers ConvertGridNumbers(const ItemGridLayout& layout, const std::vector<std::string>& captions,
+                               const std::vector<GridRowTexts>& rows)
+{
+    GridNumbers numbers;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::array<double, 3> values{};
+        for (int c = 1; c < kGridValueColumns; ++c) {
+            const std::string label = GridCellCaption(layout, c, captions[r], rows[r][0]);
+            const std::string& text = rows[r][static_cast<std::size_t>(c)];
+            const FieldConversion conversion = ConvertInputField(text, label);
+            std::string problem = conversion.Error ? conversion.Message : std::string();
+            if (problem.empty() && c == 2) problem = PositiveSDProblem(label, conversion.Value, conversion.Text);
+            if (!problem.empty()) {
+                numbers.Verdict.Message = problem;
+                numbers.Verdict.Row = static_cast<int>(r);
+                numbers.Verdict.Column = c;
+                return numbers;
+            }
+            values[static_cast<std::size_t>(c - 1)] = conversion.Value;
+        }
+        numbers.Values.push_back(values);
+    }
+    numbers.Verdict.Ok = true;
+    return numbers;
+}
+
+std::optional<int> CountInField(const std::string& text, int low, int high)
+{
+    const std::string trimmed = TrimInputBlanks(text);
+    if (trimmed.empty() || trimmed.size() > 2 || trimmed.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi(trimmed);
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+CountField CheckCountField(int k, const std::string& caption, const std::string& text, int low, int high,
+                           const std::string& what)
+{
+    CountField count;
+    count.Verdict.Field = k + 1;
+    const FieldConversion conversion = ConvertInputField(text, caption);
+    if (conversion.Error) {
+        count.Verdict.Message = conversion.Message;
+        return count;
+    }
+    if (conversion.Value != std::trunc(conversion.Value) || conversion.Value < low || conversion.Value > high) {
+        count.Verdict.Message = "INPUT ERROR\r(  " + caption + "  " + conversion.Text + "  )\r" + what +
+                                " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                                ".";
+        return count;
+    }
+    count.Value = static_cast<int>(conversion.Value);
+    count.Verdict.Field = 0;
+    count.Verdict.Ok = true;
+    return count;
 }
 
 } // namespace tarnwick

@@ -1,8 +1,11 @@
 // Battery base rates: the patient's counts by hand, the population's "j or more" percentages
 // against independent computations (the binomial for R = I, the one-dimensional integral for
 // equal correlations, exact figures for two tests), reproducibility and the rejections.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
+#include <stdexcept>
 
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/math/distributions/normal.hpp>
@@ -79,37 +82,182 @@ TEST(BatteryPatientTest, CountsAsWorkedByHand)
     EXPECT_EQ(patient.Counts.Pair, 2);
 }
 
+// The battery of `k` tests whose first `low` scores lie at z = -3 and the rest at 0.
+BatteryInputs WithLowCount(int k, int low, const matrix::CorrelationMatrix& R, double cutoff)
+{
+    std::vector<double> z(static_cast<std::size_t>(k), 0.0);
+    for (int i = 0; i < low; ++i) z[static_cast<std::size_t>(i)] = -3;
+    return Battery(z, R, cutoff);
+}
+
 struct PopulationCase {
     int K;
     double R; // equal correlations; 0 is R = I
     double Cutoff;
+    int PatientLow; // the patient's count of abnormally low scores
 };
 
 class BatteryLowPctTest : public ::testing::TestWithParam<PopulationCase> {};
 
 TEST_P(BatteryLowPctTest, AgreesWithTheIndependentComputation)
 {
-    const auto [k, r, cutoff] = GetParam();
-    const matrix::CorrelationMatrix R = Equicorrelated(k, r);
-    BatteryDrawSource source(R, MakeBatteryRule(R, cutoff));
-    const BatteryPopulation population = SimulateBattery(source);
+    const auto [k, r, cutoff, patientLow] = GetParam();
+    const BatteryResult result = ComputeBattery(WithLowCount(k, patientLow, Equicorrelated(k, r), cutoff));
+    const BatteryPopulation& population = result.Population;
     ASSERT_EQ(population.LowPct.size(), static_cast<std::size_t>(k));
     ASSERT_EQ(population.PairPct.size(), static_cast<std::size_t>(k * (k - 1) / 2));
     EXPECT_EQ(population.Draws, kBatteryDraws);
+    EXPECT_EQ(result.Patient.Counts.Low, patientLow);
     const std::vector<double> binomial = BinomialAtLeastPct(k, cutoff / 100);
-    EXPECT_EQ(population.LowPctIndependent.size(), binomial.size());
-    for (int j = 1; j <= k; ++j) {
-        const double exact = r == 0 ? binomial[static_cast<std::size_t>(j - 1)] : EquicorrelatedLowPct(k, r, cutoff, j);
-        EXPECT_NEAR(population.LowPct[static_cast<std::size_t>(j - 1)], exact, Tolerance(exact)) << "j = " << j;
-        EXPECT_NEAR(population.LowPctIndependent[static_cast<std::size_t>(j - 1)], binomial[static_cast<std::size_t>(j - 1)], 1e-9);
+    ASSERT_EQ(population.LowPctIndependent.size(), binomial.size());
+    std::vector<double> simulated = population.LowPct;
+    if (r == 0) {
+        // Uncorrelated tests take the exact binomial figures; the draws must agree with them too.
+        EXPECT_TRUE(result.LowExact);
+        EXPECT_EQ(population.LowPct, population.LowPctIndependent);
+        const matrix::CorrelationMatrix R(k);
+        simulated = SimulateBatteryOnDriver(BatteryDrawSource(R, MakeBatteryRule(R, cutoff))).LowPct;
+    } else {
+        EXPECT_FALSE(result.LowExact);
     }
+    for (int j = 1; j <= k; ++j) {
+        const auto s = static_cast<std::size_t>(j - 1);
+        const double exact = r == 0 ? binomial[s] : EquicorrelatedLowPct(k, r, cutoff, j);
+        EXPECT_NEAR(simulated[s], exact, Tolerance(exact)) << "j = " << j;
+        EXPECT_NEAR(population.LowPctIndependent[s], binomial[s], 1e-9);
+    }
+    const double atCount = patientLow == 0 ? 100 : population.LowPct[static_cast<std::size_t>(patientLow - 1)];
+    EXPECT_EQ(result.LowPctPatient, atCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BatteryLowPctTest,
-                         ::testing::Values(PopulationCase{2, 0, 5}, PopulationCase{5, 0, 15.87},
-                                           PopulationCase{12, 0, 1}, PopulationCase{3, 0.3, 5},
-                                           PopulationCase{8, 0.6, 10}, PopulationCase{12, 0.5, 2.5},
-                                           PopulationCase{4, 0.8, 1}, PopulationCase{10, 0.2, 15.87}));
+                         ::testing::Values(PopulationCase{2, 0, 5, 0}, PopulationCase{5, 0, 15.87, 2},
+                                           PopulationCase{12, 0, 1, 1}, PopulationCase{3, 0.3, 5, 3},
+                                           PopulationCase{8, 0.6, 10, 0}, PopulationCase{12, 0.5, 2.5, 4},
+                                           PopulationCase{4, 0.8, 1, 2}, PopulationCase{10, 0.2, 15.87, 6}));
+
+// An independent simulation of all three families for a general R: its own generator, its own
+// Cholesky root, and the definitions written out plainly.
+struct Families {
+    std::vector<double> Low, DeviationLow, DeviationTwoTailed, Pair;
+};
+Families PlainSimulation(const matrix::CorrelationMatrix& R, double cutoff, int draws)
+{
+    const int k = R.Size();
+    const boost::math::normal standard;
+    const double zCrit = boost::math::quantile(standard, cutoff / 100);
+    const double z2 = boost::math::quantile(standard, 1 - cutoff / 200);
+    std::vector<std::vector<double>> L(static_cast<std::size_t>(k), std::vector<double>(static_cast<std::size_t>(k)));
+    const auto at = [&](int i, int j) -> double& { return L[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
+    for (int j = 0; j < k; ++j) {
+        double d = R(j, j);
+        for (int m = 0; m < j; ++m) d -= at(j, m) * at(j, m);
+        at(j, j) = std::sqrt(d);
+        for (int i = j + 1; i < k; ++i) {
+            double v = R(i, j);
+            for (int m = 0; m < j; ++m) v -= at(i, m) * at(j, m);
+            at(i, j) = v / at(j, j);
+        }
+    }
+    // Var(z_i - mean z) = 1 - (2/k) sum_j r_ij + (1/k^2) sum_jl r_jl, by the definition.
+    std::vector<double> sdDev(static_cast<std::size_t>(k));
+    for (int i = 0; i < k; ++i) {
+        double v = 0;
+        for (int a = 0; a < k; ++a)
+            for (int b = 0; b < k; ++b) v += ((a == i) - 1.0 / k) * ((b == i) - 1.0 / k) * R(a, b);
+        sdDev[static_cast<std::size_t>(i)] = std::sqrt(v);
+    }
+    const int pairs = k * (k - 1) / 2;
+    std::vector<double> low(static_cast<std::size_t>(k) + 1), devLow(low), devTwo(low), pair(static_cast<std::size_t>(pairs) + 1);
+    std::mt19937_64 engine(20261216);
+    std::normal_distribution<double> normal;
+    std::vector<double> e(static_cast<std::size_t>(k)), z(static_cast<std::size_t>(k));
+    for (int d = 0; d < draws; ++d) {
+        for (double& v : e) v = normal(engine);
+        double mean = 0;
+        for (int i = 0; i < k; ++i) {
+            double v = 0;
+            for (int m = 0; m <= i; ++m) v += at(i, m) * e[static_cast<std::size_t>(m)];
+            z[static_cast<std::size_t>(i)] = v;
+            mean += v / k;
+        }
+        int cLow = 0, cDevLow = 0, cDevTwo = 0, cPair = 0;
+        for (int i = 0; i < k; ++i) {
+            const double zi = z[static_cast<std::size_t>(i)], t = (zi - mean) / sdDev[static_cast<std::size_t>(i)];
+            cLow += zi < zCrit;
+            cDevLow += t < zCrit;
+            cDevTwo += std::fabs(t) > z2;
+            for (int l = i + 1; l < k; ++l)
+                cPair += std::fabs(zi - z[static_cast<std::size_t>(l)]) / std::sqrt(2 - 2 * R(i, l)) > z2;
+        }
+        ++low[static_cast<std::size_t>(cLow)];
+        ++devLow[static_cast<std::size_t>(cDevLow)];
+        ++devTwo[static_cast<std::size_t>(cDevTwo)];
+        ++pair[static_cast<std::size_t>(cPair)];
+    }
+    const auto atLeast = [&](const std::vector<double>& exactly) {
+        std::vector<double> pct(exactly.size() - 1);
+        double sum = 0;
+        for (std::size_t n = exactly.size() - 1; n >= 1; --n) pct[n - 1] = 100 * (sum += exactly[n]) / draws;
+        return pct;
+    };
+    return {atLeast(low), atLeast(devLow), atLeast(devTwo), atLeast(pair)};
+}
+
+TEST(BatteryPopulationTest, EveryFamilyAgreesWithAPlainSimulationForAGeneralMatrix)
+{
+    // Correlations of mixed sign and size, as a manual's table has them.
+    matrix::CorrelationMatrix R(6);
+    const double lower[] = {0.62, 0.35, 0.48, 0.10, 0.22, 0.05, -0.15, 0.30, 0.41, 0.55, 0.20, 0.12, 0.28, 0.33, 0.71};
+    for (int i = 1, n = 0; i < 6; ++i)
+        for (int j = 0; j < i; ++j) R.SetPair(i, j, lower[n++]);
+    for (const double cutoff : {2.5, 10.0}) {
+        const BatteryResult result = ComputeBattery(Battery({-2.4, -0.3, 0.8, -1.9, 0.1, -2.2}, R, cutoff));
+        const Families plain = PlainSimulation(R, cutoff, 200000);
+        const BatteryPopulation& p = result.Population;
+        // Past the counts that a few draws in 10^5 reach, the two simulations may differ by a few draws.
+        constexpr double kRareSlack = 0.005;
+        const auto agree = [&](const std::vector<double>& ours, const std::vector<double>& theirs, const char* family) {
+            ASSERT_EQ(ours.size(), theirs.size()) << family;
+            for (std::size_t j = 0; j < ours.size(); ++j)
+                EXPECT_NEAR(ours[j], theirs[j], 1.3 * Tolerance(std::max(ours[j], theirs[j])) + kRareSlack) << family << " j = " << j + 1 << " c = " << cutoff;
+        };
+        agree(p.LowPct, plain.Low, "low");
+        agree(p.DeviationLowPct, plain.DeviationLow, "deviation low");
+        agree(p.DeviationTwoTailedPct, plain.DeviationTwoTailed, "deviation two-tailed");
+        agree(p.PairPct, plain.Pair, "pairs");
+    }
+}
+
+TEST(BatteryPopulationTest, TheDriverGivesTheSequentialFiguresWhateverTheThreads)
+{
+    matrix::CorrelationMatrix R = Equicorrelated(7, 0.45);
+    R.SetPair(6, 1, -0.2);
+    const BatteryDrawSource source(R, MakeBatteryRule(R, 5));
+    BatteryDrawSource sequential = source;
+    const BatteryPopulation plain = SimulateBattery(sequential, 30000);
+    for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+        const BatteryPopulation p = SimulateBatteryOnDriver(source, 30000, threads);
+        EXPECT_EQ(p.LowPct, plain.LowPct) << threads;
+        EXPECT_EQ(p.DeviationLowPct, plain.DeviationLowPct) << threads;
+        EXPECT_EQ(p.DeviationTwoTailedPct, plain.DeviationTwoTailedPct) << threads;
+        EXPECT_EQ(p.PairPct, plain.PairPct) << threads;
+        EXPECT_EQ(p.Draws, 30000);
+    }
+}
+
+TEST(BatteryPopulationTest, ComputeRefusesBadInputsWithTheCheckMessage)
+{
+    BatteryInputs in = Battery({-2, -1, 0.5}, Equicorrelated(3, 0.3));
+    in.R.SetPair(2, 1, 1.2);
+    try {
+        ComputeBattery(in);
+        FAIL() << "computed";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(e.what(), BatteryProblem(in));
+        EXPECT_NE(std::string(e.what()).find("row 3, column 2"), std::string::npos) << e.what();
+    }
+}
 
 TEST(BatteryPopulationTest, TwoTestsHaveExactFamiliesBAndC)
 {
@@ -187,6 +335,14 @@ INSTANTIATE_TEST_SUITE_P(
         RejectionCase{"ZeroSD", [](BatteryInputs& in) { in.Tests[1].SD = 0; }, "The SD of test 2 (T2) must be above 0; it is 0."},
         RejectionCase{"CutoffZero", [](BatteryInputs& in) { in.CutoffPercent = 0; }, "above 0 and below 50; it is 0."},
         RejectionCase{"CutoffFifty", [](BatteryInputs& in) { in.CutoffPercent = 50; }, "it is 50."},
+        RejectionCase{"MeanNotFinite", [](BatteryInputs& in) { in.Tests[0].Mean = INFINITY; },
+                      "The mean of test 1 (T1) is not a finite number."},
+        RejectionCase{"ZScoreOverflows", [](BatteryInputs& in) { in.Tests[0].Score = 1e300; in.Tests[0].SD = 1e-300; },
+                      "The score of test 1 (T1) lies too far from its mean for its SD"},
+        RejectionCase{"CutoffNotFinite", [](BatteryInputs& in) { in.CutoffPercent = std::nan(""); }, "it is nan."},
+        RejectionCase{"NotSymmetric", [](BatteryInputs& in) { in.R.Set(1, 0, 0.4); }, "not symmetric: row 2, column 1"},
+        RejectionCase{"DiagonalNotOne", [](BatteryInputs& in) { in.R.Set(2, 2, 0.9); }, "diagonal of a correlation matrix must be 1"},
+        RejectionCase{"CorrelationOfOne", [](BatteryInputs& in) { in.R.SetPair(2, 0, -1); }, "row 3, column 1 holds -1"},
         RejectionCase{"NotPositiveDefinite", [](BatteryInputs& in) { in.R = Equicorrelated(3, -0.6); },
                       "not positive definite: its leading 3 x 3 block"}),
     [](const auto& info) { return std::string(info.param.Name); });

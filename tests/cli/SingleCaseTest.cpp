@@ -333,12 +333,14 @@ TEST(CliProgramTest, OutOfMemoryIsAPlainMessageAndItsOwnCode)
 #endif
     // Under limits from where the program cannot even load its libraries to where it computes,
     // each run either computes, or says it ran out of memory; it never aborts, and never
-    // names the bare exception. Which limit fails where depends on the threads it can start.
+    // names the bare exception. Which limit fails where depends on the threads it can start,
+    // and on the libraries it loads: where the battery's chart links Qt, those (ICU's data
+    // among them) take about 70 MB of address space before anything is computed.
     const std::string message =
         "tarnwick-cli: out of memory: the computation needs more memory than the system allows this program\n";
     for (const std::string& arguments : {std::string("--mean 100 --sd 15 --n 20 --score 70"), kDissociationArguments}) {
         int outOfMemory = 0;
-        for (int megabytes = 8; megabytes <= 40; megabytes += 2) {
+        for (int megabytes = 8; megabytes <= 120; megabytes += 2) {
             SCOPED_TRACE(arguments + " under " + std::to_string(megabytes) + " MB");
             const Result r = RunProgram(arguments, "", "ulimit -v " + std::to_string(megabytes * 1024) + ";");
             if (r.exitCode == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;

@@ -1,0 +1,59 @@
+#pragma once
+// The profile chart of a battery: the patient's z score on each test (tests down the side,
+// their names beside them), the cut-off line, and the abnormally low tests marked by a filled
+// triangle instead of an open circle, so that it reads the same printed in black and white.
+// Painted with QPainter, onto a widget or a printer page, or into SVG, PNG or PDF.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QRectF>
+#include <QSizeF>
+
+#include "analysis/Battery.h"
+#include "platform/ReportPicture.h"
+
+class QPainter;
+
+namespace tarnwick::chart {
+
+struct ProfilePoint {
+    std::string Name;
+    double Z = 0;
+    bool Low = false; // abnormally low: z below the cut-off
+};
+
+struct ProfileChart {
+    std::string Title;
+    std::vector<ProfilePoint> Points; // in the battery's order, drawn top to bottom
+    double CutoffZ = 0;
+    std::string CutoffLabel; // "Cut-off: 5th percentile (z = -1.64)"
+};
+
+// The chart of one battery's result.
+ProfileChart BatteryProfileChart(const analysis::BatteryInputs& in, const analysis::BatteryResult& result);
+
+// The chart's natural size in points (1/72 inch): wide enough for its names, tall enough for its tests.
+QSizeF ChartSize(const ProfileChart& chart);
+
+// Paints the chart into `area` of `painter` (any device: widget, image, SVG, printer).
+void PaintProfileChart(QPainter& painter, const QRectF& area, const ProfileChart& chart);
+
+// The chart as a picture for the results viewer (shown, printed and saved with its report).
+platform::ReportPicture ChartPicture(const ProfileChart& chart);
+
+enum class ChartFormat { Svg, Png, Pdf };
+
+// The format a file name asks for by its suffix (.svg, .png, .pdf, any case); none for another.
+std::optional<ChartFormat> ChartFormatOf(const std::string& path);
+
+// The chart as the bytes of a file of that format.
+QByteArray RenderChart(const ProfileChart& chart, ChartFormat format);
+
+// Writes the chart to `path` through the project's safe writer, in the format of its suffix.
+// std::invalid_argument for a suffix that is none of the three; FileOutputError when the file
+// cannot be written (what was there is left as it was).
+void WriteChartFile(const ProfileChart& chart, const std::string& path);
+
+} // namespace tarnwick::chart

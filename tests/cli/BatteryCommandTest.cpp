@@ -1,0 +1,235 @@
+// `tarnwick-cli battery`: the files in each form they may take, the report and the JSON
+// against the library's own figures, and the exit codes and messages of bad files and options.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "analysis/Battery.h"
+#include "cli/Battery.h"
+#include "cli/BatteryFiles.h"
+#include "cli/SingleCase.h"
+#include "common/NumberFormat.h"
+#include "tests/cli/CliSupport.h"
+
+namespace {
+
+using namespace tarnwick;
+using namespace tarnwick::cli;
+using namespace tarnwick::cli::test_support;
+
+const char* const kTests = "name,mean,sd,score\n"
+                           "Vocabulary,10,3,4\n"
+                           "Similarities,10,3,9\n"
+                           "Digit Span,10,3,5\n"
+                           "Coding,100,15,62.5\n";
+// The same correlations in every form the command reads.
+const char* const kFull = "1,0.62,0.35,0.1\n0.62,1,0.48,0.22\n0.35,0.48,1,0.05\n0.1,0.22,0.05,1\n";
+const char* const kNamed = ",Vocabulary,Similarities,Digit Span,Coding\n"
+                           "Vocabulary,1,0.62,0.35,0.1\nSimilarities,0.62,1,0.48,0.22\n"
+                           "Digit Span,0.35,0.48,1,0.05\nCoding,0.1,0.22,0.05,1\n";
+const char* const kTriangle = "1\n0.62 1\n0.35 0.48 1\n0.1 0.22 0.05 1\n";
+const char* const kStrictTriangle = "0.62\n0.35,0.48\n0.1,0.22,0.05\n";
+const char* const kSemicolons = "Vocabulary;Similarities;Digit Span;Coding\n1;0,62;0,35;0,1\n0,62;1;0,48;0,22\n"
+                                "0,35;0,48;1;0,05\n0,1;0,22;0,05;1\n";
+const char* const kTestsSemicolons = "Name;Mean;SD;Score\nVocabulary;10;3;4\nSimilarities;10;3;9\n"
+                                     "Digit Span;10;3;5\nCoding;100;15;62,5\n";
+
+class BatteryCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = FreshTestFolder("battery_command"); }
+    std::string File(const std::string& name, const std::string& text)
+    {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    Result Run(const std::string& tests, const std::string& matrix, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args{"battery", "--tests", File("tests.csv", tests), "--correlations",
+                                      File("r.csv", matrix)};
+        args.insert(args.end(), more.begin(), more.end());
+        return Cli(args);
+    }
+    std::filesystem::path dir_;
+};
+
+// The inputs as the library's own readers take them from the files.
+analysis::BatteryInputs ExpectedInputs()
+{
+    analysis::BatteryInputs in;
+    const BatteryTestsRead tests = ReadBatteryTestsText(kTests);
+    EXPECT_TRUE(tests.Ok) << tests.Message;
+    in.Tests = tests.Tests;
+    const matrix::MatrixReadResult R = matrix::ReadMatrixText(kFull);
+    EXPECT_TRUE(R.Ok) << R.Message;
+    in.R = R.Matrix;
+    return in;
+}
+
+TEST_F(BatteryCommandTest, JsonHoldsEveryFigureAtFullPrecision)
+{
+    const Result r = Run(kTests, kFull, {"--json", "--cutoff", "10"});
+    ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    analysis::BatteryInputs in = ExpectedInputs();
+    in.CutoffPercent = 10;
+    const analysis::BatteryResult expected = analysis::ComputeBattery(in);
+    EXPECT_EQ(j["z"].get<std::vector<double>>(), expected.Patient.Z);
+    EXPECT_EQ(j["deviation_t"].get<std::vector<double>>(), expected.Patient.DeviationT);
+    EXPECT_EQ(j["low_count"], 3);
+    EXPECT_EQ(j["deviation_low_count"], expected.Patient.Counts.DeviationLow);
+    EXPECT_EQ(j["deviation_two_tailed_count"], expected.Patient.Counts.DeviationTwoTailed);
+    EXPECT_EQ(j["pair_count"], expected.Patient.Counts.Pair);
+    EXPECT_EQ(j["low_pct"].get<std::vector<double>>(), expected.Population.LowPct);
+    EXPECT_EQ(j["low_pct_independent"].get<std::vector<double>>(), expected.Population.LowPctIndependent);
+    EXPECT_EQ(j["deviation_low_pct"].get<std::vector<double>>(), expected.Population.DeviationLowPct);
+    EXPECT_EQ(j["deviation_two_tailed_pct"].get<std::vector<double>>(), expected.Population.DeviationTwoTailedPct);
+    EXPECT_EQ(j["pair_pct"].get<std::vector<double>>(), expected.Population.PairPct);
+    EXPECT_EQ(j["pair_pct"].size(), 6u);
+    EXPECT_EQ(j["low_pct_patient"].get<double>(), expected.LowPctPatient);
+    EXPECT_EQ(j["deviation_low_pct_patient"].get<double>(), expected.DeviationLowPctPatient);
+    EXPECT_EQ(j["deviation_two_tailed_pct_patient"].get<double>(), expected.DeviationTwoTailedPctPatient);
+    EXPECT_EQ(j["pair_pct_patient"].get<double>(), expected.PairPctPatient);
+    EXPECT_EQ(j["draws"], analysis::kBatteryDraws);
+    EXPECT_EQ(j["cutoff"].get<double>(), 10.0);
+    EXPECT_EQ(j["tests"][3]["name"], "Coding");
+    EXPECT_EQ(j["tests"][3]["score"].get<double>(), 62.5);
+    EXPECT_EQ(j["correlations"][2][1].get<double>(), in.R(2, 1));
+}
+
+TEST_F(BatteryCommandTest, EveryMatrixFormGivesTheSameFigures)
+{
+    const Result reference = Run(kTests, kFull, {"--json"});
+    ASSERT_EQ(reference.exitCode, kExitOk) << reference.err;
+    const std::pair<const char*, const char*> forms[] = {
+        {kTests, kNamed}, {kTests, kTriangle}, {kTests, kStrictTriangle}, {kTestsSemicolons, kSemicolons}};
+    for (const auto& [tests, matrix] : forms) {
+        const Result r = Run(tests, matrix, {"--json"});
+        EXPECT_EQ(r.exitCode, kExitOk) << matrix << r.err;
+        EXPECT_EQ(r.out, reference.out) << matrix;
+    }
+}
+
+TEST_F(BatteryCommandTest, ReportShowsEachTestTheCountsTheTableAndASentencePerFamily)
+{
+    const Result r = Run(kTests, kFull);
+    ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+    const analysis::BatteryResult e = analysis::ComputeBattery(ExpectedInputs());
+    const auto has = [&](const std::string& text) { EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out; };
+    has("TARNWICK-BATTERY.EXE");
+    has("  4. Coding: mean = 100, SD = 15, score = 62.5");
+    has(" Coding          -2.5000      0.6210  yes                 -0.9829  no");
+    has(" Similarities    -0.3333     36.9441  no                   2.2923  large two-tailed (high)");
+    has(" Abnormally low scores (z below -1.6449): 3 of 4");
+    has("   j  Low scores  Binomial rule");
+    has(" 3 abnormally low scores: " + FormatFigure(e.LowPctPatient, '.') + "% of the healthy population would show 3 or "
+        "more (binomial rule: " + FormatFigure(e.Population.LowPctIndependent[2], '.') + "%).");
+    has(" abnormally large pairwise difference");
+    has("from 100000 draws");
+}
+
+struct FailureCase {
+    const char* Name;
+    const char* Tests;
+    const char* Matrix;
+    std::vector<std::string> More;
+    int Exit;
+    const char* Message;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
+
+class BatteryCommandFailureTest : public BatteryCommandTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(BatteryCommandFailureTest, SaysWhatIsWrongAndWritesNothing)
+{
+    const FailureCase& c = GetParam();
+    const std::string chart = (dir_ / "chart.svg").string();
+    std::vector<std::string> more = c.More;
+    const bool asksChart = std::find(more.begin(), more.end(), "--chart") != more.end();
+    if (!asksChart && CanDrawCharts()) more.insert(more.end(), {"--chart", chart});
+    const Result r = Run(c.Tests, c.Matrix, more);
+    EXPECT_EQ(r.exitCode, c.Exit) << r.err;
+    // A build without charts refuses every --chart first.
+    const std::string message = asksChart && !CanDrawCharts() ? kNoChartsMessage : c.Message;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(chart));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BatteryCommandFailureTest,
+    ::testing::Values(
+        FailureCase{"NoSdColumn", "name,mean,score\nA,1,2\nB,1,2\n", kFull, {}, kExitBadInput, "the header has no column sd"},
+        FailureCase{"NotANumber", "name,mean,sd,score\nA,10,3,4\nB,10,three,4\nC,1,1,1\nD,1,1,1\n", kFull, {},
+                    kExitBadInput, "Line 3, column sd (B): \"three\" is not a number."},
+        FailureCase{"NoName", "name,mean,sd,score\nA,10,3,4\n ,10,3,4\n", kFull, {}, kExitBadInput, "Line 3: the test has no name."},
+        FailureCase{"MatrixOfOtherSize", kTests, "1,0.5\n0.5,1\n", {}, kExitBadInput, "r.csv:"},
+        FailureCase{"MatrixNamesOtherTests", kTests,
+                    ",Vocabulary,Fluency,Digit Span,Coding\nVocabulary,1,0.62,0.35,0.1\nFluency,0.62,1,0.48,0.22\n"
+                    "Digit Span,0.35,0.48,1,0.05\nCoding,0.1,0.22,0.05,1\n",
+                    {}, kExitBadInput, "Fluency"},
+        FailureCase{"NotPositiveDefinite", kTests, "1\n0.9 1\n-0.9 0.2 1\n0 0 0 1\n", {}, kExitBadInput,
+                    "not positive definite: its leading 3 x 3 block"},
+        FailureCase{"OneTest", "name,mean,sd,score\nA,10,3,4\n", "1\n", {}, kExitBadInput, "2 to 20 tests; this one has 1."},
+        FailureCase{"CutoffFifty", kTests, kFull, {"--cutoff", "50"}, kExitBadInput, "above 0 and below 50; it is 50."},
+        FailureCase{"CutoffNoNumber", kTests, kFull, {"--cutoff", "five"}, kExitBadInput, "--cutoff: \"five\" is not a number."},
+        FailureCase{"ChartOfAnotherKind", kTests, kFull, {"--chart", "chart.jpg"}, kExitBadInput, "does not end in .svg, .png or .pdf"},
+        FailureCase{"WithSingleCaseOption", kTests, kFull, {"--mean", "3"}, kExitUsage, "cannot be combined with battery"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BatteryCommandTest, MissingFilesAndOptions)
+{
+    Result r = Cli({"battery", "--tests", (dir_ / "none.csv").string(), "--correlations", File("r.csv", kFull)});
+    EXPECT_EQ(r.exitCode, kExitBadInput);
+    EXPECT_NE(r.err.find("cannot read " + (dir_ / "none.csv").string() + ": No such file or directory"), std::string::npos) << r.err;
+    r = Cli({"battery", "--tests", dir_.string(), "--correlations", File("r.csv", kFull)});
+    EXPECT_EQ(r.exitCode, kExitBadInput);
+    EXPECT_NE(r.err.find("Is a directory"), std::string::npos) << r.err;
+    r = Cli({"battery", "--correlations", File("r.csv", kFull)});
+    EXPECT_EQ(r.exitCode, kExitUsage);
+    EXPECT_NE(r.err.find("--tests is required"), std::string::npos) << r.err;
+}
+
+TEST_F(BatteryCommandTest, ChartThatCannotBeWrittenLeavesTheOldFile)
+{
+    if (!CanDrawCharts()) GTEST_SKIP() << "built without charts";
+    const std::string chart = (dir_ / "no folder" / "chart.svg").string();
+    Result r = Run(kTests, kFull, {"--chart", chart});
+    EXPECT_EQ(r.exitCode, kExitWriteError);
+    EXPECT_NE(r.err.find("cannot write the chart to"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    const std::string good = File("chart.svg", "old");
+    r = Run(kTests, kFull, {"--chart", good});
+    ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+    std::ifstream in(good);
+    std::string head;
+    std::getline(in, head);
+    EXPECT_EQ(head.rfind("<?xml", 0), 0u) << head;
+}
+
+TEST(BatteryTestsReaderTest, RefusesMoreTestsThanABatteryHoldsAndTakesColumnsInAnyOrder)
+{
+    std::string text = "score,SD,Name,mean,notes\n";
+    for (int i = 0; i < 21; ++i) text += "5,3,T" + std::to_string(i) + ",10,x\n";
+    BatteryTestsRead read = ReadBatteryTestsText(text);
+    EXPECT_FALSE(read.Ok);
+    EXPECT_NE(read.Message.find("2 to 20 tests; the tests file has more (Line 22 is test 21)"), std::string::npos) << read.Message;
+    read = ReadBatteryTestsText("score,SD,Name,mean,notes\n5,3,A,10,x\n");
+    ASSERT_TRUE(read.Ok) << read.Message;
+    EXPECT_EQ(read.Tests[0].Name, "A");
+    EXPECT_EQ(read.Tests[0].Mean, 10);
+    EXPECT_EQ(read.Tests[0].SD, 3);
+    EXPECT_EQ(read.Tests[0].Score, 5);
+    EXPECT_FALSE(ReadBatteryTestsText("name,mean,sd,score,mean\nA,1,1,1,1\n").Ok);
+    EXPECT_FALSE(ReadBatteryTestsText("").Ok);
+    EXPECT_FALSE(ReadBatteryTestsText("name,mean,sd,score\n").Ok);
+}
+
+} // namespace

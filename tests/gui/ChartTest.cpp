@@ -1,0 +1,216 @@
+// The battery's profile chart: the SVG, PNG and PDF files it writes, and the viewer showing it
+// under its report, printing it after the report and saving it beside the report as an SVG.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QXmlStreamReader>
+
+#include "chart/ProfileChart.h"
+#include "common/FileOutput.h"
+#include "platform/RecordingPlatform.h"
+#include "results/BatteryReport.h"
+#include "results/TemplateResults.h"
+
+using namespace tarnwick;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Three tests, the first and the last abnormally low at a 5% cut-off.
+chart::ProfileChart Chart()
+{
+    analysis::BatteryInputs in;
+    in.Tests = {{"Vocabulary", 10, 3, 4}, {"Digit Span", 10, 3, 9.5}, {"Trail Making B", 100, 15, 70}};
+    in.R = matrix::CorrelationMatrix(3);
+    in.R.SetPair(1, 0, 0.5);
+    in.R.SetPair(2, 0, 0.3);
+    in.R.SetPair(2, 1, 0.4);
+    analysis::BatteryOptions options;
+    options.Draws = 2000;
+    return chart::BatteryProfileChart(in, analysis::ComputeBattery(in, options));
+}
+
+// What an SVG file shows: its texts, its paths (the low tests' triangles), its circles
+// (the other tests' circles) and the x of each vertical dashed line.
+struct SvgContent {
+    QStringList Texts;
+    int Paths = 0, Circles = 0;
+    std::vector<double> DashedVerticals;
+    bool WellFormed = false;
+};
+SvgContent ReadSvg(const QByteArray& bytes)
+{
+    SvgContent svg;
+    QXmlStreamReader xml(bytes);
+    std::vector<bool> dashed{false};
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) dashed.pop_back();
+        if (!xml.isStartElement()) continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        dashed.push_back(dashed.back() || a.hasAttribute(QStringLiteral("stroke-dasharray")));
+        const QStringView name = xml.name();
+        if (name == QStringLiteral("path")) ++svg.Paths;
+        if (name == QStringLiteral("circle") || name == QStringLiteral("ellipse")) ++svg.Circles;
+        if (name == QStringLiteral("polyline") && dashed.back()) {
+            const QStringList points = a.value(QStringLiteral("points")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (points.size() == 2 && points[0].section(QLatin1Char(','), 0, 0) == points[1].section(QLatin1Char(','), 0, 0))
+                svg.DashedVerticals.push_back(points[0].section(QLatin1Char(','), 0, 0).toDouble());
+        }
+        if (name == QStringLiteral("text")) svg.Texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        if (name == QStringLiteral("text")) dashed.pop_back(); // readElementText consumed its end
+    }
+    svg.WellFormed = !xml.hasError();
+    return svg;
+}
+
+} // namespace
+
+class ChartTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void svgHoldsNamesCutoffAndMarkerShapes();
+    void pngAndPdfAreValid();
+    void writesThroughTheSafeWriter();
+    void viewerShowsPrintsAndSavesThePicture();
+    void viewerForgetsADeletedPicture();
+};
+
+void ChartTest::svgHoldsNamesCutoffAndMarkerShapes()
+{
+    const chart::ProfileChart chart = Chart();
+    QCOMPARE(chart.Points.size(), std::size_t{3});
+    QVERIFY(chart.Points[0].Low && !chart.Points[1].Low && chart.Points[2].Low);
+    QCOMPARE(chart.CutoffLabel, std::string("Cut-off: 5th percentile (z = -1.64)"));
+    const SvgContent svg = ReadSvg(chart::RenderChart(chart, chart::ChartFormat::Svg));
+    QVERIFY(svg.WellFormed);
+    for (const char* text : {"Vocabulary", "Digit Span", "Trail Making B", "Cut-off: 5th percentile (z = -1.64)",
+                             "abnormally low (below the cut-off)", "not abnormally low"})
+        QVERIFY2(svg.Texts.contains(QString::fromUtf8(text)), text);
+    // Triangles for the two low tests and the legend's; circles for the other test and the legend's.
+    QCOMPARE(svg.Paths, 3);
+    QCOMPARE(svg.Circles, 2);
+    QCOMPARE(svg.DashedVerticals.size(), std::size_t{1});
+}
+
+void ChartTest::pngAndPdfAreValid()
+{
+    const chart::ProfileChart chart = Chart();
+    QImage png;
+    QVERIFY(png.loadFromData(chart::RenderChart(chart, chart::ChartFormat::Png), "PNG"));
+    const QSizeF natural = chart::ChartSize(chart);
+    QVERIFY(png.width() > natural.width() * 2 && png.height() > natural.height() * 2);
+    // Black marks on white: the chart is drawn, not left blank.
+    int dark = 0;
+    for (int y = 0; y < png.height(); y += 3)
+        for (int x = 0; x < png.width(); x += 3) dark += qGray(png.pixel(x, y)) < 80;
+    QVERIFY(dark > 200);
+    const QByteArray pdf = chart::RenderChart(chart, chart::ChartFormat::Pdf);
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+    QVERIFY(pdf.contains("/Type /Page"));
+}
+
+void ChartTest::writesThroughTheSafeWriter()
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("chart.SVG")).toStdString();
+    std::ofstream(path) << "old";
+    chart::WriteChartFile(Chart(), path);
+    QVERIFY(ReadSvg(QByteArray::fromStdString(ReadFile(path))).WellFormed);
+    const std::string jpg = dir.filePath(QStringLiteral("chart.jpg")).toStdString();
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, chart::WriteChartFile(Chart(), jpg));
+    QVERIFY(!std::filesystem::exists(jpg));
+    const std::string missing = dir.filePath(QStringLiteral("no/chart.png")).toStdString();
+    QVERIFY_THROWS_EXCEPTION(FileOutputError, chart::WriteChartFile(Chart(), missing));
+}
+
+void ChartTest::viewerShowsPrintsAndSavesThePicture()
+{
+    QTemporaryDir dir;
+    platform::RecordingPlatform platform(dir.path().toStdString());
+    TfrmTemplateResults viewer(platform);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    const std::vector<std::string> report{"", "Battery report", " 2 abnormally low scores", ""};
+    viewer.AddResultLines(report, chart::ChartPicture(Chart()));
+    viewer.AddResultLines({"Next report"});
+    QCOMPARE(viewer.ResultLines(), (std::vector<std::string>{"", "Battery report", " 2 abnormally low scores", "",
+                                                             "Next report"}));
+    QCOMPARE(viewer.Pictures().size(), std::size_t{1});
+
+    // Shown under its report: the line after the report is as tall as the picture, and painted.
+    QTextDocument* document = viewer.memoResults->document();
+    const QTextBlock pictureLine = document->findBlockByNumber(4);
+    QCOMPARE(pictureLine.text(), QString(QChar::ObjectReplacementCharacter));
+    const QRectF box = document->documentLayout()->blockBoundingRect(pictureLine);
+    QVERIFY2(box.height() > 200, qPrintable(QString::number(box.height())));
+    const QImage shown = viewer.memoResults->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = static_cast<int>(box.top()); y < std::min<int>(shown.height(), static_cast<int>(box.bottom())); y += 2)
+        for (int x = 0; x < shown.width(); x += 2) dark += qGray(shown.pixel(x, y)) < 80;
+    QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
+
+    // Printed after its report's lines, then the next report.
+    viewer.mnuPrintClick();
+    QCOMPARE(platform.PrintJobs.size(), std::size_t{1});
+    const std::vector<std::string>& page = platform.PrintJobs[0].Pages.at(0);
+    QCOMPARE(page.at(1), std::string("Battery report"));
+    QCOMPARE(page.at(4), std::string("[picture 1]"));
+    QVERIFY(std::find(page.begin() + 5, page.end(), "Next report") != page.end());
+    QCOMPARE(platform.PrintJobs[0].Pictures.size(), std::size_t{1});
+    QCOMPARE(platform.PrintJobs[0].Pictures[0].AfterLine, std::size_t{4});
+
+    // Saved beside the report as an SVG of the same base name; the report holds only text.
+    const std::string path = dir.filePath(QStringLiteral("patient.txt")).toStdString();
+    platform.SavePaths = {path};
+    QVERIFY(viewer.SaveOutput());
+    QCOMPARE(ReadFile(path), std::string("\r\nBattery report\r\n 2 abnormally low scores\r\n\r\nNext report\r\n"));
+    const SvgContent svg = ReadSvg(QByteArray::fromStdString(ReadFile(dir.filePath(QStringLiteral("patient.svg")).toStdString())));
+    QVERIFY(svg.WellFormed);
+    QVERIFY(svg.Texts.contains(QStringLiteral("Trail Making B")));
+    QVERIFY(!viewer.HasUnsavedResults());
+    QVERIFY(platform.Boxes.empty());
+
+    QCOMPARE(TfrmTemplateResults::PictureFileNames("/a/r.txt", 2), (std::vector<std::string>{"/a/r.svg", "/a/r-2.svg"}));
+    QCOMPARE(TfrmTemplateResults::PictureFileNames("/a/r.svg", 1), (std::vector<std::string>{"/a/r-chart.svg"}));
+
+    viewer.memoResults->document()->setModified(false);
+    viewer.cmdClearResultsClick();
+    QVERIFY(viewer.Pictures().empty());
+}
+
+void ChartTest::viewerForgetsADeletedPicture()
+{
+    QTemporaryDir dir;
+    platform::RecordingPlatform platform(dir.path().toStdString());
+    TfrmTemplateResults viewer(platform);
+    viewer.AddResultLines({"Battery report"}, chart::ChartPicture(Chart()));
+    QTextCursor cursor(viewer.memoResults->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QVERIFY(viewer.Pictures().empty());
+    const std::string path = dir.filePath(QStringLiteral("patient.txt")).toStdString();
+    platform.SavePaths = {path};
+    QVERIFY(viewer.SaveOutput());
+    QVERIFY(!std::filesystem::exists(dir.filePath(QStringLiteral("patient.svg")).toStdString()));
+}
+
+QTEST_MAIN(ChartTest)
+#include "ChartTest.moc"

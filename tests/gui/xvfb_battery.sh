@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The battery program in a real X server with a window manager, by real keys and clicks: the
+# number of tests, then the battery typed into the grid with Tab from cell to cell; the matrix
+# typed into the notes, cut with Ctrl+X and pasted with Ctrl+V into the matrix window; Compute;
+# F10 and Enter print (no printer: the print dialog's Enter prints to a PDF in the home
+# folder); Alt+S and Enter save the report with its chart beside it; Exit and Yes. The control
+# data then hold the norms and correlations as typed; a restart finds them, and the next
+# patient's scores alone compute the same report again.
+# The saved report is the one `tarnwick-cli battery` prints for the same files.
+# Usage: xvfb_battery.sh PROGRAM TARNWICK-CLI. Exit code 77 when a tool is missing.
+set -uo pipefail
+program=$1
+cli=$2
+source "$(dirname "$0")/xvfb_common.sh"
+require_tools Xvfb xdotool openbox
+start_xvfb
+start_openbox
+start_program "$program" tarnwick-battery
+wait_for 20 visible "^TARNWICK-BATTERY.EXE" || fail "the worksheet did not appear"
+sleep 0.5
+worksheet=$(window "^TARNWICK-BATTERY.EXE")
+
+# The number of tests, Tab over the cut-off (5) into the grid's first cell, then the rows.
+xdotool type --delay 40 "3"
+xdotool key Tab Tab
+for cell in Memory 100 15 70 Speed 10 3 4.5 Naming 50.25 9.5 48; do
+  xdotool type --delay 40 "$cell"
+  xdotool key Tab
+done
+# The correlations' lower triangle typed into the notes and cut from there: a block copied
+# from another text.
+xdotool mousemove --window "$worksheet" 300 120 click 1
+sleep 0.3
+xdotool type --delay 40 "0.5841"
+xdotool key Return
+xdotool type --delay 40 "0.3 0.25"
+xdotool key ctrl+a ctrl+x
+# The "Correlation matrix..." button: Panel1 at (12, 143), the button at (16, 250) in it.
+xdotool mousemove --window "$worksheet" 120 411 click 1
+wait_for 10 visible "^Correlation matrix$" || fail "the matrix button opened no window"
+sleep 0.5
+xdotool key ctrl+v
+sleep 0.3
+shot battery-matrix
+xdotool key alt+r
+wait_for 10 gone "^Correlation matrix$" || fail "Return did not accept the matrix"
+sleep 0.3
+xdotool key alt+c
+wait_for 60 visible "^Results viewer: TARNWICK-BATTERY.EXE" || fail "the viewer did not appear: $(cat "$work/log")"
+sleep 1
+shot battery-report
+
+xdotool key F10 Return
+wait_for 10 visible "^Print$" || fail "F10, Enter did not print (no print dialog)"
+sleep 0.5
+xdotool key Return
+wait_for 10 gone "^Print$" || fail "the print dialog stayed"
+printed() {
+    pdf=$(ls "$work"/home/*.pdf 2>/dev/null | head -n 1)
+    [[ -n $pdf ]] && grep -aq "/Type /Page" "$pdf"
+}
+for _ in $(seq 50); do printed && break; sleep 0.2; done
+printed || fail "no printed PDF in the home folder"
+xdotool key alt+s
+wait_for 10 visible "^Save" || fail "Alt+S did not open the save dialog"
+sleep 1
+xdotool key Return
+wait_for 10 gone "^Save" || fail "the save dialog stayed"
+wait_for 5 grep -q "TARNWICK-BATTERY" "$work/home/results.txt" || fail "the report was not saved in the home folder"
+wait_for 5 grep -q "<svg" "$work/home/results.svg" || fail "no chart saved beside the report"
+
+xdotool key Tab Return
+wait_for 5 visible "^Confirm$" || fail "Enter on Exit asked nothing"
+xdotool key Return
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "Exit from the viewer, then Yes, left the program running"
+wait "$app" || fail "the program ended with status $?: $(cat "$work/log")"
+
+expected="3 5       Memory 100 15 70 Speed 10 3 4.5 Naming 50.25 9.5 48  0.5841 0.3 0.25"
+data=$(cat "$work/bin/tarnwick-battery.txt" 2>/dev/null)
+[[ $data == "$expected" ]] || fail "control data '$data', expected '$expected'"
+
+# Restart: the norms and correlations are back, the focus is in the first score's cell.
+env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+  QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$work/bin/tarnwick-battery" >"$work/log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 20 visible "^TARNWICK-BATTERY.EXE" || fail "the worksheet did not appear again"
+sleep 0.5
+xdotool type --delay 40 "70"
+xdotool key Down
+xdotool type --delay 40 "4.5"
+xdotool key Down
+xdotool type --delay 40 "48"
+# Alt+C computes with the last score still in its cell's editor.
+xdotool key alt+c
+wait_for 60 visible "^Results viewer: TARNWICK-BATTERY.EXE" || fail "the remembered norms did not compute: $(cat "$work/log")"
+sleep 1
+xdotool key alt+s
+wait_for 10 visible "^Save" || fail "Alt+S did not open the save dialog again"
+sleep 1
+xdotool key ctrl+a
+xdotool type --delay 40 "second.txt"
+xdotool key Return
+wait_for 10 gone "^Save" || fail "the second save dialog stayed"
+wait_for 5 test -s "$work/home/second.txt" || fail "the second report was not saved"
+cmp -s "$work/home/results.txt" "$work/home/second.txt" || fail "the remembered battery gave another report"
+printf '%s\n' name,mean,sd,score Memory,100,15,70 Speed,10,3,4.5 Naming,50.25,9.5,48 >"$work/tests.csv"
+printf '%s\n' 1 0.5841,1 0.3,0.25,1 >"$work/r.csv"
+"$cli" battery --tests "$work/tests.csv" --correlations "$work/r.csv" >"$work/cli.txt" || fail "tarnwick-cli battery failed"
+tr -d '\r' <"$work/home/results.txt" | cmp -s - "$work/cli.txt" || fail "the desktop report differs from tarnwick-cli battery's"
+echo PASS

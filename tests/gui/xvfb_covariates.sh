@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The covariate program in a real X server with a window manager, by real keys and clicks: the
+# sample's size, two tasks chosen in their list, one covariate; the published example typed into
+# the grid with Tab from cell to cell; the correlations typed into the notes, cut with Ctrl+X
+# and pasted with Ctrl+V into the matrix window; Compute; F10 and Enter print (to a PDF in the
+# home folder, no printer here); Alt+S and Enter save; Exit and Yes. The control data then hold
+# every value as typed; a restart finds them, and the patient's values alone compute the same
+# report again. Usage: xvfb_covariates.sh PROGRAM. Exit code 77 when a tool is missing.
+set -uo pipefail
+program=$1 # the second argument, tarnwick-cli, is not used yet
+source "$(dirname "$0")/xvfb_common.sh"
+require_tools Xvfb xdotool openbox
+start_xvfb
+start_openbox
+start_program "$program" tarnwick-covariates
+wait_for 20 visible "^TARNWICK-COVARIATES.EXE" || fail "the worksheet did not appear"
+sleep 0.5
+worksheet=$(window "^TARNWICK-COVARIATES.EXE")
+
+# N, then the tasks' list (1 at first) made 2, the covariates' (1) and the prior's kept.
+xdotool type --delay 40 "28"
+xdotool key Tab ctrl+a
+xdotool type --delay 40 "2"
+xdotool key Tab Tab Tab
+# Task A and task B unnamed, then the covariate.
+for cell in "" 0.16462360325 0.077769503578599 0.028149213 "" 0.1794425697142857 0.10120695700743232 0.10012712 \
+            Age 65.75 4.703229780732637 65; do
+  [[ -n $cell ]] && xdotool type --delay 30 "$cell"
+  xdotool key Tab
+done
+xdotool mousemove --window "$worksheet" 300 120 click 1
+sleep 0.3
+xdotool type --delay 30 "0.584064322729785"
+xdotool key Return
+xdotool type --delay 30 "0.13758577158877125 0.17126878259732223"
+xdotool key ctrl+a ctrl+x
+xdotool mousemove --window "$worksheet" 120 411 click 1
+wait_for 10 visible "^Correlation matrix$" || fail "the matrix button opened no window"
+sleep 0.5
+xdotool key ctrl+v
+sleep 0.3
+shot covariates-matrix
+xdotool key alt+r
+wait_for 10 gone "^Correlation matrix$" || fail "Return did not accept the matrix"
+sleep 0.3
+xdotool key alt+c
+wait_for 60 visible "^Results viewer: TARNWICK-COVARIATES.EXE" || fail "the viewer did not appear: $(cat "$work/log")"
+sleep 1
+shot covariates-report
+
+xdotool key F10 Return
+wait_for 10 visible "^Print$" || fail "F10, Enter did not print (no print dialog)"
+sleep 0.5
+xdotool key Return
+wait_for 10 gone "^Print$" || fail "the print dialog stayed"
+printed() {
+    pdf=$(ls "$work"/home/*.pdf 2>/dev/null | head -n 1)
+    [[ -n $pdf ]] && grep -aq "/Type /Page" "$pdf"
+}
+for _ in $(seq 50); do printed && break; sleep 0.2; done
+printed || fail "no printed PDF in the home folder"
+xdotool key alt+s
+wait_for 10 visible "^Save" || fail "Alt+S did not open the save dialog"
+sleep 1
+xdotool key Return
+wait_for 10 gone "^Save" || fail "the save dialog stayed"
+wait_for 5 grep -q "TARNWICK-COVARIATES" "$work/home/results.txt" || fail "the report was not saved in the home folder"
+
+xdotool key Tab Return
+wait_for 5 visible "^Confirm$" || fail "Enter on Exit asked nothing"
+xdotool key Return
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "Exit from the viewer, then Yes, left the program running"
+wait "$app" || fail "the program ended with status $?: $(cat "$work/log")"
+
+expected="28 2 1      % 0.16462360325 0.077769503578599 0.028149213 % 0.1794425697142857 0.10120695700743232 0.10012712"
+expected+=" Age 65.75 4.703229780732637 65  0.584064322729785 0.13758577158877125 0.17126878259732223"
+data=$(cat "$work/bin/tarnwick-covariates.txt" 2>/dev/null)
+[[ $data == "$expected" ]] || fail "control data '$data', expected '$expected'"
+
+# Restart: the controls' figures are back, the focus is in the first patient's value.
+env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+  QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$work/bin/tarnwick-covariates" >"$work/log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 20 visible "^TARNWICK-COVARIATES.EXE" || fail "the worksheet did not appear again"
+sleep 0.5
+xdotool type --delay 40 "0.028149213"
+xdotool key Down
+xdotool type --delay 40 "0.10012712"
+xdotool key Down
+xdotool type --delay 40 "65"
+xdotool key alt+c
+wait_for 60 visible "^Results viewer: TARNWICK-COVARIATES.EXE" || fail "the remembered controls did not compute: $(cat "$work/log")"
+sleep 1
+xdotool key alt+s
+wait_for 10 visible "^Save" || fail "Alt+S did not open the save dialog again"
+sleep 1
+xdotool key ctrl+a
+xdotool type --delay 40 "second.txt"
+xdotool key Return
+wait_for 10 gone "^Save" || fail "the second save dialog stayed"
+wait_for 5 test -s "$work/home/second.txt" || fail "the second report was not saved"
+cmp -s "$work/home/results.txt" "$work/home/second.txt" || fail "the remembered controls gave another report"
+echo PASS

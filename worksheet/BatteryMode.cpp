@@ -1,0 +1,134 @@
+#include "worksheet/BatteryMode.h"
+
+#include <new>
+
+#include "analysis/Battery.h"
+#include "chart/ProfileChart.h"
+#include "checks/Metrics_Papers.h"
+#include "results/BatteryReport.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr InputDescription kBatteryFields[] = {
+    {"tests", "", kBatteryCountCaption, "", InputRule::Number, true},
+    {"cutoff", "", kBatteryCutoffCaption, "", InputRule::Number, true},
+};
+
+const methods::MethodDescription& BatteryFields()
+{
+    static const methods::MethodDescription description{"battery", "", kBatteryFields, {}, nullptr, nullptr};
+    return description;
+}
+
+constexpr std::array<const char*, kInputFieldCount> kBatteryCaptions{
+    kBatteryCountCaption, kBatteryCutoffCaption, "Input 3", "Input 4", "Input 5", "Input 6 :", "Input 7 :", "Input 8 :",
+};
+
+const ItemGridLayout kBatteryGrid{{"Test", "Mean", "SD", "Patient's score"}, analysis::kBatteryMaxTests};
+
+class BatteryMode final : public WorksheetMode {
+public:
+    explicit BatteryMode(ProgramIdentity identity) : identity_(std::move(identity)) {}
+    const methods::MethodDescription& Method() const override { return BatteryFields(); }
+    const std::array<const char*, kInputFieldCount>& Captions() const override { return kBatteryCaptions; }
+    const ProgramIdentity& Identity() const override { return identity_; }
+    bool UsesLimitChoice() const override { return false; }
+    const ItemGridLayout* Grid() const override { return &kBatteryGrid; }
+
+    std::vector<std::string> GridRowCaptions(const std::vector<std::string>& fields) const override
+    {
+        const std::optional<int> k =
+            fields.empty() ? std::nullopt : CountInField(fields[0], analysis::kBatteryMinTests, analysis::kBatteryMaxTests);
+        std::vector<std::string> captions;
+        for (int i = 1; k && i <= *k; ++i) captions.push_back("Test " + std::to_string(i));
+        return captions;
+    }
+
+    std::vector<std::string> OfferedValues(int field) const override
+    {
+        if (field != 1) return {};
+        return {"1", "2.5", "5", "10", "15.87"};
+    }
+    std::string DefaultFieldText(int field) const override { return field == 1 ? "5" : ""; }
+
+    GridVerdict CheckGrid(const GridEntries& entries) override
+    {
+        const CountField count = CheckCountField(0, kBatteryCountCaption, entries.Fields[0], analysis::kBatteryMinTests,
+                                                 analysis::kBatteryMaxTests, "The number of tests");
+        if (!count.Verdict.Ok) return count.Verdict;
+        GridVerdict verdict;
+        const FieldConversion cutoff = ConvertInputField(entries.Fields[1], kBatteryCutoffCaption);
+        if (cutoff.Error) {
+            verdict.Message = cutoff.Message;
+            verdict.Field = 2;
+            return verdict;
+        }
+        const GridNumbers numbers = ConvertGridNumbers(kBatteryGrid, entries.RowCaptions, entries.Rows);
+        if (!numbers.Verdict.Ok) return numbers.Verdict;
+        if (!entries.MatrixOk) {
+            verdict.Message = entries.MatrixMessage;
+            verdict.InMatrix = true;
+            verdict.MatrixRow = entries.MatrixRow;
+            verdict.MatrixColumn = entries.MatrixColumn;
+            return verdict;
+        }
+        analysis::BatteryInputs in;
+        for (std::size_t r = 0; r < entries.Rows.size(); ++r) {
+            const std::string name = TrimInputBlanks(entries.Rows[r][0]);
+            in.Tests.push_back({name.empty() ? entries.RowCaptions[r] : name, numbers.Values[r][0], numbers.Values[r][1],
+                                numbers.Values[r][2]});
+        }
+        in.R = entries.Matrix;
+        in.CutoffPercent = cutoff.Value;
+        verdict.Message = analysis::BatteryProblem(in);
+        if (!verdict.Message.empty()) {
+            if (!(cutoff.Value > 0 && cutoff.Value < 50)) verdict.Field = 2;
+            return verdict;
+        }
+        inputs_ = std::move(in);
+        verdict.Ok = true;
+        return verdict;
+    }
+
+    std::string Compute() override
+    {
+        try {
+            result_ = analysis::ComputeBattery(inputs_);
+        } catch (const std::bad_alloc&) {
+            return OutOfMemoryFailure();
+        } catch (const std::exception& error) {
+            return EstimationFailureMessage(error.what(), false);
+        }
+        return {};
+    }
+
+    std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
+    {
+        BatteryReportContent content;
+        content.Identity = identity_;
+        content.NotesCaption = head.NotesCaption;
+        content.NotesLines = head.NotesLines;
+        return ComposeBatteryReportLines(content, inputs_, result_, areaHasLines);
+    }
+
+    platform::ReportPicture Picture() const override
+    {
+        return chart::ChartPicture(chart::BatteryProfileChart(inputs_, result_));
+    }
+
+private:
+    ProgramIdentity identity_;
+    analysis::BatteryInputs inputs_;
+    analysis::BatteryResult result_;
+};
+
+} // namespace
+
+std::unique_ptr<WorksheetMode> MakeBatteryMode(ProgramIdentity identity)
+{
+    return std::make_unique<BatteryMode>(std::move(identity));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,432 @@
+// The worksheet's item grid: rows of variables with their names, the controls' means and SDs
+// and the patient's values, typed, pasted and loaded with the input fields' rules, and the
+// correlation matrix of the rows in use.
+#include <algorithm>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "checks/InputChecks.h"
+#include "controldata/ControlData.h"
+#include "matrix/MatrixText.h"
+#include "platform/Platform.h"
+#include "worksheet/KeyInput.h"
+#include "worksheet/MatrixWindow.h"
+#include "worksheet/TemplateForm.h"
+
+namespace tarnwick {
+
+namespace {
+
+// A mean such as 0.16462360325 fits; a page of text does not.
+constexpr int kGridNumberMaxLength = 32;
+constexpr int kGridNameMaxLength = 40;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+} // namespace
+
+// Editors of the grid's cells: the numbers' columns take what the input fields take (the key
+// filter with its warning, pastes by the fields' rule); a validator refuses any other way in
+// (a drop, the middle button, an input method) whole, so nothing becomes another number.
+class TfrmTemplate::GridCellDelegate : public QStyledItemDelegate {
+public:
+    explicit GridCellDelegate(TfrmTemplate* sheet) : QStyledItemDelegate(sheet), sheet_(sheet) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setObjectName(QStringLiteral("GridCellEditor"));
+        if (index.column() == 0) {
+            editor->setMaxLength(kGridNameMaxLength);
+        } else {
+            editor->setMaxLength(kGridNumberMaxLength);
+            editor->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[-.0-9]{0,%1}").arg(kGridNumberMaxLength)), editor));
+            editor->setAcceptDrops(false);
+        }
+        return editor;
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && event->type() == QEvent::KeyPress && editor->validator()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Paste)) {
+                InsertNumber(editor, QApplication::clipboard()->text(QClipboard::Clipboard));
+                return true;
+            }
+            const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
+            if (typed && *typed >= U' ' && FilterNumericKey(*typed) == 0) return true;
+            if (!typed && (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !key->text().isEmpty() &&
+                key->text().at(0).isPrint())
+                return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+    // Ends the editor at once, keeping its text.
+    void Finish(QLineEdit* editor)
+    {
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+private:
+    // A pasted number by the fields' rule: refused whole (with its warning) when it holds a
+    // character the fields refuse, or when it would make the cell too long.
+    void InsertNumber(QLineEdit* editor, const QString& text) const
+    {
+        const std::optional<std::string> accepted = FilterInsertedText(text.toStdString());
+        if (!accepted) return;
+        const int taken = editor->hasSelectedText() ? static_cast<int>(editor->selectedText().size()) : 0;
+        if (editor->text().size() - taken + static_cast<int>(accepted->size()) > kGridNumberMaxLength) {
+            sheet_->platform_.Beep();
+            sheet_->platform_.Warning("The pasted text is too long for a cell of the grid.");
+            return;
+        }
+        editor->insert(Q(*accepted));
+    }
+
+    TfrmTemplate* sheet_;
+};
+
+void TfrmTemplate::EnableItemGrid()
+{
+    const ItemGridLayout* layout = mode_->Grid();
+    if (!layout) return;
+    ItemGrid = true;
+    GridColumnCount = kGridValueColumns;
+    GridRowCount = layout->MaxRows;
+    // Below the fields in use, right of the buttons on the left.
+    const int top = 24 + 40 * (InputCount + static_cast<int>(ChoiceLists.size()));
+    grdData->setGeometry(220, top, Panel1->width() - 220 - 12, Panel1->height() - top - 12);
+    grdData->setColumnCount(kGridValueColumns);
+    QStringList headers;
+    for (const char* caption : layout->ColumnCaptions) headers << QString::fromLatin1(caption);
+    grdData->setHorizontalHeaderLabels(headers);
+    grdData->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < kGridValueColumns; ++c) grdData->setColumnWidth(c, 92);
+    grdData->setItemDelegate(new GridCellDelegate(this));
+    grdData->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+    grdData->setTabKeyNavigation(true);
+    grdData->installEventFilter(this);
+    grdData->setRowCount(0);
+    grdData->show();
+    lblItems->setText(QStringLiteral("Items"));
+    connect(grdData, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == 0 && frmMatrix && item->row() < static_cast<int>(gridCaptions_.size()) &&
+            gridCaptions_.size() >= 2)
+            frmMatrix->SetSize(static_cast<int>(gridCaptions_.size()), GridNames());
+    });
+    for (int k = 0; k < InputCount; ++k) connect(Inputs[k], &QLineEdit::textChanged, this, &TfrmTemplate::UpdateGridRows);
+    // The matrix window exists from the start (its button shows while there are correlations).
+    if (!frmMatrix) EnableMatrixInput(matrix::kMinMatrixSize);
+    UpdateGridRows();
+    // Tab leads through the fields in use (a list in place of its field), the choices, then
+    // into the grid, where it runs from cell to cell, and on to the notes.
+    QWidget* previous = nullptr;
+    const auto chain = [this, &previous](QWidget* next) {
+        if (previous) setTabOrder(previous, next);
+        previous = next;
+        tabChain_.push_back(next);
+    };
+    for (int k = 0; k < InputCount; ++k) {
+        QWidget* field = Inputs[k];
+        chain(qobject_cast<QComboBox*>(field->parentWidget()) ? field->parentWidget() : field);
+    }
+    for (QComboBox* list : ChoiceLists) chain(list);
+    chain(grdData);
+    chain(cmdMatrix);
+    chain(cmdHelp);
+    chain(memoComments);
+}
+
+void TfrmTemplate::UpdateGridRows()
+{
+    if (!mode_->Grid()) return;
+    std::vector<std::string> fields;
+    for (int k = 0; k < InputCount; ++k) fields.push_back(Inputs[k]->text().toStdString());
+    std::vector<std::string> captions = mode_->GridRowCaptions(fields);
+    // While the fields name no valid shape, the grid keeps its rows: a half-typed count does
+    // not throw away what was entered.
+    if (captions.empty() || captions == gridCaptions_) return;
+    gridCaptions_ = std::move(captions);
+    const int rows = static_cast<int>(gridCaptions_.size());
+    {
+        const QSignalBlocker block(grdData);
+        grdData->setRowCount(rows);
+        QStringList labels;
+        for (const std::string& caption : gridCaptions_) labels << Q(caption);
+        grdData->setVerticalHeaderLabels(labels);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < kGridValueColumns; ++c)
+                if (!grdData->item(r, c)) grdData->setItem(r, c, new QTableWidgetItem);
+        if (grdData->currentRow() < 0 || grdData->currentRow() >= rows) grdData->setCurrentCell(0, 0);
+    }
+    // The correlations of the rows in use; one variable alone has none.
+    if (rows >= matrix::kMinMatrixSize) {
+        EnableMatrixInput(rows, GridNames());
+    } else if (cmdMatrix) {
+        cmdMatrix->hide();
+    }
+}
+
+std::vector<GridRowTexts> TfrmTemplate::GridRows() const
+{
+    std::vector<GridRowTexts> rows;
+    for (int r = 0; r < static_cast<int>(gridCaptions_.size()); ++r) {
+        GridRowTexts row;
+        for (int c = 0; c < kGridValueColumns; ++c) {
+            const QTableWidgetItem* item = grdData->item(r, c);
+            row[static_cast<std::size_t>(c)] = item ? item->text().toStdString() : std::string();
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<std::string> TfrmTemplate::GridNames() const
+{
+    std::vector<std::string> names;
+    const std::vector<GridRowTexts> rows = GridRows();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::string name = TrimInputBlanks(rows[r][0]);
+        names.push_back(name.empty() ? gridCaptions_[r] : name);
+    }
+    return names;
+}
+
+void TfrmTemplate::SelectGridCell(int row, int column)
+{
+    grdData->setFocus();
+    grdData->setCurrentCell(row, column);
+    if (QTableWidgetItem* item = grdData->item(row, column)) item->setSelected(true);
+}
+
+bool TfrmTemplate::FilterGridKey(QKeyEvent* key)
+{
+    if (key->matches(QKeySequence::Paste)) {
+        PasteIntoGrid(QApplication::clipboard()->text(QClipboard::Clipboard));
+        return true;
+    }
+    if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
+        for (QTableWidgetItem* item : grdData->selectedItems()) item->setText(QString());
+        return true;
+    }
+    // Enter computes, as in the fields (in a cell being edited it ends the edit).
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // An editor passes its Enter on to the grid after ending the edit: that one only ends it.
+        if (QApplication::focusWidget() != grdData) return false;
+        QTimer::singleShot(0, cmdCompute, [this] {
+            if (isVisible()) cmdCompute->click();
+        });
+        return true;
+    }
+    // A key that would start typing into a number's cell passes the fields' key filter first.
+    const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
+    if (typed && *typed >= U' ' && grdData->currentColumn() > 0 && FilterNumericKey(*typed) == 0) return true;
+    return false;
+}
+
+void TfrmTemplate::PasteIntoGrid(const QString& clipboard)
+{
+    QString text = clipboard;
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    if (text.trimmed().isEmpty()) return;
+    const int rows = static_cast<int>(gridCaptions_.size());
+    const int top = std::max(grdData->currentRow(), 0), left = std::max(grdData->currentColumn(), 0);
+    const auto refuse = [this](const std::string& why) {
+        platform_.Beep();
+        platform_.Warning("The pasted text cannot go into the grid:\r\r" + why);
+    };
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    const QChar separator = text.contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(';');
+    std::vector<std::vector<std::string>> cells;
+    for (const QString& line : lines) {
+        std::vector<std::string> row;
+        for (const QString& cell : line.split(separator)) row.push_back(cell.trimmed().toStdString());
+        cells.push_back(std::move(row));
+    }
+    if (top + static_cast<int>(cells.size()) > rows) return refuse("it has more rows than the grid from the selected cell.");
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        if (left + static_cast<int>(cells[r].size()) > kGridValueColumns)
+            return refuse("it has more columns than the grid from the selected cell.");
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            const int column = left + static_cast<int>(c);
+            std::string& cell = cells[r][c];
+            if (column == 0) {
+                if (cell.size() > static_cast<std::size_t>(kGridNameMaxLength))
+                    return refuse("the name \"" + cell + "\" is longer than " + std::to_string(kGridNameMaxLength) +
+                                  " characters.");
+                continue;
+            }
+            if (cell.empty()) continue;
+            // A decimal comma in a block from a spreadsheet set to use one, as the matrix reads it.
+            const matrix::CellConversion number = matrix::ConvertCell(cell, cell.find('.') == std::string::npos, "");
+            if (!number.Ok || cell.size() > static_cast<std::size_t>(kGridNumberMaxLength))
+                return refuse("\"" + cell + "\" in " +
+                              GridCellCaption(*mode_->Grid(), column, gridCaptions_[static_cast<std::size_t>(top) + r],
+                                              "") +
+                              " is not a number.");
+            cell = number.Text;
+        }
+    }
+    for (std::size_t r = 0; r < cells.size(); ++r)
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            const int row = top + static_cast<int>(r), column = left + static_cast<int>(c);
+            if (column > 0 && cells[r][c].empty()) continue; // a blank cell leaves the grid's cell as it is
+            grdData->item(row, column)->setText(Q(cells[r][c]));
+        }
+}
+
+void TfrmTemplate::PlaceOfferedValues()
+{
+    for (int k = 0; k < InputCount; ++k) {
+        const std::vector<std::string> offered = mode_->OfferedValues(k);
+        if (offered.empty()) continue;
+        // The field itself is the list's text, so typing, pasting and dropping keep its rules.
+        QLineEdit* field = Inputs[k];
+        const QRect at = field->geometry();
+        auto* list = new QComboBox(field->parentWidget());
+        list->setObjectName(QStringLiteral("lstOffered%1").arg(k + 1));
+        list->setEditable(true);
+        list->setInsertPolicy(QComboBox::NoInsert);
+        list->setLineEdit(field);
+        list->setCompleter(nullptr);
+        for (const std::string& value : offered) list->addItem(Q(value));
+        list->setCurrentIndex(-1);
+        field->clear();
+        const int width = at.width() + 28;
+        list->setGeometry(at.right() + 1 - width, at.top(), width, at.height());
+        QRect caption = Labels[k]->geometry();
+        caption.setRight(std::min(caption.right(), list->x() - 7));
+        Labels[k]->setGeometry(caption);
+        list->setAccessibleName(Labels[k]->text());
+        list->installEventFilter(this);
+        list->show();
+        OfferedLists.push_back(list);
+    }
+}
+
+void TfrmTemplate::PlaceChoiceLists()
+{
+    int row = InputCount;
+    for (const WorksheetMode::ChoiceList& choice : mode_->ChoiceLists()) {
+        // On the next line of the fields, caption and list where a field and its label stand.
+        const int top = 24 + 40 * row++;
+        auto* label = new QLabel(QString::fromLatin1(choice.Caption), Panel1);
+        label->setObjectName(QStringLiteral("lblChoice%1").arg(ChoiceLists.size() + 1));
+        auto* list = new QComboBox(Panel1);
+        list->setObjectName(QStringLiteral("lstChoice%1").arg(ChoiceLists.size() + 1));
+        for (const std::string& item : choice.Items) list->addItem(Q(item));
+        const QRect field = Inputs[0]->geometry();
+        const int width = std::max(list->sizeHint().width(), field.width());
+        list->setGeometry(field.right() + 1 - width, top, width, field.height());
+        label->setGeometry(Labels[0]->x(), top + 4, list->x() - 7 - Labels[0]->x(), 16);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setBuddy(list);
+        list->setAccessibleName(label->text());
+        label->show();
+        list->show();
+        ChoiceLabels.push_back(label);
+        ChoiceLists.push_back(list);
+    }
+}
+
+bool TfrmTemplate::FocusBeside(QWidget* from, bool next)
+{
+    const auto at = std::find(tabChain_.begin(), tabChain_.end(), from);
+    if (at == tabChain_.end()) return false;
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(tabChain_.size());
+    for (std::ptrdiff_t step = 1; step < size; ++step) {
+        const std::ptrdiff_t i = ((at - tabChain_.begin()) + (next ? step : -step) + size) % size;
+        QWidget* candidate = tabChain_[static_cast<std::size_t>(i)];
+        if (candidate->isVisibleTo(this) && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TfrmTemplate::CheckGridEntries()
+{
+    // A cell still being typed in counts as typed (Alt+C computes without leaving it).
+    if (auto* editor = qobject_cast<QLineEdit*>(grdData->indexWidget(grdData->currentIndex())))
+        static_cast<GridCellDelegate*>(grdData->itemDelegate())->Finish(editor);
+    GridEntries entries;
+    for (int k = 0; k < InputCount; ++k) entries.Fields.push_back(Inputs[k]->text().toStdString());
+    for (const QComboBox* choice : DirectionChoices) entries.Choices.push_back(choice->currentText().toStdString());
+    for (const QComboBox* choice : ChoiceLists) entries.Choices.push_back(choice->currentText().toStdString());
+    // The rows follow the fields; fields that give no valid shape are the mode's to reject.
+    UpdateGridRows();
+    entries.RowCaptions = gridCaptions_;
+    entries.Rows = GridRows();
+    if (gridCaptions_.size() >= 2 && frmMatrix) {
+        const MatrixWindow::Verdict matrix = frmMatrix->Check();
+        entries.MatrixOk = matrix.Ok;
+        entries.Matrix = matrix.Matrix;
+        entries.MatrixMessage = matrix.Message;
+        entries.MatrixRow = matrix.Row;
+        entries.MatrixColumn = matrix.Column;
+    } else {
+        entries.MatrixOk = true;
+        entries.Matrix = matrix::CorrelationMatrix(static_cast<int>(gridCaptions_.size()));
+        entries.Matrix.SetNames(GridNames());
+    }
+    const GridVerdict verdict = mode_->CheckGrid(entries);
+    if (verdict.Ok) return true;
+    platform_.Warning(verdict.Message);
+    if (verdict.Field >= 1 && verdict.Field <= InputCount) {
+        SelectAfterRejection(verdict.Field - 1);
+    } else if (verdict.Row >= 0) {
+        SelectGridCell(verdict.Row, verdict.Column);
+    } else if (verdict.InMatrix && frmMatrix) {
+        cmdMatrixClick();
+        if (verdict.MatrixRow >= 0) frmMatrix->grdMatrix->setCurrentCell(verdict.MatrixRow, verdict.MatrixColumn);
+    }
+    return false;
+}
+
+void TfrmTemplate::LoadGridData(const std::string& bytes, const std::string& path)
+{
+    const int rows = static_cast<int>(gridCaptions_.size());
+    const int triangle = rows >= 2 ? rows * (rows - 1) / 2 : 0;
+    const GridDataValues read = ReadGridData(bytes, InputCount, rows, triangle);
+    std::string problem = read.Problem;
+    std::optional<matrix::CorrelationMatrix> R;
+    if (problem.empty() && triangle > 0) {
+        matrix::MatrixReadResult matrix = matrix::ReadTriangleTokens(read.Triangle, rows);
+        if (matrix.Ok) R = std::move(matrix.Matrix);
+        else problem = matrix.Message;
+    }
+    if (!problem.empty()) {
+        // Half a set of control data is no set: the worksheet starts empty.
+        for (QLineEdit* field : Inputs) field->clear();
+        platform_.Error("Could not read the control data from " + path + " (" + problem +
+                        "); the worksheet starts without them.");
+        return;
+    }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 3; ++c) grdData->item(r, c)->setText(Q(read.Rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
+    if (R && frmMatrix) {
+        frmMatrix->SetSize(rows, GridNames());
+        frmMatrix->SetMatrix(*R);
+    }
+}
+
+} // namespace tarnwick
