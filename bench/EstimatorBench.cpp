@@ -41,12 +41,11 @@ void BM_SortDraws(benchmark::State& state)
         state.PauseTiming();
         std::vector<double> copy = values;
         state.ResumeTiming();
-        if (state.range(0) == 0) tarnwick::estimation::RadixSortDoubles(copy);
-        else tarnwick::estimation::SortDoubles(1, tarnwick::estimation::kDrawCount, copy);
+        tarnwick::estimation::RadixSortDoubles(copy);
         benchmark::DoNotOptimize(copy.data());
     }
 }
-BENCHMARK(BM_SortDraws)->Arg(0)->Arg(1)->ArgName("quicksort")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortDraws)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

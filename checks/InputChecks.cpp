@@ -185,22 +185,6 @@ std::string LimitInputLength(const std::string& text)
     return text.substr(0, cut);
 }
 
-bool CheckPositiveSD(const std::string& label, double value, const std::string& text)
-{
-    const std::string problem = PositiveSDProblem(label, value, text);
-    if (problem.empty()) return true;
-    Warn(problem);
-    return false;
-}
-
-bool CheckSampleSize(const std::string& label, double value, const std::string& text)
-{
-    const std::string problem = SampleSizeProblem(label, value, text);
-    if (problem.empty()) return true;
-    Warn(problem);
-    return false;
-}
-
 namespace {
 
 // The value of a direction's text: 0 for low (or blank), 1 for high, nothing for any other text.

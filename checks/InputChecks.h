@@ -101,12 +101,6 @@ std::optional<std::string> FilterInsertedText(const std::string& text);
 // refused whole, not cut).
 bool CheckInsertedLength(const std::string& result);
 
-// True when value > 0; otherwise warns (quoting `text`) and returns false.
-bool CheckPositiveSD(const std::string& label, double value, const std::string& text);
-
-// True for a whole number above 2; otherwise warns (quoting `text`) and returns false.
-bool CheckSampleSize(const std::string& label, double value, const std::string& text);
-
 // The rule an input is checked by after its conversion to a number.
 enum class InputRule {
     Number,      // any number

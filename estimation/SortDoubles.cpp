@@ -9,32 +9,6 @@
 
 namespace tarnwick::estimation {
 
-void SortDoubles(std::int32_t lo, std::int32_t hi, std::span<double> values)
-{
-    // Recurse into the smaller part and loop on the larger one; the order of the
-    // work is that of the plain recursion, so the result is the same.
-    double* const data = values.data();
-    const auto a = [data](std::int32_t position) -> double& { return data[position - 1]; };
-    while (hi > lo) {
-        const double pivot = a(hi);
-        std::int32_t i = lo - 1;
-        std::int32_t j = hi;
-        do {
-            do ++i; while (a(i) < pivot);
-            do --j; while (j >= lo && a(j) > pivot);
-            if (j > i) std::swap(a(i), a(j));
-        } while (j > i);
-        std::swap(a(i), a(hi));
-        if (i - lo < hi - i) {
-            SortDoubles(lo, i - 1, values);
-            lo = i + 1;
-        } else {
-            SortDoubles(i + 1, hi, values);
-            hi = i - 1;
-        }
-    }
-}
-
 namespace {
 
 // Order-preserving map of a double's bits to an unsigned key.

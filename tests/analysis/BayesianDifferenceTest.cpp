@@ -18,7 +18,8 @@
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
 #include "estimation/BayesianAbnormality.h"
-#include "tests/engine/TestSupport.h"
+#include "tests/support/ReferenceCases.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ using namespace tarnwick;
 using namespace tarnwick::analysis;
 using enginetest::FreshStreamTest;
 
-const DissociationInputs kPublished{0.16462360325, 0.077769503578599, 0.17944256971429, 0.10120695700743,
-                                    0.58406432272979, 28, 0.028149213, 0.10012712};
+const DissociationInputs& kPublished = tarnwick::test_support::kPublished;
 
 double Mean(const std::vector<double>& v)
 {

@@ -11,6 +11,7 @@
 #include "analysis/CaseFigures.h"
 #include "analysis/CommonScale.h"
 #include "analysis/Dissociation.h"
+#include "tests/support/ReferenceCases.h"
 
 namespace {
 
@@ -85,8 +86,7 @@ TEST(CommonScaleTest, ScaledCasesGiveTheFiguresOfTheOrdinaryCase)
 
 TEST(CommonScaleTest, TwoTaskCaseAtHugeAndTinyScales)
 {
-    const DissociationInputs published{0.16462360325, 0.077769503578599, 0.17944256971429, 0.10120695700743,
-                                       0.58406432272979, 28, 0.028149213, 0.10012712};
+    const DissociationInputs& published = tarnwick::test_support::kPublished;
     const auto texts = [](const DissociationFigures& f) {
         std::vector<std::string> all{f.BayesFailure, f.ClassicalFailure};
         for (const Field& field : DissociationFields(f)) all.push_back(std::string(field.Key) + "=" + FieldText(field.Value));

@@ -12,15 +12,15 @@
 
 #include "analysis/Classical.h"
 #include "analysis/DifferenceTests.h"
-#include "tests/engine/TestSupport.h"
+#include "tests/support/ReferenceCases.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using namespace tarnwick;
 using namespace tarnwick::analysis;
 
-const DissociationInputs kPublished{0.16462360325, 0.077769503578599, 0.17944256971429, 0.10120695700743,
-                                    0.58406432272979, 28, 0.028149213, 0.10012712};
+const DissociationInputs& kPublished = tarnwick::test_support::kPublished;
 
 // P(T > t), t >= 0, T Student t on df: the density integrated from t to infinity.
 double UpperTailByQuadrature(double df, double t)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,7 +28,9 @@
 #include "cli/CommandLine.h"
 #include "cli/SingleCase.h"
 #include "estimation/WorkerPool.h"
-#include "tests/cli/CliSupport.h"
+#include "tests/support/CliSupport.h"
+#include "tests/support/Files.h"
+#include "tests/support/ReferenceCases.h"
 
 namespace {
 
@@ -35,8 +38,9 @@ namespace fs = std::filesystem;
 using namespace tarnwick;
 using namespace tarnwick::cli;
 
-using tarnwick::cli::test_support::Result;
-using tarnwick::cli::test_support::FreshTestFolder;
+using tarnwick::test_support::Result;
+using tarnwick::test_support::FreshTestFolder;
+using tarnwick::test_support::ReadFile;
 
 Result Batch(const std::string& input, std::vector<std::string> arguments = {}, const BatchHooks& hooks = {})
 {
@@ -62,11 +66,7 @@ std::vector<std::string> Column(const std::string& csv, const std::string& name)
     return values;
 }
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string Slurp(const fs::path& path) { return ReadFile(path); }
 
 std::size_t ThreadCount() { return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), {})); }
 
@@ -237,9 +237,9 @@ TEST(BatchEdgesTest, RowsWithARepeatedSampleSizePrintTheSameBytesWhenTheyShareVa
     // row of their n; the extreme score (line 4) keeps its own error.
     const std::string single = "id,mean,sd,n,score\na,100,15,20,70\nb,50,10,20,62\nc,0,0.001,20,100\n"
                                "d,100,15,20,70\ne,10,2,7,4\nf,10,2,7,4.5\n";
-    const std::string twoTask = "mean_a,sd_a,mean_b,sd_b,r,n,score_a,score_b\n"
-                                "0.16462360325,0.077769503578599,0.17944256971429,0.10120695700743,0.58406432272979,28,"
-                                "0.028149213,0.10012712\n"
+    std::string published;
+    for (const std::string& text : tarnwick::test_support::kPublishedTexts) published += (published.empty() ? "" : ",") + text;
+    const std::string twoTask = "mean_a,sd_a,mean_b,sd_b,r,n,score_a,score_b\n" + published + "\n"
                                 "100,15,50,10,0.5,28,70,50\n0,0.001,0,1,0.5,28,100,0\n100,15,50,10,0.3,12,80,55\n";
     for (const std::string& input : {single, twoTask}) {
         for (const bool json : {false, true}) {
@@ -490,6 +490,20 @@ TEST_F(BatchOutputTest, KilledBatchLeavesNoTemporaryFile)
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"in.csv", "out.csv"}));
     EXPECT_EQ(Slurp(dir_ / "out.csv"), "earlier\n");
+}
+
+TEST_F(BatchOutputTest, OutputToStandardOutputThroughAPipe)
+{
+    const std::string command =
+        std::string("\"") + TARNWICK_CLI_PATH + "\" --batch \"" + input_ + "\" --output /dev/stdout 2>&1 | cat";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << out;
+    EXPECT_NE(out.find("ref,100,15,20,70,"), std::string::npos) << out;
+    EXPECT_EQ(out.find("No such file"), std::string::npos) << out;
 }
 
 } // namespace

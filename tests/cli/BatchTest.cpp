@@ -20,7 +20,8 @@
 #include "cli/CommandLine.h"
 #include "cli/SingleCase.h"
 #include "distrib/ArgumentError.h"
-#include "tests/cli/CliSupport.h"
+#include "tests/support/CliSupport.h"
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 using namespace tarnwick;
 using namespace tarnwick::cli;
 
-using namespace tarnwick::cli::test_support;
+using namespace tarnwick::test_support;
 
 const std::map<std::string, std::string> kReferenceFigures{
     {"one_tailed_p", "0.0328915"},      {"two_tailed_p", "0.0657830"},       {"point_estimate_pct", "3.2891"},
@@ -55,11 +56,7 @@ protected:
         std::ofstream(dir_ / name, std::ios::binary) << text;
         return (dir_ / name).string();
     }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string Read(const std::string& path) { return ReadFile(path); }
     std::vector<std::string> Listing() const
     {
         std::vector<std::string> names;

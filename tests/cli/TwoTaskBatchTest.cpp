@@ -16,19 +16,17 @@
 #include "cli/CommandLine.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
-#include "tests/cli/CliSupport.h"
+#include "tests/support/CliSupport.h"
+#include "tests/support/ReferenceCases.h"
 
 namespace {
 
 using namespace tarnwick;
 using namespace tarnwick::cli;
 
-using namespace tarnwick::cli::test_support;
+using namespace tarnwick::test_support;
 
-// The published example: controls n = 28, the patient lower on task A than on task B.
-const std::vector<std::string> kPublished{"0.16462360325", "0.077769503578599", "0.17944256971429",
-                                          "0.10120695700743", "0.58406432272979", "28",
-                                          "0.028149213",   "0.10012712"};
+const std::vector<std::string>& kPublished = kPublishedTexts;
 
 std::string Joined(const std::vector<std::string>& fields, char delimiter)
 {

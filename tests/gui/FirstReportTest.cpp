@@ -12,6 +12,7 @@
 #include "checks/Metrics_Papers.h"
 #include "cli/SingleCase.h"
 #include "distrib/UniformRandom.h"
+#include "tests/support/ReferenceCases.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -25,17 +26,15 @@ private:
 private slots:
     void twoSided()
     {
-        FirstCompute(0, LimitChoice::TwoSided,
-                     {" 95% lower credible limit on the percentage = 0.2912%",
-                      " 95% upper credible limit on the percentage = 11.0714%"});
+        FirstCompute(0, LimitChoice::TwoSided, test_support::kReferenceTwoSidedLines);
     }
     void oneSidedLower()
     {
-        FirstCompute(1, LimitChoice::OneSidedLower, {" 95% (one-sided) lower credible limit on the percentage = 0.4303%"});
+        FirstCompute(1, LimitChoice::OneSidedLower, test_support::kReferenceOneSidedLowerLines);
     }
     void oneSidedUpper()
     {
-        FirstCompute(2, LimitChoice::OneSidedUpper, {" 95% (one-sided) upper credible limit on the percentage = 9.0525%"});
+        FirstCompute(2, LimitChoice::OneSidedUpper, test_support::kReferenceOneSidedUpperLines);
     }
 };
 
@@ -60,30 +59,7 @@ void FirstReportTest::FirstCompute(int radioIndex, LimitChoice choice, const std
     QCOMPARE(session.Viewer().windowTitle(), QString::fromStdString("Results viewer: " + SingleTaskIdentity().ProgramTitle));
     QCOMPARE(session.DataFile(), std::string("100 15 20 70     "));
 
-    std::vector<std::string> expected{
-        "",
-        "TARNWICK.EXE: Bayesian point and interval estimate of the abnormality of a patient's test score",
-        "",
-        " THIS PROGRAM WAS WRITTEN TO ACCOMPANY THE FOLLOWING PAPER:",
-        std::string(" ") + kPublicationReference.FirstLine,
-        std::string(" ") + kPublicationReference.SecondLine,
-        "",
-        " INPUTS:",
-        " Mean of the control or normative sample= 100",
-        " Standard deviation for the control sample= 15",
-        " Sample size of the control sample= 20",
-        " Individual's test score= 70",
-        "",
-        "",
-        " OUTPUTS:",
-        " Bayesian p values (akin to frequentist significance test):",
-        " One-tailed probability = 0.0328915",
-        " Two-tailed probability = 0.0657830",
-        "",
-        " Bayesian point estimate of percentage of control population falling below patient's score = 3.2891%",
-    };
-    expected.insert(expected.end(), limitLines.begin(), limitLines.end());
-    expected.emplace_back();
+    const std::vector<std::string> expected = test_support::ReferenceReport(limitLines);
     QCOMPARE(session.ViewerLines(), expected);
 
     // The command line prints the same first report.

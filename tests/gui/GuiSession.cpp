@@ -10,6 +10,7 @@
 
 #include "checks/Metrics_Papers.h"
 #include "common/NumberFormat.h"
+#include "tests/support/Files.h"
 
 namespace tarnwick::test {
 
@@ -44,10 +45,7 @@ std::string GuiSession::DataPath() const { return DataFilePath(Folder(), identit
 
 std::string GuiSession::DataFile() const
 {
-    std::ifstream in(DataPath(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return test_support::ReadFile(DataPath());
 }
 
 void GuiSession::WriteDataFile(const std::string& bytes) const

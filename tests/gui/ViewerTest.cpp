@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "GuiSession.h"
+#include "tests/support/Files.h"
 #include "platform/QtPlatform.h"
 
 using namespace tarnwick;
@@ -24,13 +25,7 @@ using Pages = std::vector<std::vector<std::string>>;
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using tarnwick::test_support::ReadFile;
 
 } // namespace
 

@@ -18,7 +18,7 @@
 #include "distrib/VectorNormalCdf.h"
 #include "estimation/BayesianAbnormality.h"
 #include "estimation/MonteCarloDriver.h"
-#include "tests/engine/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "common/FileOutput.h"
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -37,14 +38,8 @@ protected:
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(dir_);
     }
-    static std::string Read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    static std::string Read(const fs::path& path) { return tarnwick::test_support::ReadFile(path); }
+    static void Put(const fs::path& path, const std::string& text) { tarnwick::test_support::WriteFile(path, text); }
     std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
 
     fs::path dir_;
@@ -142,21 +137,6 @@ TEST_F(FileOutputTest, WritesInPlaceToThePipeOrSocketBehindADescriptorName)
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(::read(sockets[1], buffer, sizeof buffer))), "through the socket");
     ::close(sockets[1]);
     EXPECT_EQ(Entries(), 0u);
-}
-
-TEST_F(FileOutputTest, TheProgramWritesItsBatchOutputToAPipedStandardOutput)
-{
-    Put(dir_ / "battery.csv", "id,mean,sd,n,score\nreference,100,15,20,70\n");
-    const std::string command = "\"" TARNWICK_CLI_PATH "\" --batch \"" + (dir_ / "battery.csv").string() +
-                                "\" --output /dev/stdout 2>&1 | cat";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << out;
-    EXPECT_NE(out.find("reference,"), std::string::npos) << out;
-    EXPECT_EQ(out.find("No such file"), std::string::npos) << out;
 }
 
 TEST_F(FileOutputTest, ANewWriteRemovesWhatAKilledWriteLeftOfItsOwnNamesOnly)

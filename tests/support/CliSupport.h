@@ -13,7 +13,7 @@
 #include "cli/BatchCsv.h"
 #include "cli/CommandLine.h"
 
-namespace tarnwick::cli::test_support {
+namespace tarnwick::test_support {
 
 struct Result {
     int exitCode;
@@ -28,7 +28,7 @@ inline Result Cli(std::vector<std::string> arguments, const std::string& input =
     for (const std::string& a : arguments) argv.push_back(a.c_str());
     std::istringstream in(input);
     std::ostringstream out, err;
-    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err);
+    const int code = cli::RunCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err);
     return {code, out.str(), err.str()};
 }
 
@@ -49,11 +49,11 @@ inline std::filesystem::path FreshTestFolder(const std::string& prefix)
 using Row = std::map<std::string, std::string>;
 inline std::vector<Row> Rows(const std::string& csv, std::vector<std::string>* header = nullptr)
 {
-    const CsvTable table = ParseCsv(csv);
+    const cli::CsvTable table = cli::ParseCsv(csv);
     EXPECT_EQ(table.Delimiter, ',');
     if (header) *header = table.Header.Fields;
     std::vector<Row> rows;
-    for (const CsvRecord& record : table.Rows) {
+    for (const cli::CsvRecord& record : table.Rows) {
         EXPECT_EQ(record.Fields.size(), table.Header.Fields.size());
         Row row;
         for (std::size_t i = 0; i < record.Fields.size() && i < table.Header.Fields.size(); ++i)
@@ -63,4 +63,4 @@ inline std::vector<Row> Rows(const std::string& csv, std::vector<std::string>* h
     return rows;
 }
 
-} // namespace tarnwick::cli::test_support
+} // namespace tarnwick::test_support

@@ -22,7 +22,7 @@
 #include "estimation/BayesianAbnormality.h"
 #include "estimation/SortDoubles.h"
 #include "estimation/WorkerPool.h"
-#include "tests/engine/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ Computation Reference(const Inputs& in, std::int32_t N = kDrawCount, std::int32_
         if (k < 3) r.trace.push_back({c, z, u, p});
     }
     r.P = sum / N;
-    tarnwick::estimation::SortDoubles(1, N, r.draws);
+    std::sort(r.draws.begin(), r.draws.end());
     return r;
 }
 
@@ -583,54 +583,6 @@ std::vector<double> RandomValues(std::size_t count, unsigned seed)
         }
     }
     return v;
-}
-
-TEST(SortDoublesTest, AscendingWithRepeats)
-{
-    std::vector<double> v{3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5};
-    tarnwick::estimation::SortDoubles(1, static_cast<std::int32_t>(v.size()), v);
-    EXPECT_EQ(v, (std::vector<double>{1, 1, 2, 3, 3, 4, 5, 5, 5, 6, 9}));
-}
-
-TEST(SortDoublesTest, LastElementSmallestStaysInsideTheRange)
-{
-    // The down-scan runs to lo - 1 without reading it (the sanitizer build would see it).
-    std::vector<double> v{5, 4, 8, 7, 6, 3, 9, 2, 1, 0};
-    tarnwick::estimation::SortDoubles(1, 10, v);
-    EXPECT_EQ(v, (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    std::vector<double> two{2, 1};
-    tarnwick::estimation::SortDoubles(1, 2, two);
-    EXPECT_EQ(two, (std::vector<double>{1, 2}));
-}
-
-TEST(SortDoublesTest, SubrangeOnlyAndEmptyRangesUnchanged)
-{
-    std::vector<double> v{9, 8, 7, 6, 5, 4, 3};
-    tarnwick::estimation::SortDoubles(3, 6, v);
-    EXPECT_EQ(v, (std::vector<double>{9, 8, 4, 5, 6, 7, 3}));
-    const std::vector<double> before = v;
-    tarnwick::estimation::SortDoubles(4, 4, v);
-    tarnwick::estimation::SortDoubles(6, 2, v);
-    tarnwick::estimation::SortDoubles(1, 0, v);
-    EXPECT_EQ(v, before);
-}
-
-TEST(SortDoublesTest, AllEqualDraws)
-{
-    std::vector<double> v(kDrawCount, 1.0);
-    tarnwick::estimation::SortDoubles(1, kDrawCount, v);
-    EXPECT_EQ(std::count(v.begin(), v.end(), 1.0), kDrawCount);
-}
-
-TEST(SortDoublesTest, MatchesStdSort)
-{
-    for (unsigned seed : {1u, 2u, 3u}) {
-        std::vector<double> v = RandomValues(20000, seed);
-        std::vector<double> expected = v;
-        std::sort(expected.begin(), expected.end());
-        tarnwick::estimation::SortDoubles(1, static_cast<std::int32_t>(v.size()), v);
-        EXPECT_EQ(v, expected) << "seed " << seed;
-    }
 }
 
 TEST(RadixSortDoublesTest, MatchesStdSort)

@@ -8,17 +8,15 @@
 #include "checks/InputChecks.h"
 #include "checks/Metrics_Papers.h"
 #include "results/ReportText.h"
-#include "tests/engine/TestSupport.h"
+#include "tests/support/ReferenceCases.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using namespace tarnwick;
 using Lines = std::vector<std::string>;
 
-const char* const kTitle =
-    "TARNWICK.EXE: Bayesian point and interval estimate of the abnormality of a patient's test score";
-const char* const kPointPrefix =
-    " Bayesian point estimate of percentage of control population falling below patient's score = ";
+const char* const kPointPrefix = test_support::kPointEstimatePrefix;
 
 class ReportTest : public testing::Test {
 protected:
@@ -55,21 +53,10 @@ protected:
 
 TEST_F(ReportTest, FirstReportLineForLine)
 {
-    const Lines expected{
-        "",
-        kTitle,
-        "",
-        " THIS PROGRAM WAS WRITTEN TO ACCOMPANY THE FOLLOWING PAPER:",
-        std::string(" ") + kPublicationReference.FirstLine,
-        std::string(" ") + kPublicationReference.SecondLine,
-        "",
-        " INPUTS:",
-        " Mean of the control or normative sample= 100",
-        " Standard deviation for the control sample= 15",
-        " Sample size of the control sample= 20",
-        " Individual's test score= 70",
-        "",
-        "",
+    Lines expected = test_support::ReferenceReportHead();
+    const Lines inputs = test_support::ReferenceInputLines();
+    expected.insert(expected.end(), inputs.begin(), inputs.end());
+    const Lines outputs{
         " OUTPUTS:",
         " Bayesian p values (akin to frequentist significance test):",
         " One-tailed probability = 0.2500000",
@@ -80,6 +67,7 @@ TEST_F(ReportTest, FirstReportLineForLine)
         " 95% upper credible limit on the percentage = 60.2500%",
         "",
     };
+    expected.insert(expected.end(), outputs.begin(), outputs.end());
     EXPECT_EQ(ComposeReportLines(content_, false), expected);
 }
 

@@ -19,7 +19,10 @@
 #include "distrib/ArgumentError.h"
 #include "distrib/UniformRandom.h"
 #include "estimation/BayesianAbnormality.h"
-#include "tests/engine/TestSupport.h"
+#include "tests/support/CliSupport.h"
+#include "tests/support/Files.h"
+#include "tests/support/ReferenceCases.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -27,67 +30,12 @@ using namespace tarnwick;
 using namespace tarnwick::cli;
 using Lines = std::vector<std::string>;
 
-const char* const kPointPrefix =
-    " Bayesian point estimate of percentage of control population falling below patient's score = ";
-
-// Lines of a text whose every line ends with a line feed ("(unterminated)" marks a last
-// line without one).
-Lines SplitLines(const std::string& text)
-{
-    Lines lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start) + "(unterminated)");
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-Lines ReferenceReport(const Lines& limitLines, const Lines& notes = {})
-{
-    Lines lines{
-        "",
-        "TARNWICK.EXE: Bayesian point and interval estimate of the abnormality of a patient's test score",
-        "",
-        " THIS PROGRAM WAS WRITTEN TO ACCOMPANY THE FOLLOWING PAPER:",
-        std::string(" ") + kPublicationReference.FirstLine,
-        std::string(" ") + kPublicationReference.SecondLine,
-        "",
-    };
-    lines.insert(lines.end(), notes.begin(), notes.end());
-    const Lines rest{
-        " INPUTS:",
-        " Mean of the control or normative sample= 100",
-        " Standard deviation for the control sample= 15",
-        " Sample size of the control sample= 20",
-        " Individual's test score= 70",
-        "",
-        "",
-        " OUTPUTS:",
-        " Bayesian p values (akin to frequentist significance test):",
-        " One-tailed probability = 0.0328915",
-        " Two-tailed probability = 0.0657830",
-        "",
-        std::string(kPointPrefix) + "3.2891%",
-    };
-    lines.insert(lines.end(), rest.begin(), rest.end());
-    lines.insert(lines.end(), limitLines.begin(), limitLines.end());
-    lines.emplace_back();
-    return lines;
-}
-
-const Lines kTwoSidedLines{" 95% lower credible limit on the percentage = 0.2912%",
-                           " 95% upper credible limit on the percentage = 11.0714%"};
-
-struct Result {
-    int exitCode;
-    std::string out, err;
-};
+using tarnwick::test_support::ReadFile;
+using tarnwick::test_support::ReferenceReport;
+using tarnwick::test_support::Result;
+using tarnwick::test_support::SplitLines;
+const char* const kPointPrefix = tarnwick::test_support::kPointEstimatePrefix;
+const Lines& kTwoSidedLines = tarnwick::test_support::kReferenceTwoSidedLines;
 
 class SingleCaseTest : public testing::Test {
 protected:
@@ -122,8 +70,8 @@ TEST_F(SingleCaseTest, EachLimitChoice)
         Lines lines;
     } cases[] = {
         {LimitChoice::TwoSided, kTwoSidedLines},
-        {LimitChoice::OneSidedLower, {" 95% (one-sided) lower credible limit on the percentage = 0.4303%"}},
-        {LimitChoice::OneSidedUpper, {" 95% (one-sided) upper credible limit on the percentage = 9.0525%"}},
+        {LimitChoice::OneSidedLower, tarnwick::test_support::kReferenceOneSidedLowerLines},
+        {LimitChoice::OneSidedUpper, tarnwick::test_support::kReferenceOneSidedUpperLines},
     };
     for (const auto precision : {tarnwick::estimation::Precision::Fast, tarnwick::estimation::Precision::Extended}) {
         for (const auto& c : cases) {
@@ -280,14 +228,6 @@ TEST_F(SingleCaseTest, JsonWithPointDecimalsWhateverTheSeparator)
 
 // ---------------------------------------------------------------- the program itself
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs tarnwick-cli with `arguments` (shell words) under the C locale; standard output goes
 // to `outputRedirection` when given (such as ">/dev/full"), and is then read as empty.
 // `before`: shell commands run first in the same shell (such as "ulimit -v 10000;").
@@ -328,8 +268,7 @@ TEST(CliProgramTest, ReportAndBadInputFromTheProgram)
             RunProgram(std::string("--mean 100 --sd 15 --n 20 --score 70 --limits one-sided-upper") + precision);
         EXPECT_EQ(ok.exitCode, kExitOk);
         EXPECT_EQ(ok.err, "");
-        EXPECT_EQ(SplitLines(ok.out),
-                  ReferenceReport({" 95% (one-sided) upper credible limit on the percentage = 9.0525%"}));
+        EXPECT_EQ(SplitLines(ok.out), ReferenceReport(tarnwick::test_support::kReferenceOneSidedUpperLines));
     }
 
     const Result bad = RunProgram("--mean 100 --sd -1.5 --n 20 --score 70");

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "common/FileOutput.h"
+#include "tests/support/Files.h"
 #include "common/Utf8Path.h"
 
 namespace {
@@ -37,14 +38,8 @@ protected:
             ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
         fs::remove_all(dir_);
     }
-    static std::string Read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    static std::string Read(const fs::path& path) { return tarnwick::test_support::ReadFile(path); }
+    static void Put(const fs::path& path, const std::string& text) { tarnwick::test_support::WriteFile(path, text); }
     std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
     std::string Utf8(const fs::path& path) const
     {

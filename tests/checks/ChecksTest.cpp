@@ -13,7 +13,7 @@
 #include "checks/ExeFolder.h"
 #include "checks/InputChecks.h"
 #include "checks/Metrics_Papers.h"
-#include "tests/engine/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -130,27 +130,20 @@ TEST_F(ChecksTest, EmptyFieldShowsTheEmptyFieldMessage)
 
 TEST_F(ChecksTest, PositiveStandardDeviation)
 {
-    EXPECT_TRUE(CheckPositiveSD(kSDLabel, 1e-300, "1e-300"));
-    EXPECT_TRUE(CheckPositiveSD(kSDLabel, 15, "15"));
-    EXPECT_TRUE(Events().empty());
+    for (const auto& [value, text] : {std::pair{1e-300, "1e-300"}, std::pair{15.0, "15"}, std::pair{2.0, "2"}})
+        EXPECT_EQ(PositiveSDProblem(kSDLabel, value, text), "") << text;
     // The value is quoted as typed, not rounded to three decimals.
-    EXPECT_FALSE(CheckPositiveSD(kSDLabel, 0, "0"));
-    EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SDText("0")});
-    EXPECT_FALSE(CheckPositiveSD(kSDLabel, -1.5, "-1.5"));
-    EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SDText("-1.5")});
-    EXPECT_EQ(PositiveSDProblem(kSDLabel, -0.0, "-0.000"), SDText("-0.000"));
-    EXPECT_EQ(PositiveSDProblem(kSDLabel, 2, "2"), "");
+    for (const auto& [value, text] : {std::pair{0.0, "0"}, std::pair{-1.5, "-1.5"}, std::pair{-0.0, "-0.000"}})
+        EXPECT_EQ(PositiveSDProblem(kSDLabel, value, text), SDText(text));
 }
 
 TEST_F(ChecksTest, SampleSize)
 {
-    for (double ok : {3.0, 4.0, 10.0, 999999.0}) EXPECT_TRUE(CheckSampleSize(kSizeLabel, ok, "x")) << ok;
-    EXPECT_TRUE(Events().empty());
+    for (double ok : {3.0, 4.0, 10.0, 999999.0}) EXPECT_EQ(SampleSizeProblem(kSizeLabel, ok, "x"), "") << ok;
     for (const char* typed : {"2", "2.5", "-3", "0", "3.5", "2.9999", "2.0004", ".5"}) {
         SCOPED_TRACE(typed);
         const FieldConversion c = ConvertInputField(typed, kSizeLabel);
-        EXPECT_FALSE(CheckSampleSize(kSizeLabel, c.Value, c.Text));
-        EXPECT_EQ(Events(), std::vector<std::string>{"warning:" + SizeText(typed)});
+        EXPECT_EQ(SampleSizeProblem(kSizeLabel, c.Value, c.Text), SizeText(typed));
     }
 }
 

@@ -16,7 +16,7 @@
 #include "distrib/UniformRandom.h"
 #include "distrib/VectorNormalCdf.h"
 #include "distrib/VectorNormalCdfKernels.h"
-#include "tests/engine/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

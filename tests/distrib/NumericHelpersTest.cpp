@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "distrib/NumericHelpers.h"
-#include "tests/engine/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -1,0 +1,182 @@
+// tarnwick-cli dissociation: the report of the published example, the JSON keys and values,
+// the precision option and the exit codes with their messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "analysis/Dissociation.h"
+#include "checks/DissociationChecks.h"
+#include "cli/CommandLine.h"
+#include "cli/Dissociation.h"
+#include "cli/ResultColumns.h"
+#include "cli/SingleCase.h"
+#include "common/NumberFormat.h"
+#include "results/DissociationReport.h"
+#include "tests/support/CliSupport.h"
+#include "tests/support/ReferenceCases.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using namespace tarnwick;
+using namespace tarnwick::analysis;
+using namespace tarnwick::test_support;
+
+TEST(DissociationCommandTest, ReportOfThePublishedExample)
+{
+    const Result run = Cli(PublishedArguments());
+    EXPECT_EQ(run.exitCode, cli::kExitOk);
+    EXPECT_EQ(run.err, "");
+    const Lines lines = SplitLines(run.out);
+    // Every run starts from the fixed seeds: the report is that of a fresh computation.
+    const std::vector<std::string>& texts = kPublishedTexts;
+    const InputVerdict v = CheckDissociationInputs({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5],
+                                                    texts[6], texts[7]});
+    DissociationBuffers buffers;
+    const DissociationFigures f = ComputeDissociation(v.Inputs, 1, buffers);
+    EXPECT_EQ(lines, cli::DissociationReportLines({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5],
+                                                   texts[6], texts[7]},
+                                                  f));
+    ASSERT_GT(lines.size(), 20u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], kDissociationTitle);
+    for (const char* expected : {
+             " Correlation between the two tasks in the control sample= 0.58406432272979",
+             " Individual's score on task B= 0.10012712",
+             " Standardised scores of the patient: task A z = -1.7549, task B z = -0.7837",
+             " t = -0.6667, df = 27, two-tailed probability = 0.5106195",
+             " t = -1.0150, df = 27, two-tailed probability = 0.3191213",
+             " Percentage of control population expected to show a more extreme difference = 15.9561%",
+             " Point estimate of the standardised difference (z_dcc) = -1.0648",
+             " Classical (single-case t-tests, revised standardised difference test): no dissociation; task A impaired",
+             " Bayesian (Bayesian single-case estimates, Bayesian standardised difference test): no dissociation; task A impaired",
+         })
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    EXPECT_EQ(lines.back(), "");
+    // The report ends with what its figures mean and a paragraph for a letter.
+    const auto at = std::find(lines.begin(), lines.end(), " IN PLAIN WORDS:");
+    ASSERT_NE(at, lines.end());
+    ASSERT_EQ(lines.end() - at, 3);
+    EXPECT_EQ(at[1],
+              " Compared with the control sample: On task A an estimated " +
+                  FormatFixed(f.TaskA.Bayes->P * 100, 4) +
+                  "% of healthy people would score lower than the patient, so the patient's score is significantly "
+                  "impaired. On task B an estimated " + FormatFixed(f.TaskB.Bayes->P * 100, 4) +
+                  "% of healthy people would score lower than the patient, which is not a significant impairment. A "
+                  "difference between the tasks as large as the patient's, in the same direction, would be shown by "
+                  "an estimated " + FormatFixed(f.Bsdt->PctBelow, 4) + "% of healthy people (common; two-tailed p = " +
+                  FormatFixed(f.Bsdt->TwoTailedP, 7) +
+                  "). This pattern does not meet the criteria for a dissociation between the tasks.");
+    EXPECT_NE(std::find_if(lines.begin(), at, [](const std::string& line) { return line.starts_with(" z_dcc: "); }), at);
+
+    enginetest::DecimalSeparatorScope comma(',');
+    const Lines withComma = SplitLines(Cli(PublishedArguments()).out);
+    EXPECT_NE(std::find(withComma.begin(), withComma.end(), " t = -0,6667, df = 27, two-tailed probability = 0,5106195"),
+              withComma.end());
+}
+
+TEST(DissociationCommandTest, JsonKeysAndFullPrecisionValues)
+{
+    std::vector<std::string> arguments = PublishedArguments();
+    arguments.push_back("--json");
+    const Result run = Cli(arguments);
+    ASSERT_EQ(run.exitCode, cli::kExitOk) << run.err;
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(run.out);
+    std::vector<std::string> keys;
+    for (const auto& item : j.items()) keys.push_back(item.key());
+    const std::vector<std::string> expectedKeys{
+        "mean_a", "sd_a", "mean_b", "sd_b", "r", "n", "score_a", "score_b",
+        "z_a", "z_b", "z_dcc", "udt_t", "udt_df", "udt_two_tailed_p", "rsdt_t", "rsdt_df", "rsdt_two_tailed_p",
+        "rsdt_pct_more_extreme", "bsdt_one_tailed_p", "bsdt_two_tailed_p", "bsdt_z_dcc_lower", "bsdt_z_dcc_upper",
+        "bsdt_pct_below", "bsdt_pct_below_lower", "bsdt_pct_below_upper", "classical_classification",
+        "bayesian_classification", "classical_impaired_task", "bayesian_impaired_task", "error", "task_a", "task_b"};
+    EXPECT_EQ(keys, expectedKeys);
+    EXPECT_EQ(j["sd_b"], "0.10120695700743");
+    EXPECT_PRINTED(j["udt_t"].get<double>(), "-0.666702839");
+    EXPECT_PRINTED(j["udt_two_tailed_p"].get<double>(), "0.5106195");
+    EXPECT_PRINTED(j["rsdt_t"].get<double>(), "-1.014987894");
+    EXPECT_PRINTED(j["rsdt_two_tailed_p"].get<double>(), "0.3191212502");
+    EXPECT_PRINTED(j["rsdt_pct_more_extreme"].get<double>(), "15.95606251");
+    EXPECT_PRINTED(j["z_dcc"].get<double>(), "-1.0647889");
+    EXPECT_EQ(j["udt_df"], 27);
+    EXPECT_EQ(j["classical_classification"], "none");
+    EXPECT_EQ(j["bayesian_impaired_task"], "A");
+    EXPECT_TRUE(j["error"].is_null());
+    EXPECT_EQ(j["bsdt_two_tailed_p"].get<double>(), 2 * j["bsdt_one_tailed_p"].get<double>());
+
+    // task_a holds the single case's figures for task A's inputs, at full precision.
+    const Result single = Cli({"--mean", kPublishedTexts[0], "--sd", kPublishedTexts[1], "--n", kPublishedTexts[5], "--score",
+                               "0.028149213", "--json"});
+    const nlohmann::ordered_json s = nlohmann::ordered_json::parse(single.out);
+    for (const char* key : {"one_tailed_p", "point_estimate_pct", "two_sided_upper_pct", "t", "t_one_tailed_p",
+                            "z_cc_two_sided_lower", "t_two_sided_lower_pct"})
+        EXPECT_EQ(FormatFixed(j["task_a"][key].get<double>(), key == std::string("one_tailed_p") ||
+                                                                    key == std::string("t_one_tailed_p") ? 7 : 4, '.'),
+                  s[key].get<std::string>())
+            << key;
+    EXPECT_EQ(j["task_b"]["df"], 27);
+    // The task objects carry the single-task columns' names.
+    for (const auto& item : j["task_a"].items())
+        EXPECT_NE(std::find_if(cli::kResultColumns.begin(), cli::kResultColumns.end(),
+                               [&](const char* column) { return item.key() == column; }),
+                  cli::kResultColumns.end())
+            << item.key();
+}
+
+TEST(DissociationCommandTest, ExtendedPrecisionPrintsTheSameReport)
+{
+    // --precision before or after the subcommand; the probabilities of every draw then come
+    // from the extended Cdf, and the printed figures of the published example stay the same.
+    const Result fast = Cli(PublishedArguments());
+    ASSERT_EQ(fast.exitCode, cli::kExitOk);
+    std::vector<std::string> before = PublishedArguments(), after = PublishedArguments();
+    before.insert(before.begin(), {"--precision", "extended"});
+    after.insert(after.end(), {"--precision", "extended"});
+    for (const auto& arguments : {before, after}) {
+        const Result extended = Cli(arguments);
+        EXPECT_EQ(extended.exitCode, cli::kExitOk) << extended.err;
+        EXPECT_EQ(extended.out, fast.out);
+    }
+    std::vector<std::string> wrong = after;
+    wrong.back() = "exact";
+    EXPECT_EQ(Cli(wrong).exitCode, cli::kExitUsage);
+}
+
+TEST(DissociationCommandTest, ExitCodesAndMessages)
+{
+    std::vector<std::string> bad = PublishedArguments();
+    bad[10] = "1"; // r
+    const Result rejected = Cli(bad);
+    EXPECT_EQ(rejected.exitCode, cli::kExitBadInput);
+    EXPECT_EQ(rejected.out, "");
+    EXPECT_EQ(rejected.err, "INPUT ERROR\n(  Correlation between the two tasks in the control sample:  1  )\n"
+                            "The correlation between the tasks must be greater than -1 and less than 1.\n");
+
+    // z_a = 100000: the normal probability's range is exceeded.
+    const Result failed = Cli({"dissociation", "--mean-a", "0", "--sd-a", "0.001", "--mean-b", "0", "--sd-b", "1",
+                               "--r", "0.5", "--n", "20", "--score-a", "100", "--score-b", "0", "--json"});
+    EXPECT_EQ(failed.exitCode, cli::kExitEstimationError);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_NE(failed.err.find("Bayesian standardised difference test: "), std::string::npos) << failed.err;
+
+    const std::vector<std::string> published = PublishedArguments();
+    std::vector<std::string> missing(published.begin(), published.end() - 2);
+    const Result usage = Cli(missing);
+    EXPECT_EQ(usage.exitCode, cli::kExitUsage);
+    EXPECT_NE(usage.err.find("--score-b is required"), std::string::npos) << usage.err;
+    EXPECT_NE(usage.err.find("tarnwick-cli dissociation --mean-a TEXT"), std::string::npos);
+
+    std::vector<std::string> mixed = PublishedArguments();
+    mixed.insert(mixed.begin(), {"--mean", "1"});
+    EXPECT_EQ(Cli(mixed).exitCode, cli::kExitUsage);
+
+    const Result help = Cli({"dissociation", "--help"});
+    EXPECT_EQ(help.exitCode, cli::kExitOk);
+    EXPECT_NE(help.out.find("--score-b"), std::string::npos);
+}
+
+} // namespace
