@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,8 @@
 #include "cli/BatteryFiles.h"
 #include "cli/SingleCase.h"
 #include "common/NumberFormat.h"
-#include "tests/cli/CliSupport.h"
+#include "tests/support/CliSupport.h"
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ protected:
     std::string File(const std::string& name, const std::string& text)
     {
         const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << text;
+        test_support::WriteFile(path, text);
         return path;
     }
     Result Run(const std::string& tests, const std::string& matrix, std::vector<std::string> more = {})
@@ -208,10 +208,7 @@ TEST_F(BatteryCommandTest, ChartThatCannotBeWrittenLeavesTheOldFile)
     const std::string good = File("chart.svg", "old");
     r = Run(kTests, kFull, {"--chart", good});
     ASSERT_EQ(r.exitCode, kExitOk) << r.err;
-    std::ifstream in(good);
-    std::string head;
-    std::getline(in, head);
-    EXPECT_EQ(head.rfind("<?xml", 0), 0u) << head;
+    EXPECT_EQ(test_support::ReadFile(good).rfind("<?xml", 0), 0u);
 }
 
 TEST(BatteryTestsReaderTest, RefusesMoreTestsThanABatteryHoldsAndTakesColumnsInAnyOrder)

@@ -1,8 +1,6 @@
 // The battery's profile chart: the SVG, PNG and PDF files it writes, and the viewer showing it
 // under its report, printing it after the report and saving it beside the report as an SVG.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -18,18 +16,13 @@
 #include "platform/RecordingPlatform.h"
 #include "results/BatteryReport.h"
 #include "results/TemplateResults.h"
+#include "tests/support/Files.h"
 
 using namespace tarnwick;
+using tarnwick::test_support::ReadFile;
+using tarnwick::test_support::WriteFile;
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // Three tests, the first and the last abnormally low at a 5% cut-off.
 chart::ProfileChart Chart()
@@ -131,7 +124,7 @@ void ChartTest::writesThroughTheSafeWriter()
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("chart.SVG")).toStdString();
-    std::ofstream(path) << "old";
+    WriteFile(path, "old");
     chart::WriteChartFile(Chart(), path);
     QVERIFY(ReadSvg(QByteArray::fromStdString(ReadFile(path))).WellFormed);
     const std::string jpg = dir.filePath(QStringLiteral("chart.jpg")).toStdString();
