@@ -20,7 +20,7 @@ namespace {
 
 using namespace tarnwick;
 using namespace tarnwick::cli;
-using namespace tarnwick::cli::test_support;
+using namespace tarnwick::test_support;
 
 const char* const kTests = "name,mean,sd,score\n"
                            "Vocabulary,10,3,4\n"
