@@ -108,6 +108,14 @@ public:
                 verdict.InMatrix = true;
             return verdict;
         }
+        // The report quotes the inputs as they were typed, as the command line's does.
+        CovariateInputTexts texts;
+        texts.N = entries.Fields[0];
+        for (const GridRowTexts& row : entries.Rows) texts.Variables.push_back({row[1], row[2], row[3]});
+        const int size = entries.Matrix.Size();
+        for (int i = 0; i < size; ++i)
+            for (int j = i + 1; j < size; ++j) texts.Correlations.push_back(entries.Matrix.Text(i, j));
+        texts_ = std::move(texts);
         inputs_ = std::move(in);
         verdict.Ok = true;
         return verdict;
@@ -131,12 +139,14 @@ public:
         content.Identity = identity_;
         content.NotesCaption = head.NotesCaption;
         content.NotesLines = head.NotesLines;
+        content.Texts = texts_;
         return ComposeCovariateReportLines(content, inputs_, figures_, areaHasLines);
     }
 
 private:
     ProgramIdentity identity_;
     CovariateInputs inputs_;
+    CovariateInputTexts texts_;
     analysis::CovariateFigures figures_;
     analysis::CovariateBuffers buffers_;
 };

@@ -331,9 +331,9 @@ TEST(CliProgramTest, OutOfMemoryIsAPlainMessageAndItsOwnCode)
     GTEST_SKIP() << "a sanitizer's shadow memory does not run under a small address-space limit";
 #endif
 #endif
-    // Under limits from where the program cannot even load its libraries to where it computes,
-    // each run either computes, or says it ran out of memory; it never aborts, and never
-    // names the bare exception. Which limit fails where depends on the threads it can start,
+    // Under limits from where the program can just start to where it computes, each run
+    // either computes, or says it ran out of memory; it never aborts, and never names the
+    // bare exception. Which limit fails where depends on the threads it can start,
     // and on the libraries it loads: where the battery's chart links Qt, those (ICU's data
     // among them) take about 70 MB of address space before anything is computed.
     const std::string message =
@@ -342,8 +342,12 @@ TEST(CliProgramTest, OutOfMemoryIsAPlainMessageAndItsOwnCode)
         int outOfMemory = 0;
         for (int megabytes = 8; megabytes <= 120; megabytes += 2) {
             SCOPED_TRACE(arguments + " under " + std::to_string(megabytes) + " MB");
-            const Result r = RunProgram(arguments, "", "ulimit -v " + std::to_string(megabytes * 1024) + ";");
-            if (r.exitCode == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
+            const std::string limit = "ulimit -v " + std::to_string(megabytes * 1024) + ";";
+            // Under a limit where the program cannot even start (the loader cannot map its
+            // libraries, or their own initialisers run out before main), there is nothing of
+            // ours to judge: --version, which computes nothing, fails there too.
+            if (RunProgram("--version", "", limit).exitCode != kExitOk) continue;
+            const Result r = RunProgram(arguments, "", limit);
             if (r.exitCode == kExitOutOfMemory) {
                 ++outOfMemory;
                 EXPECT_EQ(r.err, message);

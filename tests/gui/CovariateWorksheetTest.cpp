@@ -55,7 +55,18 @@ public:
     {
         const CovariateInputs in = ExampleInputs(tasks, prior);
         analysis::CovariateBuffers buffers;
-        return ComposeCovariateReportLines({}, in, analysis::ComputeCovariateTest(in, 0, buffers), areaHasLines);
+        // The report quotes the inputs as they were typed.
+        CovariateReportContent content;
+        CovariateInputTexts texts;
+        texts.N = "28";
+        for (const std::array<QString, 4>* row : tasks == 1 ? std::vector{&kExample[0], &kExample[2]}
+                                                            : std::vector{&kExample[0], &kExample[1], &kExample[2]})
+            texts.Variables.push_back({(*row)[1].toStdString(), (*row)[2].toStdString(), (*row)[3].toStdString()});
+        texts.Correlations = tasks == 1 ? std::vector<std::string>{"0.13758577158877125"}
+                                        : std::vector<std::string>{"0.584064322729785", "0.13758577158877125",
+                                                                   "0.17126878259732223"};
+        content.Texts = std::move(texts);
+        return ComposeCovariateReportLines(content, in, analysis::ComputeCovariateTest(in, 0, buffers), areaHasLines);
     }
 };
 
