@@ -133,9 +133,14 @@ long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<doub
 BayesianDifference BayesianStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
                                                   const estimation::DriverOptions& options)
 {
+    return DifferenceFromDraws(BayesianDifferenceDraws(in, buffers.Z, buffers.P, options), buffers);
+}
+
+BayesianDifference DifferenceFromDraws(long double P, const DifferenceBuffers& buffers)
+{
     using namespace estimation;
     BayesianDifference b;
-    b.P = BayesianDifferenceDraws(in, buffers.Z, buffers.P, options);
+    b.P = P;
     const long double oneTailed = b.P <= 0.5L ? b.P : 1 - b.P;
     b.OneTailedP = static_cast<double>(oneTailed);
     b.TwoTailedP = static_cast<double>(2 * oneTailed);

@@ -83,6 +83,9 @@ struct DifferenceBuffers {
     std::vector<double> P = std::vector<double>(estimation::kDrawCount);
 };
 
+// The test's figures from the mean probability P of its draws and the sorted draws in `buffers`.
+BayesianDifference DifferenceFromDraws(long double P, const DifferenceBuffers& buffers);
+
 // The test with kDrawCount draws from the calling thread's stream (as BayesianDifferenceDraws),
 // limits read from the sorted draws.
 BayesianDifference BayesianStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,

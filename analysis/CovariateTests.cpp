@@ -430,17 +430,7 @@ BayesianDifference CalibratedStandardisedDifference(const DissociationInputs& in
                                     {},
                                     {1, in.R, in.R, 1},
                                     Prior::Calibrated};
-    BayesianDifference b;
-    b.P = CovariateDraws(covariate, buffers.Z, buffers.P, options);
-    const long double oneTailed = OneTailed(b.P);
-    b.OneTailedP = static_cast<double>(oneTailed);
-    b.TwoTailedP = static_cast<double>(2 * oneTailed);
-    b.ZdccLower = buffers.Z[kTwoSidedLowerPosition - 1];
-    b.ZdccUpper = buffers.Z[kTwoSidedUpperPosition - 1];
-    b.PctBelow = static_cast<double>(100 * b.P);
-    b.PctBelowLower = LimitAt(buffers.P, kTwoSidedLowerPosition);
-    b.PctBelowUpper = LimitAt(buffers.P, kTwoSidedUpperPosition);
-    return b;
+    return DifferenceFromDraws(CovariateDraws(covariate, buffers.Z, buffers.P, options), buffers);
 }
 
 CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned threads, CovariateBuffers& buffers,
