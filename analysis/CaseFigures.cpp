@@ -8,6 +8,7 @@
 #include "analysis/CommonScale.h"
 #include "distrib/ArgumentError.h"
 #include "distrib/UniformRandom.h"
+#include "estimation/MonteCarloDriver.h"
 #include "estimation/SortDoubles.h"
 
 namespace tarnwick::analysis {
@@ -41,13 +42,18 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& typed, unsigned threads, Cas
         options.Precision = precision;
         options.Reuse = reuse;
         // Only four order statistics of each array are read: selected, cheaper than sorting.
+        // A proportion rises with its score, so the proportions there are those of the scores
+        // there, once a count confirms them.
         options.SortDraws = false;
-        const AbnormalityEstimate e = ReadEstimateInDrawOrder(
-            BayesianAbnormality({in.N, in.Mean, in.SD, in.Score}, buffers.Draws, options).P, buffers.Draws);
-        double u[4];
+        const long double P = BayesianAbnormality({in.N, in.Mean, in.SD, in.Score}, buffers.Draws, options).P;
+        double u[4], guesses[4], p[4];
         ValuesAtSortedPositions(buffers.Scores, kLimitPositions, u);
+        if (NormalProbabilities(u, guesses, precision) == 4)
+            ValuesAtSortedPositionsGuessed(buffers.Draws, guesses, kLimitPositions, p);
+        else
+            ValuesAtSortedPositions(buffers.Draws, kLimitPositions, p);
         f.EffectLimits = EffectSizeLimits{u[0], u[1], u[2], u[3]};
-        f.Bayes = e;
+        f.Bayes = AbnormalityEstimate{P, p[0] * 100, p[1] * 100, p[2] * 100, p[3] * 100};
     } catch (const std::bad_alloc&) {
         throw; // no figure of this case: its caller says so
     } catch (const std::exception& error) {

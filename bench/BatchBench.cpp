@@ -57,6 +57,39 @@ std::string Battery200SharedN()
 void BM_Batch200SharedN(benchmark::State& state) { RunBattery(state, Battery200SharedN(), 200); }
 BENCHMARK(BM_Batch200SharedN)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// 200 rows of sixteen tests normed on one sample (n = 28), each test its own mean and SD: the
+// rows share their variates, and a test's rows their drawn populations.
+std::string Battery200SharedNSixteenNorms()
+{
+    std::string text = "id,mean,sd,n,score\n";
+    for (int i = 0; i < 200; ++i) {
+        const double mean = 10 + 5 * (i % 16), sd = 2 + 0.5 * (i % 16 % 5);
+        const double score = mean + sd * (-3 + 6 * i / 199.0);
+        text += std::to_string(i + 1) + "," + tarnwick::FormatFixed(mean, 1, '.') + "," + tarnwick::FormatFixed(sd, 1, '.') +
+                ",28," + tarnwick::FormatFixed(score, 2, '.') + "\n";
+    }
+    return text;
+}
+
+void BM_Batch200SharedNSixteenNorms(benchmark::State& state) { RunBattery(state, Battery200SharedNSixteenNorms(), 200); }
+BENCHMARK(BM_Batch200SharedNSixteenNorms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 200 rows that share n and nothing else: every row its own mean and SD.
+std::string Battery200SharedNOwnNorms()
+{
+    std::string text = "id,mean,sd,n,score\n";
+    for (int i = 0; i < 200; ++i) {
+        const double mean = 50 + 0.25 * i, sd = 5 + 0.05 * i;
+        const double score = mean + sd * (-3 + 6 * i / 199.0);
+        text += std::to_string(i + 1) + "," + tarnwick::FormatFixed(mean, 2, '.') + "," + tarnwick::FormatFixed(sd, 2, '.') +
+                ",28," + tarnwick::FormatFixed(score, 2, '.') + "\n";
+    }
+    return text;
+}
+
+void BM_Batch200SharedNOwnNorms(benchmark::State& state) { RunBattery(state, Battery200SharedNOwnNorms(), 200); }
+BENCHMARK(BM_Batch200SharedNOwnNorms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A wide battery (three rejected rows, so no estimation) of `columns` columns as a JSON array:
 // the time grows in proportion to the number of columns. The extra columns are named c4, c5 ...
 // or, with `repeated`, all "c" (made unique as c, c_2, c_3 ...).

@@ -47,6 +47,20 @@ void BM_SortDraws(benchmark::State& state)
 }
 BENCHMARK(BM_SortDraws)->Unit(benchmark::kMillisecond);
 
+// The four credible limits read from the probabilities in draw order, as a battery row does.
+void BM_LimitsInDrawOrder(benchmark::State& state)
+{
+    std::vector<double> values(tarnwick::estimation::kDrawCount);
+    tarnwick::distrib::UniformStream stream;
+    for (double& v : values) v = static_cast<double>(tarnwick::distrib::UniformRandom(stream));
+    double limits[4];
+    for (auto _ : state) {
+        tarnwick::estimation::ValuesAtSortedPositions(values, tarnwick::estimation::kLimitPositions, limits);
+        benchmark::DoNotOptimize(limits);
+    }
+}
+BENCHMARK(BM_LimitsInDrawOrder)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -39,13 +39,18 @@ int Block(const double* u, double* p, int width, Kernel kernel)
 
 // Every score through `kernel` in blocks of `width`; the last, partial block is padded so
 // that each value comes from the same kernel wherever it stands.
-std::size_t Run(const double* u, double* p, std::size_t count, int width, Kernel kernel)
+std::size_t Run(const double* u, double* p, std::size_t count, int width, Kernel kernel, detail::BlocksKernel blocks)
 {
     const auto w = static_cast<std::size_t>(width);
     std::size_t k = 0;
-    for (; k + w <= count; k += w) {
+    while (k + w <= count) {
+        // Whole blocks in a row where the set has it; a block with a score outside the plain
+        // bounds one at a time.
+        if (blocks) k += blocks(u + k, p + k, (count - k) / w) * w;
+        if (k + w > count) break;
         const int stop = Block(u + k, p + k, width, kernel);
         if (stop < width) return k + static_cast<std::size_t>(stop);
+        k += w;
     }
     if (k < count) {
         double uu[8], pp[8];
@@ -88,7 +93,7 @@ std::size_t StandardNormalCdfDouble(std::span<const double> u, std::span<double>
     const std::size_t count = std::min(u.size(), p.size());
     if (!VectorIsaSupported(isa)) isa = VectorIsa::Scalar;
     const detail::KernelChoice kernel = detail::KernelFor(isa);
-    return Run(u.data(), p.data(), count, kernel.Width, kernel.Run);
+    return Run(u.data(), p.data(), count, kernel.Width, kernel.Run, kernel.Blocks);
 }
 
 std::size_t StandardNormalCdfDouble(std::span<const double> u, std::span<double> p)

@@ -17,4 +17,18 @@ bool NormalCdfKernelAvx2(const double* u, double* p)
     return _mm256_movemask_pd(in) == 0xF;
 }
 
+std::size_t NormalCdfBlocksAvx2(const double* u, double* p, std::size_t blocks)
+{
+    for (std::size_t b = 0; b < blocks; ++b, u += 4, p += 4) {
+        const __m256d v = _mm256_loadu_pd(u);
+        const __m256d a = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+        const __m256d in = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(kPlainLow), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(a, _mm256_set1_pd(kPlainHigh), _CMP_LE_OQ));
+        if (_mm256_movemask_pd(in) != 0xF) return b;
+        const __m256d e = Sleef_erfcd4_u15avx2(_mm256_mul_pd(v, _mm256_set1_pd(kMinusSqrtHalf)));
+        _mm256_storeu_pd(p, _mm256_mul_pd(e, _mm256_set1_pd(0.5)));
+    }
+    return blocks;
+}
+
 } // namespace tarnwick::distrib::detail

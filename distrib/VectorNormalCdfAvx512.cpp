@@ -17,4 +17,18 @@ bool NormalCdfKernelAvx512(const double* u, double* p)
     return in == 0xFF;
 }
 
+std::size_t NormalCdfBlocksAvx512(const double* u, double* p, std::size_t blocks)
+{
+    for (std::size_t b = 0; b < blocks; ++b, u += 8, p += 8) {
+        const __m512d v = _mm512_loadu_pd(u);
+        const __m512d a = _mm512_abs_pd(v);
+        const __mmask8 in = _mm512_cmp_pd_mask(a, _mm512_set1_pd(kPlainLow), _CMP_GE_OQ) &
+                            _mm512_cmp_pd_mask(a, _mm512_set1_pd(kPlainHigh), _CMP_LE_OQ);
+        if (in != 0xFF) return b;
+        const __m512d e = Sleef_erfcd8_u15avx512f(_mm512_mul_pd(v, _mm512_set1_pd(kMinusSqrtHalf)));
+        _mm512_storeu_pd(p, _mm512_mul_pd(e, _mm512_set1_pd(0.5)));
+    }
+    return blocks;
+}
+
 } // namespace tarnwick::distrib::detail

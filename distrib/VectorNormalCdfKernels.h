@@ -5,6 +5,7 @@
 // VectorNormalCdfSleef.cpp (SLEEF's vector erfc) or VectorNormalCdfPlain.cpp (the C++
 // library's erfc, one score at a time, where SLEEF is not there).
 #include <cmath>
+#include <cstddef>
 
 #include "distrib/VectorNormalCdf.h"
 
@@ -26,9 +27,14 @@ inline bool Plain(double u)
 // Raw probabilities of one block of scores; true when every score lies within the plain bounds.
 using Kernel = bool (*)(const double* u, double* p);
 
+// Probabilities of `blocks` whole blocks of scores in a row, stopping before the first block
+// with a score outside the plain bounds (left unwritten): the blocks done.
+using BlocksKernel = std::size_t (*)(const double* u, double* p, std::size_t blocks);
+
 struct KernelChoice {
     int Width;  // scores per block
     Kernel Run;
+    BlocksKernel Blocks = nullptr; // the same over many blocks, where the set has it
 };
 
 // True when this build has a kernel for `isa` and the processor runs it.
@@ -41,5 +47,7 @@ KernelChoice KernelFor(VectorIsa isa);
 // |u[l]| lies within the plain bounds.
 bool NormalCdfKernelAvx2(const double* u, double* p);
 bool NormalCdfKernelAvx512(const double* u, double* p);
+std::size_t NormalCdfBlocksAvx2(const double* u, double* p, std::size_t blocks);
+std::size_t NormalCdfBlocksAvx512(const double* u, double* p, std::size_t blocks);
 
 } // namespace tarnwick::distrib::detail

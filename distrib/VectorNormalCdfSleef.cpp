@@ -54,8 +54,8 @@ KernelChoice KernelFor(VectorIsa isa)
 {
     switch (isa) {
 #ifdef TARNWICK_X86
-    case VectorIsa::Avx512: return {8, NormalCdfKernelAvx512};
-    case VectorIsa::Avx2: return {4, NormalCdfKernelAvx2};
+    case VectorIsa::Avx512: return {8, NormalCdfKernelAvx512, NormalCdfBlocksAvx512};
+    case VectorIsa::Avx2: return {4, NormalCdfKernelAvx2, NormalCdfBlocksAvx2};
     case VectorIsa::Sse2: return {2, KernelSse2};
 #endif
     default: return {1, KernelScalar};

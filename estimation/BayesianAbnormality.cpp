@@ -1,16 +1,17 @@
 #include "estimation/BayesianAbnormality.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "distrib/ArgumentError.h"
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
 #include "distrib/UniformRandom.h"
-#include "estimation/SortDoubles.h"
 
 namespace tarnwick::estimation {
 
@@ -39,23 +40,39 @@ public:
         return {c, z};
     }
 
-    // u = (x - mu) / sqrt v with v = s^2 (n - 1) / c and mu = m + z sqrt(v / n), each a double.
-    void Values(const Variates& d, std::span<double, 1> out) const
+    // The drawn population: its mean mu and the root of its variance v, which the patients
+    // compared with one control sample share.
+    struct Population {
+        double mu;
+        long double sd;
+    };
+
+    // v = s^2 (n - 1) / c and mu = m + z sqrt(v / n), each a double; sd = sqrt v.
+    Population Prepare(const Variates& d) const
     {
         const double v = static_cast<double>(sumOfSquares_ / d.c);
         const double mu = static_cast<double>(m_ + d.z * std::sqrt(static_cast<long double>(v) / n_));
-        const double u = static_cast<double>((x_ - static_cast<long double>(mu)) / std::sqrt(static_cast<long double>(v)));
+        return {mu, std::sqrt(static_cast<long double>(v))};
+    }
+
+    // u = (x - mu) / sqrt v, a double.
+    void Values(const Population& p, std::span<double, 1> out) const
+    {
+        const double u = static_cast<double>((x_ - static_cast<long double>(p.mu)) / p.sd);
         if (!std::isfinite(u))
             distrib::RaiseMathError(std::isnan(u) ? distrib::EMathError::kInvalidOp : distrib::EMathError::kOverflow);
         out[0] = u;
     }
 
+    void Values(const Variates& d, std::span<double, 1> out) const { Values(Prepare(d), out); }
+
     // A parse begun at a cut meets the true sequence after about 5.4 sqrt(n) uniforms on
     // average (measured: 24 for n = 20, 170 for 1000, 5400 for 10^6); two parses run over it.
     double MeetingLength() const { return 2 * 5.4 * std::sqrt(static_cast<double>(n_)); }
 
-    // The variates depend on the sample size alone.
+    // The variates depend on the sample size alone; the population on the control sample.
     std::int32_t VariateKey() const { return n_; }
+    std::pair<std::uint64_t, long double> PopulationKey() const { return {std::bit_cast<std::uint64_t>(m_), sumOfSquares_}; }
 
 private:
     distrib::tChi_square_distribution chi_;
@@ -110,19 +127,6 @@ AbnormalityEstimate ReadEstimate(long double P, std::span<const double> sortedDr
     e.TwoSidedUpper = LimitAt(sortedDraws, kTwoSidedUpperPosition);
     e.OneSidedLower = LimitAt(sortedDraws, kOneSidedLowerPosition);
     e.OneSidedUpper = LimitAt(sortedDraws, kOneSidedUpperPosition);
-    return e;
-}
-
-AbnormalityEstimate ReadEstimateInDrawOrder(long double P, std::span<const double> draws)
-{
-    double limits[4];
-    ValuesAtSortedPositions(draws.first(static_cast<std::size_t>(kDrawCount)), kLimitPositions, limits);
-    AbnormalityEstimate e;
-    e.P = P;
-    e.TwoSidedLower = limits[0] * 100;
-    e.TwoSidedUpper = limits[1] * 100;
-    e.OneSidedLower = limits[2] * 100;
-    e.OneSidedUpper = limits[3] * 100;
     return e;
 }
 

@@ -28,7 +28,7 @@ struct EstimatorOptions {
     std::span<double> Scores;         // when not empty: the standardised score u of each draw, in draw order
     estimation::Precision Precision = estimation::Precision::Fast;
     VariateReuse Reuse = VariateReuse::Off;
-    bool SortDraws = true; // false: the proportions stay in draw order (see ReadEstimateInDrawOrder)
+    bool SortDraws = true; // false: the proportions stay in draw order (for a caller that selects the limits)
 };
 
 // One run of the estimator.
@@ -65,9 +65,6 @@ struct AbnormalityEstimate {
 
 // P and the four limits read from kDrawCount sorted draws.
 AbnormalityEstimate ReadEstimate(long double P, std::span<const double> sortedDraws);
-
-// The same from kDrawCount draws in any order: the four limits are selected, not sorted for.
-AbnormalityEstimate ReadEstimateInDrawOrder(long double P, std::span<const double> draws);
 
 // The 1-based positions of the four limits: two-sided lower and upper, one-sided lower and upper.
 inline constexpr std::int32_t kLimitPositions[] = {kTwoSidedLowerPosition, kTwoSidedUpperPosition,

@@ -6,6 +6,24 @@
 #include "estimation/ScratchSpace.h"
 #include "estimation/SortDoubles.h"
 
+namespace tarnwick::estimation {
+
+std::size_t NormalProbabilities(std::span<const double> values, std::span<double> p, Precision precision)
+{
+    if (precision == Precision::Fast) return distrib::StandardNormalCdfDouble(values, p);
+    const distrib::tNormal_distribution normal(0, 1);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        try {
+            p[k] = static_cast<double>(normal.Cdf(values[k]));
+        } catch (...) {
+            return k;
+        }
+    }
+    return values.size();
+}
+
+} // namespace tarnwick::estimation
+
 namespace tarnwick::estimation::driver {
 
 namespace {

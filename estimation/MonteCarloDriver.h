@@ -26,9 +26,18 @@
 //   auto VariateKey() const;                                               (optional)
 //       Equality-comparable; sources with equal keys take equal variates from equal streams
 //       (the single-task draw: its sample size). Without it, variates are never shared.
+//   using Population = ...;  Population Prepare(const Variates& v) const;
+//   void Values(const Population& p, std::span<double, kValues> out) const;
+//   auto PopulationKey() const;                                            (optional, with VariateKey)
+//       The part of a draw's arithmetic that depends on its variates and on inputs other runs
+//       share (the single-task draw: the drawn population's mean and SD, from the control
+//       sample), apart from the rest: Values(Prepare(v)) must be Values(v) to the last bit.
+//       Prepare does not throw. Sources with equal population keys prepare equal populations
+//       from equal variates; shared variates are then shared prepared.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -38,6 +47,8 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "distrib/ArgumentError.h"
@@ -69,6 +80,8 @@ enum class ProbabilityStep { InItsDraw, AfterAllDraws };
 // sorts. Memory: kSharedVariateBlocks blocks per draw source, the least recently used dropped.
 enum class VariateReuse { Off, On };
 inline constexpr std::size_t kSharedVariateBlocks = 8;
+// Prepared populations kept per draw source (each a few MB), the least recently used dropped.
+inline constexpr std::size_t kSharedPopulationBlocks = 4;
 
 // Where value j of every draw goes and what the driver makes of it.
 struct ValueColumn {
@@ -78,6 +91,10 @@ struct ValueColumn {
                                      // value, sorted ascending; may be Values itself (in place)
     bool SortProbabilities = true;   // false: left in draw order (for a caller that selects a few)
 };
+
+// The normal probability of each value as the probability phase makes it at `precision`;
+// how many were made before one that raises (values.size() when none does).
+std::size_t NormalProbabilities(std::span<const double> values, std::span<double> p, Precision precision);
 
 struct DriverOptions {
     unsigned Threads = 0; // 0: one per core
@@ -108,8 +125,9 @@ struct VariateBlock {
     std::uint64_t Consumed = 0;
 };
 
-// The variate blocks of recent runs of one draw source; every member may be called from any thread.
-template <class Variates, class Key>
+// The blocks of recent runs of one draw source, at most Capacity; every member may be called
+// from any thread.
+template <class Variates, class Key, std::size_t Capacity = kSharedVariateBlocks>
 class VariateCache {
 public:
     std::shared_ptr<const VariateBlock<Variates>> Find(const Key& key, const distrib::UniformStream& start,
@@ -131,7 +149,7 @@ public:
         for (const Entry& e : entries_)
             if (Matches(e, key, start, block->Draws.size())) return; // another row kept it first
         entries_.insert(entries_.begin(), Entry{key, start.Seed1, start.Seed2, std::move(block)});
-        if (entries_.size() > kSharedVariateBlocks) entries_.pop_back();
+        if (entries_.size() > Capacity) entries_.pop_back();
     }
 
 private:
@@ -160,6 +178,69 @@ auto& CacheOf()
     return cache;
 }
 
+template <class Source>
+concept SharesPopulation = SharesVariates<Source> && requires(const Source& s, const typename Source::Variates& v) {
+    s.PopulationKey();
+    { s.Prepare(v) } -> std::same_as<typename Source::Population>;
+};
+
+template <class Source>
+auto& PopulationCacheOf()
+{
+    using Key = std::pair<decltype(std::declval<const Source&>().VariateKey()),
+                          decltype(std::declval<const Source&>().PopulationKey())>;
+    static VariateCache<typename Source::Population, Key, kSharedPopulationBlocks> cache;
+    return cache;
+}
+
+// Whether a run of `key` came lately: true when it is among the last kSharedPopulationBlocks
+// keys asked about, which it then heads.
+template <class Key>
+class RecentKeys {
+public:
+    bool Seen(const Key& key)
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = std::find(keys_.begin(), keys_.end(), key);
+        const bool seen = found != keys_.end();
+        if (seen) keys_.erase(found);
+        keys_.insert(keys_.begin(), key);
+        if (keys_.size() > kSharedPopulationBlocks) keys_.pop_back();
+        return seen;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Key> keys_;
+};
+
+// The population of `variates` prepared by `source`, kept for the sources that share it; the
+// preparing in chunks on every thread of `pool`. Null the first time a population comes (it
+// is prepared the second, when it is likely to come again before it is dropped), so that runs
+// that share nothing but their variates pay nothing for it.
+template <class Source>
+std::shared_ptr<const VariateBlock<typename Source::Population>>
+PreparedPopulation(const Source& source, const VariateBlock<typename Source::Variates>& variates,
+                   const distrib::UniformStream& start, WorkerPool& pool)
+{
+    auto& cache = PopulationCacheOf<Source>();
+    using Key = std::pair<decltype(source.VariateKey()), decltype(source.PopulationKey())>;
+    const Key key(source.VariateKey(), source.PopulationKey());
+    if (auto found = cache.Find(key, start, variates.Draws.size())) return found;
+    static RecentKeys<std::tuple<Key, std::int32_t, std::int32_t, std::size_t>> recent;
+    if (!recent.Seen({key, start.Seed1, start.Seed2, variates.Draws.size()})) return nullptr;
+    auto block = std::make_shared<VariateBlock<typename Source::Population>>();
+    const std::size_t count = variates.Draws.size();
+    block->Draws.resize(count);
+    block->Consumed = variates.Consumed;
+    pool.Run(stitched::Chunks(count), [&](std::size_t c) {
+        const std::size_t a = c * stitched::kCdfChunk, b = std::min(count, a + stitched::kCdfChunk);
+        for (std::size_t k = a; k < b; ++k) block->Draws[k] = source.Prepare(variates.Draws[k]);
+    });
+    cache.Keep(key, start, block);
+    return block;
+}
+
 // The parses of a run and its variates in draw order.
 template <class Variates>
 struct DrawSpace {
@@ -175,10 +256,11 @@ struct Failure {
     std::size_t column = 0;   // of that probability
 };
 
-// Values and probabilities of draws [0, variates.size()) into the columns, in chunks on every
-// thread of `pool`; the first failing draw by the method's order, if any.
-template <class Source>
-std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<const typename Source::Variates> variates,
+// Values and probabilities of draws [0, variates.size()) into the columns, from their
+// variates or their prepared population, in chunks on every thread of `pool`; the first
+// failing draw by the method's order, if any.
+template <class Source, class Input>
+std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<const Input> variates,
                                               std::span<const ValueColumn> columns, WorkerPool& pool,
                                               const DriverOptions& options)
 {
@@ -264,8 +346,8 @@ std::array<long double, Source::kValues> RunDraws(const Source& source, std::spa
     // Everything after the variates: false when a draw raised and there is no `stitch` (a
     // shared block: the plain run then reports the error as it always does).
     std::array<long double, K> means{};
-    const auto finish = [&](std::span<const Variates> variates, std::uint64_t consumed,
-                            const stitched::Stitch<Variates>* stitch) {
+    const auto finish = [&]<class Input>(std::span<const Input> variates, std::uint64_t consumed,
+                                         const stitched::Stitch<Variates>* stitch) {
         const std::optional<driver::Failure> failure =
             driver::ValuesAndProbabilities(source, variates, columns, pool, options);
         const bool broken = stitch && stitch->Failure().error;
@@ -298,7 +380,19 @@ std::array<long double, Source::kValues> RunDraws(const Source& source, std::spa
     if constexpr (driver::SharesVariates<Source>) {
         if (options.Reuse == VariateReuse::On) {
             shared = driver::CacheOf<Source>().Find(source.VariateKey(), start, count);
-            if (shared && finish(shared->Draws, shared->Consumed, nullptr)) return means;
+            if (shared) {
+                if constexpr (driver::SharesPopulation<Source>) {
+                    using Population = typename Source::Population;
+                    if (const auto population = driver::PreparedPopulation(source, *shared, start, pool)) {
+                        if (finish(std::span<const Population>(population->Draws), population->Consumed, nullptr))
+                            return means;
+                    } else if (finish(std::span<const Variates>(shared->Draws), shared->Consumed, nullptr)) {
+                        return means;
+                    }
+                } else if (finish(std::span<const Variates>(shared->Draws), shared->Consumed, nullptr)) {
+                    return means;
+                }
+            }
         }
     }
 

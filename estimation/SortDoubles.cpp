@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "estimation/ScratchSpace.h"
 
@@ -127,6 +132,74 @@ void ValuesAtSortedPositions(std::span<const double> values, std::span<const std
         std::nth_element(g.begin(), g.begin() + static_cast<std::ptrdiff_t>(rankIn[i]), g.end());
         out[i] = FromKey(g[rankIn[i]]);
     }
+}
+
+namespace {
+
+// The values below each candidate and up to it, in one pass; the candidates neither zero nor
+// NaN, so that the values' order as doubles is their sort's order about them.
+template <std::size_t P>
+void CountAbout(std::span<const double> values, const double* candidates, std::size_t* below, std::size_t* upTo)
+{
+    std::array<std::size_t, P> lt{}, le{};
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Two values at a time: a comparison's lanes are all ones (minus one) where it holds.
+    __m128d c[P];
+    __m128i ltLanes[P], leLanes[P];
+    for (std::size_t i = 0; i < P; ++i) {
+        c[i] = _mm_set1_pd(candidates[i]);
+        ltLanes[i] = leLanes[i] = _mm_setzero_si128();
+    }
+    for (; k + 2 <= values.size(); k += 2) {
+        const __m128d v = _mm_loadu_pd(values.data() + k);
+        for (std::size_t i = 0; i < P; ++i) {
+            ltLanes[i] = _mm_sub_epi64(ltLanes[i], _mm_castpd_si128(_mm_cmplt_pd(v, c[i])));
+            leLanes[i] = _mm_sub_epi64(leLanes[i], _mm_castpd_si128(_mm_cmple_pd(v, c[i])));
+        }
+    }
+    for (std::size_t i = 0; i < P; ++i) {
+        alignas(16) std::uint64_t lanes[2];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), ltLanes[i]);
+        lt[i] = lanes[0] + lanes[1];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), leLanes[i]);
+        le[i] = lanes[0] + lanes[1];
+    }
+#endif
+    for (; k < values.size(); ++k)
+        for (std::size_t i = 0; i < P; ++i) {
+            lt[i] += values[k] < candidates[i];
+            le[i] += values[k] <= candidates[i];
+        }
+    for (std::size_t i = 0; i < P; ++i) {
+        below[i] = lt[i];
+        upTo[i] = le[i];
+    }
+}
+
+} // namespace
+
+void ValuesAtSortedPositionsGuessed(std::span<const double> values, std::span<const double> guesses,
+                                    std::span<const std::int32_t> positions, std::span<double> out)
+{
+    constexpr std::size_t kGuesses = 4;
+    std::array<std::size_t, kGuesses> below{}, upTo{};
+    const bool confirmed = [&] {
+        if (positions.size() != kGuesses || guesses.size() != kGuesses) return false;
+        for (const double g : guesses)
+            if (g == 0 || std::isnan(g)) return false; // a zero's sign is ordered apart
+        CountAbout<kGuesses>(values, guesses.data(), below.data(), upTo.data());
+        for (std::size_t i = 0; i < kGuesses; ++i) {
+            const auto rank = static_cast<std::size_t>(positions[i] - 1);
+            if (rank < below[i] || rank >= upTo[i]) return false;
+        }
+        return true;
+    }();
+    if (!confirmed) {
+        ValuesAtSortedPositions(values, positions, out);
+        return;
+    }
+    for (std::size_t i = 0; i < kGuesses; ++i) out[i] = guesses[i];
 }
 
 } // namespace tarnwick::estimation

@@ -19,4 +19,11 @@ void RadixSortDoubles(std::span<double> values, std::vector<std::uint64_t>& scra
 void ValuesAtSortedPositions(std::span<const double> values, std::span<const std::int32_t> positions,
                              std::span<double> out);
 
+// The same where guesses[i] is thought to be the value at positions[i] (the normal probability
+// of the standardised score at that position, for probabilities of scores whose order
+// statistics are known): a guess is taken where one pass counting the values below it and up
+// to it confirms it; should any not be confirmed, all are selected as above.
+void ValuesAtSortedPositionsGuessed(std::span<const double> values, std::span<const double> guesses,
+                                    std::span<const std::int32_t> positions, std::span<double> out);
+
 } // namespace tarnwick::estimation

@@ -643,13 +643,44 @@ TEST(RadixSortDoublesTest, ValuesAtSortedPositionsAreThoseOfTheSort)
         tarnwick::estimation::ValuesAtSortedPositions(values, positions, got);
         EXPECT_TRUE(SameBits(got, expected)) << values.size() << " values";
     }
-    const tarnwick::estimation::AbnormalityEstimate inOrder = tarnwick::estimation::ReadEstimateInDrawOrder(0.5L, proportions);
-    std::sort(proportions.begin(), proportions.end());
-    const tarnwick::estimation::AbnormalityEstimate fromSorted = tarnwick::estimation::ReadEstimate(0.5L, proportions);
-    EXPECT_EQ(inOrder.TwoSidedLower, fromSorted.TwoSidedLower);
-    EXPECT_EQ(inOrder.TwoSidedUpper, fromSorted.TwoSidedUpper);
-    EXPECT_EQ(inOrder.OneSidedLower, fromSorted.OneSidedLower);
-    EXPECT_EQ(inOrder.OneSidedUpper, fromSorted.OneSidedUpper);
+}
+
+TEST(RadixSortDoublesTest, GuessedValuesAreTakenOnlyWhereTheCountsConfirmThem)
+{
+    // Proportions with repeats and zeros; the true values guessed, guesses a value too high and
+    // a hair above or below, a repeated value guessed at the edges of its run, and guesses of
+    // zero and NaN.
+    std::vector<double> values(kDrawCount);
+    std::mt19937_64 engine(17);
+    std::uniform_real_distribution<double> inside(0, 1);
+    for (double& v : values) v = engine() % 64 == 0 ? 0.0 : engine() % 11 == 0 ? 0.25 : inside(engine);
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&](std::int32_t position) { return sorted[static_cast<std::size_t>(position - 1)]; };
+    const std::vector<std::int32_t> limits(std::begin(tarnwick::estimation::kLimitPositions),
+                                           std::end(tarnwick::estimation::kLimitPositions));
+    std::vector<double> truth;
+    for (const std::int32_t p : limits) truth.push_back(at(p));
+    ASSERT_GT(truth[0], 0.0); // fewer zeros than the lowest position
+    std::vector<double> off = truth;
+    off[2] = at(tarnwick::estimation::kLimitPositions[2] + 1);
+    const std::int32_t run = static_cast<std::int32_t>(std::lower_bound(sorted.begin(), sorted.end(), 0.25) - sorted.begin()) + 1;
+    const std::vector<std::pair<std::vector<std::int32_t>, std::vector<double>>> cases = {
+        {limits, truth},
+        {limits, off},
+        {limits, {std::nextafter(truth[0], 1.0), truth[1], truth[2], truth[3]}},
+        {limits, {truth[0], std::nextafter(truth[1], 0.0), truth[2], truth[3]}},
+        {{run, run + 100, 1, kDrawCount}, {0.25, 0.25, 0.0, at(kDrawCount)}},
+        {{run, run + 100, 5000, kDrawCount}, {0.25, 0.25, at(5000), at(kDrawCount)}},
+        {{run, 2500, 5000, 95001}, {0.25, std::nan(""), at(5000), at(95001)}},
+        {{2500, 5000}, {at(2500), at(5000)}},
+    };
+    for (const auto& [positions, guesses] : cases) {
+        std::vector<double> expected, got(positions.size());
+        for (const std::int32_t p : positions) expected.push_back(at(p));
+        tarnwick::estimation::ValuesAtSortedPositionsGuessed(values, guesses, positions, got);
+        EXPECT_TRUE(SameBits(got, expected)) << positions[0] << " " << guesses[0];
+    }
 }
 
 TEST(RadixSortDoublesTest, TrivialAndUniformArrays)

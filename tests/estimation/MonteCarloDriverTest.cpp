@@ -210,11 +210,15 @@ TEST(MonteCarloDriverTest, SharedVariatesGiveTheSameRunsAndStayBounded)
 TEST(MonteCarloDriverTest, SharedVariatesOfBothEstimatorsAreTheirOwnRunsBitForBit)
 {
     // Runs from fresh streams at the fixed seeds, as a battery's rows make them: the second of
-    // each sample size takes the first one's variates, whatever its other inputs.
+    // each sample size takes the first one's variates, whatever its other inputs; a control
+    // sample that comes again has its population prepared, and shares it after that, whatever
+    // the score (a failing one too).
     const tarnwick::estimation::AbnormalityInputs cases[] = {
-        {20, 100, 15, 70}, {20, 50, 10, 52}, {20, 0, 0.001, 100} /* 1361 */, {7, 100, 15, 130}, {20, 100, 15, 70}};
+        {20, 100, 15, 70}, {20, 50, 10, 52}, {20, 0, 0.001, 100} /* 1361 */, {7, 100, 15, 130}, {20, 100, 15, 70},
+        {20, 100, 15, 130}, {20, 0, 0.001, 100}, {20, 0, 0.001, 0.002}, {20, -0.0, 15, 0}, {20, 0.0, 15, 0},
+        {7, 100, 15, 100}, {20, 100, 15, 1e300} /* overflow */};
     for (const auto& in : cases) {
-        SCOPED_TRACE(testing::Message() << in.SampleSize << " " << in.Score);
+        SCOPED_TRACE(testing::Message() << in.SampleSize << " " << in.Mean << " " << in.Score);
         std::string errors[2];
         std::vector<double> draws[2], scores[2];
         long double P[2] = {0, 0};
@@ -241,6 +245,32 @@ TEST(MonteCarloDriverTest, SharedVariatesOfBothEstimatorsAreTheirOwnRunsBitForBi
         }
         EXPECT_EQ(streams[1].Seed1, streams[0].Seed1);
         EXPECT_EQ(streams[1].Position, streams[0].Position);
+    }
+}
+
+TEST(MonteCarloDriverTest, NormalProbabilitiesAreThoseOfTheProbabilityPhase)
+{
+    // The scores of a run, and scores outside the plain bounds (1/2, 0 and 1 by the rules) each
+    // from a block of its own, at both precisions; a score whose probability raises (|u| above
+    // about 65536) stops the count there.
+    for (const auto precision : {tarnwick::estimation::Precision::Fast, tarnwick::estimation::Precision::Extended}) {
+        std::vector<double> draws(tarnwick::estimation::kDrawCount), scores(tarnwick::estimation::kDrawCount);
+        tarnwick::distrib::UniformStream stream;
+        tarnwick::distrib::ScopedUniformStream scope(stream);
+        tarnwick::estimation::BayesianAbnormality({20, 100, 15, 70}, draws,
+                                                  {.Threads = 2, .Scores = scores, .Precision = precision, .SortDraws = false});
+        scores.insert(scores.end(), {1e-7, -1e-7, 0.0, -40, 40, 1e10, -1e10});
+        std::vector<double> expected = draws, got(scores.size());
+        for (const double u : std::span(scores).last(7)) {
+            double p[8];
+            const double block[8] = {u, u, u, u, u, u, u, u};
+            ASSERT_EQ(tarnwick::estimation::NormalProbabilities(block, p, precision), 8u);
+            expected.push_back(p[0]);
+        }
+        EXPECT_EQ(tarnwick::estimation::NormalProbabilities(scores, got, precision), scores.size());
+        EXPECT_TRUE(SameBits(got, expected));
+        const double tooFar[] = {0.5, 1e5};
+        EXPECT_EQ(tarnwick::estimation::NormalProbabilities(tooFar, std::span(got).first(2), precision), 1u);
     }
 }
 
