@@ -19,15 +19,28 @@ std::string FormatFigure(long double value, char separator)
     return FormatOutputNumber(OutputKind::Figure, value, separator);
 }
 
+namespace {
+
+// The single-task outputs of a Bayesian estimate (the classical ones missing).
+std::vector<analysis::Field> EstimateOutputs(long double P, double twoSidedLower, double twoSidedUpper,
+                                             double oneSidedLower, double oneSidedUpper)
+{
+    analysis::CaseFigures figures;
+    figures.Bayes = estimation::AbnormalityEstimate{P, twoSidedLower, twoSidedUpper, oneSidedLower, oneSidedUpper};
+    return analysis::TaskFields(figures);
+}
+
+} // namespace
+
 ReportFigures FormatReportFigures(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
                                   double oneSidedUpper, char separator)
 {
-    // Both p values and 100 P at extended precision, from P.
-    const long double oneTailed = OneTailedP(P);
-    return {FormatPValue(oneTailed, separator),      FormatPValue(oneTailed * 2, separator),
-            FormatFigure(P * 100, separator),        FormatFigure(twoSidedLower, separator),
-            FormatFigure(twoSidedUpper, separator),  FormatFigure(oneSidedLower, separator),
-            FormatFigure(oneSidedUpper, separator)};
+    const std::vector<analysis::Field> outputs =
+        EstimateOutputs(P, twoSidedLower, twoSidedUpper, oneSidedLower, oneSidedUpper);
+    const auto text = [&](const char* key) { return analysis::PrintedText(OutputOf(outputs, key), separator).value(); };
+    return {text("one_tailed_p"),        text("two_tailed_p"),        text("point_estimate_pct"),
+            text("two_sided_lower_pct"), text("two_sided_upper_pct"), text("one_sided_lower_pct"),
+            text("one_sided_upper_pct")};
 }
 
 void AppendReportHead(std::vector<std::string>& lines, const ProgramIdentity& identity, const std::string& notesCaption,
@@ -60,10 +73,8 @@ std::vector<std::string> ComposeReportLines(const ReportContent& content, bool a
     AppendReportHead(lines, content.Identity, content.NotesCaption, content.NotesLines, content.Inputs, areaHasLines);
     lines.emplace_back(" OUTPUTS:");
     lines.emplace_back(" Bayesian p values (akin to frequentist significance test):");
-    analysis::CaseFigures figures;
-    figures.Bayes = estimation::AbnormalityEstimate{content.P, content.TwoSidedLower, content.TwoSidedUpper,
-                                                    content.OneSidedLower, content.OneSidedUpper};
-    const std::vector<analysis::Field> outputs = analysis::TaskFields(figures);
+    const std::vector<analysis::Field> outputs = EstimateOutputs(content.P, content.TwoSidedLower, content.TwoSidedUpper,
+                                                                 content.OneSidedLower, content.OneSidedUpper);
     AddFigureLine(lines, FigureSentence(outputs, {"one_tailed_p"}));
     AddFigureLine(lines, FigureSentence(outputs, {"two_tailed_p"}));
     lines.emplace_back();
