@@ -110,12 +110,11 @@ std::vector<std::string> ComposeCovariateReportLines(const CovariateReportConten
         // A line each, in this order; the two-task test then gives how many controls show a more
         // extreme difference.
         static constexpr std::string_view kOneTask[] = {
-            "df",        "one_tailed_p",    "two_tailed_p",    "z_ccc",
-            "z_ccc_lower", "z_ccc_upper",   "pct_below",       "pct_below_lower",
-            "pct_below_upper", "pct_below_one_sided_lower", "pct_below_one_sided_upper"};
-        static constexpr std::string_view kTwoTasks[] = {"df",           "one_tailed_p",    "two_tailed_p",
-                                                         "z_dccc",       "z_dccc_lower",    "z_dccc_upper",
-                                                         "pct_below",    "pct_below_lower", "pct_below_upper"};
+            "df", "one_tailed_p", "two_tailed_p", "z_ccc", "z_ccc_lower", "z_ccc_upper", "pct_below",
+            "pct_below_lower", "pct_below_upper", "pct_below_one_sided_lower", "pct_below_one_sided_upper"};
+        static constexpr std::string_view kTwoTasks[] = {
+            "df", "one_tailed_p", "two_tailed_p", "z_dccc", "z_dccc_lower", "z_dccc_upper", "pct_below",
+            "pct_below_lower", "pct_below_upper"};
         for (const std::string_view key : two ? std::span<const std::string_view>(kTwoTasks)
                                               : std::span<const std::string_view>(kOneTask))
             AddFigureLine(lines, FigureSentence(outputs, {key}));
