@@ -195,6 +195,13 @@ TEST(FigureLinesTest, CovariateReportLinesAndMissingFigures)
                                                              l.find("Point estimate") != std::string::npos; }),
               without.end());
     EXPECT_EQ(BayesianSection(without).size(), BayesianSection(lines).size() - 1);
+
+    enginetest::DecimalSeparatorScope comma(',');
+    const Lines withComma = BayesianSection(ComposeCovariateReportLines(content, in, f, false));
+    ASSERT_EQ(withComma.size(), 12u);
+    EXPECT_EQ(withComma[10],
+              " Percentage of controls with the patient's covariate values expected to show a more extreme "
+              "difference = 6,2500% (95% credible limits 0,7500% and 19,5000%)");
 }
 
 } // namespace
