@@ -509,34 +509,57 @@ std::vector<Field> CovariateFields(const CovariateFigures& f)
         return std::monostate{};
     };
     std::vector<Field> fields;
-    fields.push_back({"df", Count, f.Tasks ? FieldValue(f.Df) : FieldValue(std::monostate{})});
-    fields.push_back({"conditional_mean_a", Figure, real(c, c ? c->MeanA : 0)});
-    fields.push_back({"conditional_sd_a", Figure, real(c, c ? c->SDA : 0)});
+    fields.push_back({"df", Count, "degrees of freedom", f.Tasks ? FieldValue(f.Df) : FieldValue(std::monostate{})});
+    fields.push_back({"conditional_mean_a", Figure, "expected score", real(c, c ? c->MeanA : 0)});
+    fields.push_back({"conditional_sd_a", Figure, "standard deviation", real(c, c ? c->SDA : 0)});
     if (two) {
-        fields.push_back({"conditional_mean_b", Figure, c ? opt(c->MeanB) : FieldValue()});
-        fields.push_back({"conditional_sd_b", Figure, c ? opt(c->SDB) : FieldValue()});
-        fields.push_back({"conditional_r", Figure, c ? opt(c->R) : FieldValue()});
+        fields.push_back({"conditional_mean_b", Figure, "expected score", c ? opt(c->MeanB) : FieldValue()});
+        fields.push_back({"conditional_sd_b", Figure, "standard deviation", c ? opt(c->SDB) : FieldValue()});
+        fields.push_back({"conditional_r", Figure, "correlation between the tasks", c ? opt(c->R) : FieldValue()});
     }
-    fields.push_back({two ? "z_dccc" : "z_ccc", Figure, real(c, c ? c->Z : 0)});
-    fields.push_back({two ? "z_dccc_lower" : "z_ccc_lower", Figure, real(b, b ? b->ZLower : 0)});
-    fields.push_back({two ? "z_dccc_upper" : "z_ccc_upper", Figure, real(b, b ? b->ZUpper : 0)});
+    fields.push_back({two ? "z_dccc" : "z_ccc", Figure,
+                      two ? "point estimate of the standardised difference (z_dccc)"
+                          : "point estimate of the effect size (z_ccc)",
+                      real(c, c ? c->Z : 0)});
+    fields.push_back({two ? "z_dccc_lower" : "z_ccc_lower", Figure,
+                      two ? "95% lower credible limit on the standardised difference"
+                          : "95% lower credible limit on the effect size",
+                      real(b, b ? b->ZLower : 0)});
+    fields.push_back({two ? "z_dccc_upper" : "z_ccc_upper", Figure,
+                      two ? "95% upper credible limit on the standardised difference"
+                          : "95% upper credible limit on the effect size",
+                      real(b, b ? b->ZUpper : 0)});
     // The p values and 100 P at the extended precision of P.
     const long double oneTailed = b ? OneTailed(b->P) : 0;
-    fields.push_back({"one_tailed_p", P, real(b, oneTailed)});
-    fields.push_back({"two_tailed_p", P, real(b, 2 * oneTailed)});
-    fields.push_back({"pct_below", Pct, real(b, b ? 100 * b->P : 0)});
-    fields.push_back({"pct_below_lower", Pct, real(b, b ? b->PctBelowLower : 0)});
-    fields.push_back({"pct_below_upper", Pct, real(b, b ? b->PctBelowUpper : 0)});
+    fields.push_back({"one_tailed_p", P, "one-tailed probability", real(b, oneTailed)});
+    fields.push_back({"two_tailed_p", P, "two-tailed probability", real(b, 2 * oneTailed)});
+    fields.push_back({"pct_below", Pct,
+                      two ? "Bayesian point estimate of percentage of controls with the patient's covariate values "
+                            "with a difference below the patient's"
+                          : "Bayesian point estimate of percentage of controls with the patient's covariate values "
+                            "falling below patient's score",
+                      real(b, b ? 100 * b->P : 0)});
+    fields.push_back({"pct_below_lower", Pct, "95% lower credible limit on the percentage",
+                      real(b, b ? b->PctBelowLower : 0)});
+    fields.push_back({"pct_below_upper", Pct, "95% upper credible limit on the percentage",
+                      real(b, b ? b->PctBelowUpper : 0)});
     if (two) {
-        fields.push_back({"pct_more_extreme", Pct, real(b, 100 * oneTailed)});
-        fields.push_back({"pct_more_extreme_lower", Pct, real(b, b ? b->PctMoreExtremeLower : 0)});
-        fields.push_back({"pct_more_extreme_upper", Pct, real(b, b ? b->PctMoreExtremeUpper : 0)});
+        fields.push_back({"pct_more_extreme", Pct,
+                          "percentage of controls with the patient's covariate values expected to show a more "
+                          "extreme difference",
+                          real(b, 100 * oneTailed)});
+        fields.push_back({"pct_more_extreme_lower", Pct, "95% lower credible limit on that percentage",
+                          real(b, b ? b->PctMoreExtremeLower : 0)});
+        fields.push_back({"pct_more_extreme_upper", Pct, "95% upper credible limit on that percentage",
+                          real(b, b ? b->PctMoreExtremeUpper : 0)});
     } else {
-        fields.push_back({"pct_below_one_sided_lower", Pct, real(b, b ? b->PctBelowOneSidedLower : 0)});
-        fields.push_back({"pct_below_one_sided_upper", Pct, real(b, b ? b->PctBelowOneSidedUpper : 0)});
+        fields.push_back({"pct_below_one_sided_lower", Pct, "95% (one-sided) lower credible limit on the percentage",
+                          real(b, b ? b->PctBelowOneSidedLower : 0)});
+        fields.push_back({"pct_below_one_sided_upper", Pct, "95% (one-sided) upper credible limit on the percentage",
+                          real(b, b ? b->PctBelowOneSidedUpper : 0)});
     }
-    fields.push_back({"prior", Text, f.Tasks ? FieldValue(std::string(PriorName(f.PriorUsed))) : FieldValue()});
-    fields.push_back({"draws", Count, f.Tasks ? FieldValue(f.Draws) : FieldValue()});
+    fields.push_back({"prior", Text, "prior", f.Tasks ? FieldValue(std::string(PriorName(f.PriorUsed))) : FieldValue()});
+    fields.push_back({"draws", Count, "posterior draws", f.Tasks ? FieldValue(f.Draws) : FieldValue()});
     return fields;
 }
 

@@ -170,37 +170,45 @@ std::vector<Field> DissociationFields(const DissociationFigures& f)
         return std::string(impaired ? ImpairedName(c->Impaired) : ClassName(c->Class));
     };
     return {
-        {"z_a", Figure, real(f.Za)},
-        {"z_b", Figure, real(f.Zb)},
-        {"z_dcc", Figure, real(f.Zdcc)},
-        {"udt_t", Figure, real(of(f.Udt, &UnstandardisedDifference::T))},
-        {"udt_df", Count, whole(f.Udt.has_value(), f.Udt ? f.Udt->Df : 0)},
-        {"udt_two_tailed_p", P, real(of(f.Udt, &UnstandardisedDifference::TwoTailedP))},
-        {"rsdt_t", Figure, real(of(f.Rsdt, &RevisedStandardisedDifference::Psi))},
-        {"rsdt_df", Count, whole(f.Rsdt.has_value(), f.Rsdt ? f.Rsdt->Df : 0)},
-        {"rsdt_two_tailed_p", P, real(of(f.Rsdt, &RevisedStandardisedDifference::TwoTailedP))},
-        {"rsdt_pct_more_extreme", Pct, real(of(f.Rsdt, &RevisedStandardisedDifference::PctMoreExtreme))},
-        {"bsdt_one_tailed_p", P, real(of(f.Bsdt, &BayesianDifference::OneTailedP))},
-        {"bsdt_two_tailed_p", P, real(of(f.Bsdt, &BayesianDifference::TwoTailedP))},
-        {"bsdt_z_dcc_lower", Figure, real(of(f.Bsdt, &BayesianDifference::ZdccLower))},
-        {"bsdt_z_dcc_upper", Figure, real(of(f.Bsdt, &BayesianDifference::ZdccUpper))},
-        {"bsdt_pct_below", Pct, real(of(f.Bsdt, &BayesianDifference::PctBelow))},
-        {"bsdt_pct_below_lower", Pct, real(of(f.Bsdt, &BayesianDifference::PctBelowLower))},
-        {"bsdt_pct_below_upper", Pct, real(of(f.Bsdt, &BayesianDifference::PctBelowUpper))},
-        {"bsdt_prior", Text, FieldValue(std::string(PriorName(f.PriorUsed)))},
-        {"classical_classification", Class, classText(f.ClassicalClass, false)},
-        {"bayesian_classification", Class, classText(f.BayesianClass, false)},
-        {"classical_impaired_task", Text, classText(f.ClassicalClass, true)},
-        {"bayesian_impaired_task", Text, classText(f.BayesianClass, true)},
+        {"z_a", Figure, "task A z", real(f.Za)},
+        {"z_b", Figure, "task B z", real(f.Zb)},
+        {"z_dcc", Figure, "point estimate of the standardised difference (z_dcc)", real(f.Zdcc)},
+        {"udt_t", Figure, "t", real(of(f.Udt, &UnstandardisedDifference::T))},
+        {"udt_df", Count, "df", whole(f.Udt.has_value(), f.Udt ? f.Udt->Df : 0)},
+        {"udt_two_tailed_p", P, "two-tailed probability", real(of(f.Udt, &UnstandardisedDifference::TwoTailedP))},
+        {"rsdt_t", Figure, "t", real(of(f.Rsdt, &RevisedStandardisedDifference::Psi))},
+        {"rsdt_df", Count, "df", whole(f.Rsdt.has_value(), f.Rsdt ? f.Rsdt->Df : 0)},
+        {"rsdt_two_tailed_p", P, "two-tailed probability",
+         real(of(f.Rsdt, &RevisedStandardisedDifference::TwoTailedP))},
+        {"rsdt_pct_more_extreme", Pct, "percentage of control population expected to show a more extreme difference",
+         real(of(f.Rsdt, &RevisedStandardisedDifference::PctMoreExtreme))},
+        {"bsdt_one_tailed_p", P, "one-tailed probability", real(of(f.Bsdt, &BayesianDifference::OneTailedP))},
+        {"bsdt_two_tailed_p", P, "two-tailed probability", real(of(f.Bsdt, &BayesianDifference::TwoTailedP))},
+        {"bsdt_z_dcc_lower", Figure, "95% lower credible limit on the standardised difference",
+         real(of(f.Bsdt, &BayesianDifference::ZdccLower))},
+        {"bsdt_z_dcc_upper", Figure, "95% upper credible limit on the standardised difference",
+         real(of(f.Bsdt, &BayesianDifference::ZdccUpper))},
+        {"bsdt_pct_below", Pct,
+         "Bayesian point estimate of percentage of control population with a difference below the patient's",
+         real(of(f.Bsdt, &BayesianDifference::PctBelow))},
+        {"bsdt_pct_below_lower", Pct, "95% lower credible limit on the percentage",
+         real(of(f.Bsdt, &BayesianDifference::PctBelowLower))},
+        {"bsdt_pct_below_upper", Pct, "95% upper credible limit on the percentage",
+         real(of(f.Bsdt, &BayesianDifference::PctBelowUpper))},
+        {"bsdt_prior", Text, "prior", FieldValue(std::string(PriorName(f.PriorUsed)))},
+        {"classical_classification", Class, "classical classification", classText(f.ClassicalClass, false)},
+        {"bayesian_classification", Class, "Bayesian classification", classText(f.BayesianClass, false)},
+        {"classical_impaired_task", Text, "impaired task (classical)", classText(f.ClassicalClass, true)},
+        {"bayesian_impaired_task", Text, "impaired task (Bayesian)", classText(f.BayesianClass, true)},
     };
 }
 
 std::vector<Field> TaskFields(const CaseFigures& f)
 {
     std::vector<Field> fields;
-    const auto add = [&](const char* key, OutputKind kind, bool present, auto value) {
-        if (present) fields.push_back({key, kind, FieldValue(value)});
-        else fields.push_back({key, kind, FieldValue(std::monostate{})});
+    const auto add = [&](const char* key, OutputKind kind, const char* caption, bool present, auto value) {
+        if (present) fields.push_back({key, kind, caption, FieldValue(value)});
+        else fields.push_back({key, kind, caption, FieldValue(std::monostate{})});
     };
     constexpr OutputKind P = OutputKind::Probability, Figure = OutputKind::Figure, Pct = OutputKind::Percentage,
                          Count = OutputKind::Count;
@@ -208,29 +216,38 @@ std::vector<Field> TaskFields(const CaseFigures& f)
     // The p values and 100 P at extended precision, from P.
     const long double oneTailed = e ? OneTailed(e->P) : 0;
     const auto real = [](double v) { return static_cast<long double>(v); };
-    add("one_tailed_p", P, e, oneTailed);
-    add("two_tailed_p", P, e, 2 * oneTailed);
-    add("point_estimate_pct", Pct, e, e ? 100 * e->P : 0.0L);
-    add("two_sided_lower_pct", Pct, e, real(e ? e->TwoSidedLower : 0.0));
-    add("two_sided_upper_pct", Pct, e, real(e ? e->TwoSidedUpper : 0.0));
-    add("one_sided_lower_pct", Pct, e, real(e ? e->OneSidedLower : 0.0));
-    add("one_sided_upper_pct", Pct, e, real(e ? e->OneSidedUpper : 0.0));
-    add("z_cc", Figure, f.Zcc.has_value(), real(f.Zcc.value_or(0.0)));
+    add("one_tailed_p", P, "one-tailed probability", e, oneTailed);
+    add("two_tailed_p", P, "two-tailed probability", e, 2 * oneTailed);
+    add("point_estimate_pct", Pct, "percentage of control population falling below patient's score", e,
+        e ? 100 * e->P : 0.0L);
+    add("two_sided_lower_pct", Pct, "95% lower credible limit on the percentage", e, real(e ? e->TwoSidedLower : 0.0));
+    add("two_sided_upper_pct", Pct, "95% upper credible limit on the percentage", e, real(e ? e->TwoSidedUpper : 0.0));
+    add("one_sided_lower_pct", Pct, "95% (one-sided) lower credible limit on the percentage", e,
+        real(e ? e->OneSidedLower : 0.0));
+    add("one_sided_upper_pct", Pct, "95% (one-sided) upper credible limit on the percentage", e,
+        real(e ? e->OneSidedUpper : 0.0));
+    add("z_cc", Figure, "point estimate of the effect size (z_cc)", f.Zcc.has_value(), real(f.Zcc.value_or(0.0)));
     const EffectSizeLimits* z = f.EffectLimits ? &*f.EffectLimits : nullptr;
-    add("z_cc_two_sided_lower", Figure, z, real(z ? z->TwoSidedLower : 0.0));
-    add("z_cc_two_sided_upper", Figure, z, real(z ? z->TwoSidedUpper : 0.0));
-    add("z_cc_one_sided_lower", Figure, z, real(z ? z->OneSidedLower : 0.0));
-    add("z_cc_one_sided_upper", Figure, z, real(z ? z->OneSidedUpper : 0.0));
+    add("z_cc_two_sided_lower", Figure, "95% lower credible limit on the effect size", z,
+        real(z ? z->TwoSidedLower : 0.0));
+    add("z_cc_two_sided_upper", Figure, "95% upper credible limit on the effect size", z,
+        real(z ? z->TwoSidedUpper : 0.0));
+    add("z_cc_one_sided_lower", Figure, "95% (one-sided) lower credible limit on the effect size", z,
+        real(z ? z->OneSidedLower : 0.0));
+    add("z_cc_one_sided_upper", Figure, "95% (one-sided) upper credible limit on the effect size", z,
+        real(z ? z->OneSidedUpper : 0.0));
     const TTestResult* t = f.TTest ? &*f.TTest : nullptr;
-    add("t", Figure, t, real(t ? t->T : 0.0));
-    add("df", Count, t, t ? t->Df : std::int64_t{0});
-    add("t_one_tailed_p", P, t, real(t ? t->OneTailedP : 0.0));
-    add("t_two_tailed_p", P, t, real(t ? t->TwoTailedP : 0.0));
+    add("t", Figure, "t", t, real(t ? t->T : 0.0));
+    add("df", Count, "df", t, t ? t->Df : std::int64_t{0});
+    add("t_one_tailed_p", P, "one-tailed probability", t, real(t ? t->OneTailedP : 0.0));
+    add("t_two_tailed_p", P, "two-tailed probability", t, real(t ? t->TwoTailedP : 0.0));
     const NoncentralInterval* ci = f.Interval ? &*f.Interval : nullptr;
-    add("t_two_sided_lower_pct", Pct, ci, real(ci ? ci->PctLower : 0.0));
-    add("t_two_sided_upper_pct", Pct, ci, real(ci ? ci->PctUpper : 0.0));
-    add("t_z_cc_two_sided_lower", Figure, ci, real(ci ? ci->EffectLower : 0.0));
-    add("t_z_cc_two_sided_upper", Figure, ci, real(ci ? ci->EffectUpper : 0.0));
+    add("t_two_sided_lower_pct", Pct, "95% lower confidence limit on the percentage", ci, real(ci ? ci->PctLower : 0.0));
+    add("t_two_sided_upper_pct", Pct, "95% upper confidence limit on the percentage", ci, real(ci ? ci->PctUpper : 0.0));
+    add("t_z_cc_two_sided_lower", Figure, "95% lower confidence limit on the effect size", ci,
+        real(ci ? ci->EffectLower : 0.0));
+    add("t_z_cc_two_sided_upper", Figure, "95% upper confidence limit on the effect size", ci,
+        real(ci ? ci->EffectUpper : 0.0));
     return fields;
 }
 

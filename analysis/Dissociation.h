@@ -83,11 +83,15 @@ std::string DissociationFailureText(const DissociationFigures& figures);
 using FieldValue = std::variant<std::monostate, long double, std::int64_t, std::string>;
 
 // One output of a method: its key (JSON key and battery column), its kind (and so how it
-// prints) and its value. A method's outputs in order are its output description: the
-// columns, the JSON and the printed texts all read them.
+// prints, with its unit), how a report names it, and its value. A method's outputs in order
+// are its output description: the columns, the JSON, the printed texts and the reports' figure
+// lines all read them.
 struct Field {
     const char* Key;
     OutputKind Kind;
+    // As it reads inside a report's sentence ("one-tailed probability"); a line that opens with
+    // it capitalises the first letter.
+    const char* Caption;
     FieldValue Value;
 };
 

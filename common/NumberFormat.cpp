@@ -72,4 +72,6 @@ std::string FormatOutputNumber(OutputKind kind, long double value, char separato
     return FormatFixed(value, 4, separator);
 }
 
+const char* OutputUnit(OutputKind kind) { return kind == OutputKind::Percentage ? "%" : ""; }
+
 } // namespace tarnwick

@@ -26,6 +26,9 @@ enum class OutputKind { Probability, Figure, Percentage, Count, Text, Classifica
 // a figure or a percentage (without its sign) with 4, a count as a whole number.
 std::string FormatOutputNumber(OutputKind kind, long double value, char separator);
 
+// What a report writes after an output's number: "%" after a percentage, nothing else.
+const char* OutputUnit(OutputKind kind);
+
 // printf "%1.<digits>g" with the given separator.
 std::string FormatGeneral(long double value, int digits, char separator);
 inline std::string FormatGeneral(long double value, int digits)

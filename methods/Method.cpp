@@ -218,7 +218,7 @@ MethodResult ComputeCovariates(std::span<const double> values, unsigned threads,
                                             [&](const analysis::Field& f) { return columns[i] == f.Key; });
             result.Fields.push_back(found != fields.end()
                                         ? *found
-                                        : analysis::Field{columns[i].c_str(), OutputKind::Text, analysis::FieldValue{}});
+                                        : analysis::Field{columns[i].c_str(), OutputKind::Text, "", analysis::FieldValue{}});
         }
     };
     if (std::string problem = CovariateInputProblem(in); !problem.empty()) {

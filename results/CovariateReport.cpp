@@ -1,7 +1,11 @@
 #include "results/CovariateReport.h"
 
+#include <span>
+#include <string_view>
+
 #include "checks/InputChecks.h"
 #include "common/NumberFormat.h"
+#include "results/FigureLines.h"
 #include "matrix/CorrelationMatrix.h"
 
 namespace tarnwick {
@@ -10,8 +14,6 @@ namespace {
 
 using namespace analysis;
 
-std::string P(long double value) { return FormatPValue(value, DecimalSeparator()); }
-std::string Figure(long double value) { return FormatFigure(value, DecimalSeparator()); }
 // An input as the user gave it: the shortest text that reads back as the number.
 std::string Input(double value) { return matrix::RoundTripText(value); }
 
@@ -82,15 +84,16 @@ std::vector<std::string> ComposeCovariateReportLines(const CovariateReportConten
 
     lines.emplace_back(" OUTPUTS:");
     if (m == 0) lines.emplace_back(" No covariates: the patient is compared with the whole control population.");
+    const std::vector<Field> outputs = CovariateFields(f);
     if (f.Conditional) {
         const ConditionalFigures& c = *f.Conditional;
         lines.emplace_back(" Controls with the patient's covariate values (the controls' regression on the covariates):");
-        lines.push_back(" " + Capitalised(CovariateVariableName(in, 0)) + ": expected score = " + Figure(c.MeanA) +
-                        ", standard deviation = " + Figure(c.SDA));
+        AddFigureLine(lines, FigureLine(outputs, {"conditional_mean_a", "conditional_sd_a"},
+                                        " " + Capitalised(CovariateVariableName(in, 0)) + ": "));
         if (two && c.MeanB && c.SDB && c.R) {
-            lines.push_back(" " + Capitalised(CovariateVariableName(in, 1)) + ": expected score = " + Figure(*c.MeanB) +
-                            ", standard deviation = " + Figure(*c.SDB));
-            lines.push_back(" Correlation between the tasks = " + Figure(*c.R));
+            AddFigureLine(lines, FigureLine(outputs, {"conditional_mean_b", "conditional_sd_b"},
+                                            " " + Capitalised(CovariateVariableName(in, 1)) + ": "));
+            AddFigureLine(lines, FigureSentence(outputs, {"conditional_r"}));
         }
     }
     lines.emplace_back();
@@ -103,35 +106,29 @@ std::vector<std::string> ComposeCovariateReportLines(const CovariateReportConten
                            "frequentist significance test):");
         lines.push_back(std::string(" Prior: ") + PriorName(f.PriorUsed));
     }
-    const char* effect = two ? "standardised difference (z_dccc)" : "effect size (z_ccc)";
-    const char* limitsOf = two ? "the standardised difference" : "the effect size";
     if (f.Bayes) {
-        const CovariateBayes& b = *f.Bayes;
-        lines.push_back(" Degrees of freedom = " + std::to_string(f.Df));
-        lines.push_back(" One-tailed probability = " + P(b.OneTailedP));
-        lines.push_back(" Two-tailed probability = " + P(b.TwoTailedP));
-        if (f.Conditional) lines.push_back(std::string(" Point estimate of the ") + effect + " = " + Figure(f.Conditional->Z));
-        lines.push_back(std::string(" 95% lower credible limit on ") + limitsOf + " = " + Figure(b.ZLower));
-        lines.push_back(std::string(" 95% upper credible limit on ") + limitsOf + " = " + Figure(b.ZUpper));
-        if (!two) {
-            lines.push_back(" Bayesian point estimate of percentage of controls with the patient's covariate values "
-                            "falling below patient's score = " + Figure(b.PctBelow) + "%");
-            lines.push_back(" 95% lower credible limit on the percentage = " + Figure(b.PctBelowLower) + "%");
-            lines.push_back(" 95% upper credible limit on the percentage = " + Figure(b.PctBelowUpper) + "%");
-            lines.push_back(" 95% (one-sided) lower credible limit on the percentage = " +
-                            Figure(b.PctBelowOneSidedLower) + "%");
-            lines.push_back(" 95% (one-sided) upper credible limit on the percentage = " +
-                            Figure(b.PctBelowOneSidedUpper) + "%");
-        } else {
-            lines.push_back(" Bayesian point estimate of percentage of controls with the patient's covariate values "
-                            "with a difference below the patient's = " + Figure(b.PctBelow) + "%");
-            lines.push_back(" 95% lower credible limit on the percentage = " + Figure(b.PctBelowLower) + "%");
-            lines.push_back(" 95% upper credible limit on the percentage = " + Figure(b.PctBelowUpper) + "%");
-            lines.push_back(" Percentage of controls with the patient's covariate values expected to show a more "
-                            "extreme difference = " + Figure(b.PctMoreExtreme) + "% (95% credible limits " +
-                            Figure(b.PctMoreExtremeLower) + "% and " + Figure(b.PctMoreExtremeUpper) + "%)");
+        // A line each, in this order; the two-task test then gives how many controls show a more
+        // extreme difference.
+        static constexpr std::string_view kOneTask[] = {
+            "df", "one_tailed_p", "two_tailed_p", "z_ccc", "z_ccc_lower", "z_ccc_upper", "pct_below",
+            "pct_below_lower", "pct_below_upper", "pct_below_one_sided_lower", "pct_below_one_sided_upper"};
+        static constexpr std::string_view kTwoTasks[] = {
+            "df", "one_tailed_p", "two_tailed_p", "z_dccc", "z_dccc_lower", "z_dccc_upper", "pct_below",
+            "pct_below_lower", "pct_below_upper"};
+        for (const std::string_view key : two ? std::span<const std::string_view>(kTwoTasks)
+                                              : std::span<const std::string_view>(kOneTask))
+            AddFigureLine(lines, FigureSentence(outputs, {key}));
+        if (two) {
+            if (auto line = FigureSentence(outputs, {"pct_more_extreme"})) {
+                // Its limits in brackets after it.
+                const auto lowerLimit = FigureValue(OutputOf(outputs, "pct_more_extreme_lower"));
+                const auto upperLimit = FigureValue(OutputOf(outputs, "pct_more_extreme_upper"));
+                if (lowerLimit && upperLimit)
+                    *line += " (95% credible limits " + *lowerLimit + " and " + *upperLimit + ")";
+                lines.push_back(std::move(*line));
+            }
         }
-        lines.push_back(" Posterior draws = " + std::to_string(f.Draws));
+        AddFigureLine(lines, FigureSentence(outputs, {"draws"}));
     } else {
         lines.emplace_back(" Could not be computed.");
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/NumberFormat.h"
+#include "results/FigureLines.h"
 
 namespace tarnwick {
 
@@ -19,18 +20,12 @@ const char* TaskName(bool a) { return a ? "task A" : "task B"; }
 
 void AddTask(std::vector<std::string>& lines, const char* task, const CaseFigures& f)
 {
+    const std::vector<Field> outputs = TaskFields(f);
     lines.push_back(std::string(" Task ") + task + " alone:");
-    if (f.TTest)
-        lines.push_back(" Classical single-case t-test: t = " + Figure(f.TTest->T) + ", df = " +
-                        std::to_string(f.TTest->Df) + ", one-tailed probability = " + P(f.TTest->OneTailedP));
-    else
-        lines.emplace_back(" Classical single-case t-test could not be computed.");
-    if (f.Bayes)
-        lines.push_back(" Bayesian one-tailed probability = " + P(OneTailedP(f.Bayes->P)) +
-                        "; percentage of control population falling below patient's score = " +
-                        Figure(f.Bayes->P * 100) + "%");
-    else
-        lines.emplace_back(" Bayesian single-case estimate could not be computed.");
+    lines.push_back(FigureLine(outputs, {"t", "df", "t_one_tailed_p"}, " Classical single-case t-test: ")
+                        .value_or(" Classical single-case t-test could not be computed."));
+    lines.push_back(FigureLine(outputs, {"one_tailed_p", "point_estimate_pct"}, " Bayesian ", "; ")
+                        .value_or(" Bayesian single-case estimate could not be computed."));
 }
 
 // Whether task A is the more impaired of the two: its standardised score further on its
@@ -160,28 +155,21 @@ std::vector<std::string> ComposeDissociationReportLines(const DissociationReport
     // Low scores indicate impairment unless the user said otherwise; only that is stated.
     if (f.ImpairedA == ImpairedWhen::High) lines.emplace_back(" Task A: high scores indicate impairment");
     if (f.ImpairedB == ImpairedWhen::High) lines.emplace_back(" Task B: high scores indicate impairment");
-    if (f.Za && f.Zb)
-        lines.push_back(" Standardised scores of the patient: task A z = " + Figure(*f.Za) + ", task B z = " +
-                        Figure(*f.Zb));
+    const std::vector<Field> outputs = DissociationFields(f);
+    AddFigureLine(lines, FigureLine(outputs, {"z_a", "z_b"}, " Standardised scores of the patient: "));
     lines.emplace_back();
     AddTask(lines, "A", f.TaskA);
     AddTask(lines, "B", f.TaskB);
     lines.emplace_back();
 
     lines.emplace_back(" Unstandardised difference test (for tasks on the same scale):");
-    if (f.Udt)
-        lines.push_back(" t = " + Figure(f.Udt->T) + ", df = " + std::to_string(f.Udt->Df) +
-                        ", two-tailed probability = " + P(f.Udt->TwoTailedP));
-    else
-        lines.emplace_back(kNotComputed);
+    lines.push_back(FigureLine(outputs, {"udt_t", "udt_df", "udt_two_tailed_p"}, " ").value_or(kNotComputed));
     lines.emplace_back();
 
     lines.emplace_back(" Revised standardised difference test:");
-    if (f.Rsdt) {
-        lines.push_back(" t = " + Figure(f.Rsdt->Psi) + ", df = " + std::to_string(f.Rsdt->Df) +
-                        ", two-tailed probability = " + P(f.Rsdt->TwoTailedP));
-        lines.push_back(" Percentage of control population expected to show a more extreme difference = " +
-                        Figure(f.Rsdt->PctMoreExtreme) + "%");
+    if (auto t = FigureLine(outputs, {"rsdt_t", "rsdt_df", "rsdt_two_tailed_p"}, " ")) {
+        lines.push_back(std::move(*t));
+        AddFigureLine(lines, FigureSentence(outputs, {"rsdt_pct_more_extreme"}));
     } else {
         lines.emplace_back(kNotComputed);
     }
@@ -194,16 +182,9 @@ std::vector<std::string> ComposeDissociationReportLines(const DissociationReport
         reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
         lines.push_back(" Not computed: " + reason + ".");
     } else if (f.Bsdt) {
-        const BayesianDifference& b = *f.Bsdt;
-        lines.push_back(" One-tailed probability = " + P(b.OneTailedP));
-        lines.push_back(" Two-tailed probability = " + P(b.TwoTailedP));
-        if (f.Zdcc) lines.push_back(" Point estimate of the standardised difference (z_dcc) = " + Figure(*f.Zdcc));
-        lines.push_back(" 95% lower credible limit on the standardised difference = " + Figure(b.ZdccLower));
-        lines.push_back(" 95% upper credible limit on the standardised difference = " + Figure(b.ZdccUpper));
-        lines.push_back(" Bayesian point estimate of percentage of control population with a difference below the "
-                        "patient's = " + Figure(b.PctBelow) + "%");
-        lines.push_back(" 95% lower credible limit on the percentage = " + Figure(b.PctBelowLower) + "%");
-        lines.push_back(" 95% upper credible limit on the percentage = " + Figure(b.PctBelowUpper) + "%");
+        for (const char* key : {"bsdt_one_tailed_p", "bsdt_two_tailed_p", "z_dcc", "bsdt_z_dcc_lower",
+                                "bsdt_z_dcc_upper", "bsdt_pct_below", "bsdt_pct_below_lower", "bsdt_pct_below_upper"})
+            AddFigureLine(lines, FigureSentence(outputs, {key}));
     } else {
         lines.emplace_back(kNotComputed);
     }

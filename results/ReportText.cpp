@@ -1,7 +1,9 @@
 #include "results/ReportText.h"
 
+#include "analysis/CaseFigures.h"
 #include "checks/InputChecks.h"
 #include "common/NumberFormat.h"
+#include "results/FigureLines.h"
 
 namespace tarnwick {
 
@@ -17,15 +19,28 @@ std::string FormatFigure(long double value, char separator)
     return FormatOutputNumber(OutputKind::Figure, value, separator);
 }
 
+namespace {
+
+// The single-task outputs of a Bayesian estimate (the classical ones missing).
+std::vector<analysis::Field> EstimateOutputs(long double P, double twoSidedLower, double twoSidedUpper,
+                                             double oneSidedLower, double oneSidedUpper)
+{
+    analysis::CaseFigures figures;
+    figures.Bayes = estimation::AbnormalityEstimate{P, twoSidedLower, twoSidedUpper, oneSidedLower, oneSidedUpper};
+    return analysis::TaskFields(figures);
+}
+
+} // namespace
+
 ReportFigures FormatReportFigures(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
                                   double oneSidedUpper, char separator)
 {
-    // Both p values and 100 P at extended precision, from P.
-    const long double oneTailed = OneTailedP(P);
-    return {FormatPValue(oneTailed, separator),      FormatPValue(oneTailed * 2, separator),
-            FormatFigure(P * 100, separator),        FormatFigure(twoSidedLower, separator),
-            FormatFigure(twoSidedUpper, separator),  FormatFigure(oneSidedLower, separator),
-            FormatFigure(oneSidedUpper, separator)};
+    const std::vector<analysis::Field> outputs =
+        EstimateOutputs(P, twoSidedLower, twoSidedUpper, oneSidedLower, oneSidedUpper);
+    const auto text = [&](const char* key) { return analysis::PrintedText(OutputOf(outputs, key), separator).value(); };
+    return {text("one_tailed_p"),        text("two_tailed_p"),        text("point_estimate_pct"),
+            text("two_sided_lower_pct"), text("two_sided_upper_pct"), text("one_sided_lower_pct"),
+            text("one_sided_upper_pct")};
 }
 
 void AppendReportHead(std::vector<std::string>& lines, const ProgramIdentity& identity, const std::string& notesCaption,
@@ -58,25 +73,19 @@ std::vector<std::string> ComposeReportLines(const ReportContent& content, bool a
     AppendReportHead(lines, content.Identity, content.NotesCaption, content.NotesLines, content.Inputs, areaHasLines);
     lines.emplace_back(" OUTPUTS:");
     lines.emplace_back(" Bayesian p values (akin to frequentist significance test):");
-    const ReportFigures figures = FormatReportFigures(content.P, content.TwoSidedLower, content.TwoSidedUpper,
-                                                      content.OneSidedLower, content.OneSidedUpper, DecimalSeparator());
-    lines.push_back(" One-tailed probability = " + figures.OneTailedP);
-    lines.push_back(" Two-tailed probability = " + figures.TwoTailedP);
+    const std::vector<analysis::Field> outputs = EstimateOutputs(content.P, content.TwoSidedLower, content.TwoSidedUpper,
+                                                                 content.OneSidedLower, content.OneSidedUpper);
+    AddFigureLine(lines, FigureSentence(outputs, {"one_tailed_p"}));
+    AddFigureLine(lines, FigureSentence(outputs, {"two_tailed_p"}));
     lines.emplace_back();
-    lines.push_back(
-        " Bayesian point estimate of percentage of control population falling below patient's score = " +
-        figures.PointEstimatePct + "%");
+    AddFigureLine(lines, FigureLine(outputs, {"point_estimate_pct"}, " Bayesian point estimate of "));
     switch (content.Limits) {
     case LimitChoice::TwoSided:
-        lines.push_back(" 95% lower credible limit on the percentage = " + figures.TwoSidedLowerPct + "%");
-        lines.push_back(" 95% upper credible limit on the percentage = " + figures.TwoSidedUpperPct + "%");
+        AddFigureLine(lines, FigureSentence(outputs, {"two_sided_lower_pct"}));
+        AddFigureLine(lines, FigureSentence(outputs, {"two_sided_upper_pct"}));
         break;
-    case LimitChoice::OneSidedLower:
-        lines.push_back(" 95% (one-sided) lower credible limit on the percentage = " + figures.OneSidedLowerPct + "%");
-        break;
-    case LimitChoice::OneSidedUpper:
-        lines.push_back(" 95% (one-sided) upper credible limit on the percentage = " + figures.OneSidedUpperPct + "%");
-        break;
+    case LimitChoice::OneSidedLower: AddFigureLine(lines, FigureSentence(outputs, {"one_sided_lower_pct"})); break;
+    case LimitChoice::OneSidedUpper: AddFigureLine(lines, FigureSentence(outputs, {"one_sided_upper_pct"})); break;
     }
     lines.emplace_back();
     return lines;

@@ -1,0 +1,65 @@
+#include "results/FigureLines.h"
+
+#include <stdexcept>
+
+#include "common/NumberFormat.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::optional<std::string> Compose(const std::vector<analysis::Field>& outputs,
+                                   std::initializer_list<std::string_view> keys, std::string_view lead,
+                                   std::string_view joiner, bool capitalise)
+{
+    std::string line(lead);
+    bool first = true;
+    for (const std::string_view key : keys) {
+        const analysis::Field& output = OutputOf(outputs, key);
+        const std::optional<std::string> value = FigureValue(output);
+        if (!value) return std::nullopt;
+        if (!first) line += joiner;
+        std::string caption = output.Caption;
+        if (first && capitalise && !caption.empty() && caption[0] >= 'a' && caption[0] <= 'z')
+            caption[0] = static_cast<char>(caption[0] - 'a' + 'A');
+        line += caption + " = " + *value;
+        first = false;
+    }
+    return line;
+}
+
+} // namespace
+
+const analysis::Field& OutputOf(const std::vector<analysis::Field>& outputs, std::string_view key)
+{
+    for (const analysis::Field& output : outputs)
+        if (key == output.Key) return output;
+    throw std::logic_error("a report names the output \"" + std::string(key) + "\", which its method does not have");
+}
+
+std::optional<std::string> FigureValue(const analysis::Field& output)
+{
+    std::optional<std::string> text = analysis::PrintedText(output, DecimalSeparator());
+    if (text) *text += OutputUnit(output.Kind);
+    return text;
+}
+
+std::optional<std::string> FigureLine(const std::vector<analysis::Field>& outputs,
+                                      std::initializer_list<std::string_view> keys, std::string_view lead,
+                                      std::string_view joiner)
+{
+    return Compose(outputs, keys, lead, joiner, false);
+}
+
+std::optional<std::string> FigureSentence(const std::vector<analysis::Field>& outputs,
+                                          std::initializer_list<std::string_view> keys, std::string_view joiner)
+{
+    return Compose(outputs, keys, " ", joiner, true);
+}
+
+void AddFigureLine(std::vector<std::string>& lines, std::optional<std::string> line)
+{
+    if (line) lines.push_back(std::move(*line));
+}
+
+} // namespace tarnwick
