@@ -32,17 +32,6 @@ std::vector<analysis::Field> EstimateOutputs(long double P, double twoSidedLower
 
 } // namespace
 
-ReportFigures FormatReportFigures(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
-                                  double oneSidedUpper, char separator)
-{
-    const std::vector<analysis::Field> outputs =
-        EstimateOutputs(P, twoSidedLower, twoSidedUpper, oneSidedLower, oneSidedUpper);
-    const auto text = [&](const char* key) { return analysis::PrintedText(OutputOf(outputs, key), separator).value(); };
-    return {text("one_tailed_p"),        text("two_tailed_p"),        text("point_estimate_pct"),
-            text("two_sided_lower_pct"), text("two_sided_upper_pct"), text("one_sided_lower_pct"),
-            text("one_sided_upper_pct")};
-}
-
 void AppendReportHead(std::vector<std::string>& lines, const ProgramIdentity& identity, const std::string& notesCaption,
                       const std::vector<std::string>& notesLines, const std::vector<ReportInputField>& inputs,
                       bool areaHasLines)

@@ -38,15 +38,6 @@ std::string FormatPValue(long double p, char separator);
 // A percentage (without its sign), an effect size or a t as they are printed: "%1.4f".
 std::string FormatFigure(long double value, char separator);
 
-// The printed Bayesian figures: the one- and two-tailed p values from P, and 100 P and the
-// four limits as percentages.
-struct ReportFigures {
-    std::string OneTailedP, TwoTailedP, PointEstimatePct;
-    std::string TwoSidedLowerPct, TwoSidedUpperPct, OneSidedLowerPct, OneSidedUpperPct;
-};
-ReportFigures FormatReportFigures(long double P, double twoSidedLower, double twoSidedUpper, double oneSidedLower,
-                                  double oneSidedUpper, char separator);
-
 // Appends the head of a report: the rule line when `areaHasLines`, the program's title, its
 // report head and publication reference, the notes block when there are notes, " INPUTS:", a line for each
 // visible input and two empty lines.

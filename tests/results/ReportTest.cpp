@@ -128,13 +128,7 @@ TEST_F(ReportTest, PValuesFromP)
 TEST(ReportFiguresTest, OneFormatterForTheReportAndTheTables)
 {
     // The report (with the user's separator) and the batch table and JSON (with '.') print the
-    // figures through FormatReportFigures, FormatPValue and FormatFigure.
-    const ReportFigures f = FormatReportFigures(0.9L, 1.5, 60.25, 2.125, 50, ',');
-    EXPECT_EQ(f.OneTailedP, "0,1000000");
-    EXPECT_EQ(f.TwoTailedP, "0,2000000");
-    EXPECT_EQ(f.PointEstimatePct, "90,0000");
-    EXPECT_EQ((Lines{f.TwoSidedLowerPct, f.TwoSidedUpperPct, f.OneSidedLowerPct, f.OneSidedUpperPct}),
-              (Lines{"1,5000", "60,2500", "2,1250", "50,0000"}));
+    // figures through the outputs' kinds: p values 7 decimals, the rest 4.
     EXPECT_EQ(FormatPValue(0.0480397, '.'), "0.0480397");
     EXPECT_EQ(FormatFigure(-2343.34375, '.'), "-2343.3438"); // a tie, to even
 
@@ -142,11 +136,23 @@ TEST(ReportFiguresTest, OneFormatterForTheReportAndTheTables)
     ReportContent content;
     content.P = 0.9L;
     content.TwoSidedLower = 1.5;
-    const Lines lines = ComposeReportLines(content, false);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), " One-tailed probability = " + f.OneTailedP), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(kPointPrefix) + f.PointEstimatePct + "%"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        " 95% lower credible limit on the percentage = " + f.TwoSidedLowerPct + "%"),
+    content.TwoSidedUpper = 60.25;
+    Lines lines = ComposeReportLines(content, false);
+    for (const std::string& line : {std::string(" One-tailed probability = 0,1000000"),
+                                    std::string(" Two-tailed probability = 0,2000000"),
+                                    std::string(kPointPrefix) + "90,0000%",
+                                    std::string(" 95% lower credible limit on the percentage = 1,5000%"),
+                                    std::string(" 95% upper credible limit on the percentage = 60,2500%")})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    content.OneSidedLower = 2.125;
+    content.Limits = LimitChoice::OneSidedLower;
+    lines = ComposeReportLines(content, false);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " 95% (one-sided) lower credible limit on the percentage = 2,1250%"),
+              lines.end());
+    content.OneSidedUpper = 50;
+    content.Limits = LimitChoice::OneSidedUpper;
+    lines = ComposeReportLines(content, false);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " 95% (one-sided) upper credible limit on the percentage = 50,0000%"),
               lines.end());
 }
 
