@@ -2,6 +2,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
@@ -42,44 +43,14 @@ void BM_Batch64(benchmark::State& state)
 }
 BENCHMARK(BM_Batch64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 200 rows of one test norm (n = 28, as many batteries give each test's controls), a patient's
-// score each, 3 SD below to 3 SD above: the rows share their variates.
-std::string Battery200SharedN()
+// 200 rows with n = 28 (as many batteries give each test's controls), row i the norm
+// norm(i) = {mean, SD} and a patient's score 3 SD below to 3 SD above it: the rows share their variates.
+template <class Norm>
+std::string Battery200SharedN(Norm norm)
 {
     std::string text = "id,mean,sd,n,score\n";
     for (int i = 0; i < 200; ++i) {
-        const double score = 100 + 15 * (-3 + 6 * i / 199.0);
-        text += std::to_string(i + 1) + ",100,15,28," + tarnwick::FormatFixed(score, 2, '.') + "\n";
-    }
-    return text;
-}
-
-void BM_Batch200SharedN(benchmark::State& state) { RunBattery(state, Battery200SharedN(), 200); }
-BENCHMARK(BM_Batch200SharedN)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// 200 rows of sixteen tests normed on one sample (n = 28), each test its own mean and SD: the
-// rows share their variates, and a test's rows their drawn populations.
-std::string Battery200SharedNSixteenNorms()
-{
-    std::string text = "id,mean,sd,n,score\n";
-    for (int i = 0; i < 200; ++i) {
-        const double mean = 10 + 5 * (i % 16), sd = 2 + 0.5 * (i % 16 % 5);
-        const double score = mean + sd * (-3 + 6 * i / 199.0);
-        text += std::to_string(i + 1) + "," + tarnwick::FormatFixed(mean, 1, '.') + "," + tarnwick::FormatFixed(sd, 1, '.') +
-                ",28," + tarnwick::FormatFixed(score, 2, '.') + "\n";
-    }
-    return text;
-}
-
-void BM_Batch200SharedNSixteenNorms(benchmark::State& state) { RunBattery(state, Battery200SharedNSixteenNorms(), 200); }
-BENCHMARK(BM_Batch200SharedNSixteenNorms)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// 200 rows that share n and nothing else: every row its own mean and SD.
-std::string Battery200SharedNOwnNorms()
-{
-    std::string text = "id,mean,sd,n,score\n";
-    for (int i = 0; i < 200; ++i) {
-        const double mean = 50 + 0.25 * i, sd = 5 + 0.05 * i;
+        const auto [mean, sd] = norm(i);
         const double score = mean + sd * (-3 + 6 * i / 199.0);
         text += std::to_string(i + 1) + "," + tarnwick::FormatFixed(mean, 2, '.') + "," + tarnwick::FormatFixed(sd, 2, '.') +
                 ",28," + tarnwick::FormatFixed(score, 2, '.') + "\n";
@@ -87,7 +58,26 @@ std::string Battery200SharedNOwnNorms()
     return text;
 }
 
-void BM_Batch200SharedNOwnNorms(benchmark::State& state) { RunBattery(state, Battery200SharedNOwnNorms(), 200); }
+// One test's norms: the rows share their drawn populations too.
+void BM_Batch200SharedN(benchmark::State& state)
+{
+    RunBattery(state, Battery200SharedN([](int) { return std::pair(100.0, 15.0); }), 200);
+}
+BENCHMARK(BM_Batch200SharedN)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Sixteen tests normed on one sample, a patient's row of each in turn: more norms than the
+// populations kept, so the rows share only their variates.
+void BM_Batch200SharedNSixteenNorms(benchmark::State& state)
+{
+    RunBattery(state, Battery200SharedN([](int i) { return std::pair(10.0 + 5 * (i % 16), 2 + 0.5 * (i % 16 % 5)); }), 200);
+}
+BENCHMARK(BM_Batch200SharedNSixteenNorms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every row its own mean and SD.
+void BM_Batch200SharedNOwnNorms(benchmark::State& state)
+{
+    RunBattery(state, Battery200SharedN([](int i) { return std::pair(50 + 0.25 * i, 5 + 0.05 * i); }), 200);
+}
 BENCHMARK(BM_Batch200SharedNOwnNorms)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A wide battery (three rejected rows, so no estimation) of `columns` columns as a JSON array:
