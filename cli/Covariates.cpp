@@ -8,6 +8,7 @@
 #include "checks/CovariateChecks.h"
 #include "checks/InputChecks.h"
 #include "cli/SingleCase.h"
+#include "cli/FieldsJson.h"
 #include "cli/StandardStreams.h"
 #include "common/NumberFormat.h"
 #include "results/CovariateReport.h"
@@ -15,14 +16,6 @@
 namespace tarnwick::cli {
 
 namespace {
-
-nlohmann::ordered_json ToJson(const analysis::FieldValue& value)
-{
-    if (const long double* v = std::get_if<long double>(&value)) return static_cast<double>(*v);
-    if (const std::int64_t* v = std::get_if<std::int64_t>(&value)) return *v;
-    if (const std::string* v = std::get_if<std::string>(&value)) return *v;
-    return nullptr;
-}
 
 // One text by the input fields' rules; "" when it is a number (in `value`), else the message.
 std::string Convert(const std::string& text, const std::string& caption, double& value)
@@ -163,9 +156,7 @@ CovariateReading ReadCovariateOptions(const CovariateOptions& options)
 
 nlohmann::ordered_json CovariateJson(const analysis::CovariateFigures& figures)
 {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    for (const analysis::Field& field : analysis::CovariateFields(figures)) j[field.Key] = ToJson(field.Value);
-    return j;
+    return FieldsJson(analysis::CovariateFields(figures));
 }
 
 int RunCovariates(const CovariateOptions& options, std::ostream& out, std::ostream& err)

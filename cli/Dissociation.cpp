@@ -7,31 +7,13 @@
 
 #include "cli/ResultColumns.h"
 #include "cli/SingleCase.h"
+#include "cli/FieldsJson.h"
 #include "cli/StandardStreams.h"
 #include "common/NumberFormat.h"
 #include "methods/Method.h"
 #include "results/DissociationReport.h"
 
 namespace tarnwick::cli {
-
-namespace {
-
-nlohmann::ordered_json ToJson(const analysis::FieldValue& value)
-{
-    if (const long double* v = std::get_if<long double>(&value)) return static_cast<double>(*v);
-    if (const std::int64_t* v = std::get_if<std::int64_t>(&value)) return *v;
-    if (const std::string* v = std::get_if<std::string>(&value)) return *v;
-    return nullptr;
-}
-
-nlohmann::ordered_json FieldsJson(const std::vector<analysis::Field>& fields)
-{
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    for (const analysis::Field& field : fields) j[field.Key] = ToJson(field.Value);
-    return j;
-}
-
-} // namespace
 
 void AddDissociationOptions(CLI::App& command, DissociationOptions& options)
 {
@@ -63,7 +45,7 @@ nlohmann::ordered_json DissociationJson(const DissociationTexts& texts, const an
     const auto inputs = DissociationInputList();
     for (std::size_t i = 0; i < inputs.size(); ++i)
         if (inputs[i].Required || !texts[i].empty()) j[inputs[i].Key] = texts[i];
-    for (const analysis::Field& field : analysis::DissociationFields(figures)) j[field.Key] = ToJson(field.Value);
+    for (const analysis::Field& field : analysis::DissociationFields(figures)) j[field.Key] = JsonValue(field.Value);
     const std::string error = analysis::DissociationFailureText(figures);
     if (error.empty()) j["error"] = nullptr;
     else j["error"] = error;
