@@ -50,41 +50,18 @@ wait_for 60 visible "^Results viewer: TARNWICK-BATTERY.EXE" || fail "the viewer 
 sleep 1
 shot battery-report
 
-xdotool key F10 Return
-wait_for 10 visible "^Print$" || fail "F10, Enter did not print (no print dialog)"
-sleep 0.5
-xdotool key Return
-wait_for 10 gone "^Print$" || fail "the print dialog stayed"
-printed() {
-    pdf=$(ls "$work"/home/*.pdf 2>/dev/null | head -n 1)
-    [[ -n $pdf ]] && grep -aq "/Type /Page" "$pdf"
-}
-for _ in $(seq 50); do printed && break; sleep 0.2; done
-printed || fail "no printed PDF in the home folder"
-xdotool key alt+s
-wait_for 10 visible "^Save" || fail "Alt+S did not open the save dialog"
-sleep 1
-xdotool key Return
-wait_for 10 gone "^Save" || fail "the save dialog stayed"
-wait_for 5 grep -q "TARNWICK-BATTERY" "$work/home/results.txt" || fail "the report was not saved in the home folder"
+print_from_viewer
+save_from_viewer "TARNWICK-BATTERY"
 wait_for 5 grep -q "<svg" "$work/home/results.svg" || fail "no chart saved beside the report"
 
-xdotool key Tab Return
-wait_for 5 visible "^Confirm$" || fail "Enter on Exit asked nothing"
-xdotool key Return
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "Exit from the viewer, then Yes, left the program running"
-wait "$app" || fail "the program ended with status $?: $(cat "$work/log")"
+exit_from_viewer
 
 expected="3 5       Memory 100 15 70 Speed 10 3 4.5 Naming 50.25 9.5 48  0.5841 0.3 0.25"
 data=$(cat "$work/bin/tarnwick-battery.txt" 2>/dev/null)
 [[ $data == "$expected" ]] || fail "control data '$data', expected '$expected'"
 
 # Restart: the norms and correlations are back, the focus is in the first score's cell.
-env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-  QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$work/bin/tarnwick-battery" >"$work/log" 2>&1 &
-app=$!
-pids+=($app)
+run_program "$work/bin/tarnwick-battery"
 wait_for 20 visible "^TARNWICK-BATTERY.EXE" || fail "the worksheet did not appear again"
 sleep 0.5
 xdotool type --delay 40 "70"

@@ -49,12 +49,56 @@ start_openbox() {
   sleep 1
 }
 
-# Starts a copy of program $1 named $2 in $work/bin with a home of its own; sets `app`.
-start_program() {
-  mkdir -p "$work/bin" "$work/home"
-  cp "$1" "$work/bin/$2"
+# Runs program $1 (with the arguments after it) with a home of its own, its output in
+# $work/log; sets `app`.
+run_program() {
+  mkdir -p "$work/home"
   env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-    QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$work/bin/$2" >"$work/log" 2>&1 &
+    QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$@" >"$work/log" 2>&1 &
   app=$!
   pids+=($app)
+}
+
+# Starts a copy of program $1 named $2 in $work/bin (so its data file lands there); sets `app`.
+start_program() {
+  mkdir -p "$work/bin"
+  cp "$1" "$work/bin/$2"
+  run_program "$work/bin/$2"
+}
+
+# From the results viewer: F10, Enter prints, and the page lands as a PDF in the home folder
+# (written after the dialog closes: on a busy machine give it up to 10 s).
+print_from_viewer() {
+  xdotool key F10 Return
+  wait_for 10 visible "^Print$" || fail "F10, Enter did not print (no print dialog)"
+  sleep 0.5
+  xdotool key Return
+  wait_for 10 gone "^Print$" || fail "the print dialog stayed"
+  printed() {
+    pdf=$(ls "$work"/home/*.pdf 2>/dev/null | head -n 1)
+    [[ -n $pdf ]] && grep -aq "/Type /Page" "$pdf"
+  }
+  for _ in $(seq 50); do printed && break; sleep 0.2; done
+  printed || fail "no printed PDF in the home folder"
+}
+
+# From the results viewer: Alt+S, Enter saves the report as results.txt in the home folder,
+# which must then hold $1.
+save_from_viewer() {
+  xdotool key alt+s
+  wait_for 10 visible "^Save" || fail "Alt+S did not open the save dialog"
+  sleep 1
+  xdotool key Return
+  wait_for 10 gone "^Save" || fail "the save dialog stayed"
+  wait_for 5 grep -q "$1" "$work/home/results.txt" || fail "the report was not saved in the home folder"
+}
+
+# From the results viewer: Tab, Enter on Exit, then Yes ends the program with status 0.
+exit_from_viewer() {
+  xdotool key Tab Return
+  wait_for 5 visible "^Confirm$" || fail "Enter on Exit asked nothing"
+  xdotool key Return
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "Exit from the viewer, then Yes, left the program running"
+  wait "$app" || fail "the program ended with status $?: $(cat "$work/log")"
 }

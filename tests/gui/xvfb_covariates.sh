@@ -48,30 +48,10 @@ wait_for 60 visible "^Results viewer: TARNWICK-COVARIATES.EXE" || fail "the view
 sleep 1
 shot covariates-report
 
-xdotool key F10 Return
-wait_for 10 visible "^Print$" || fail "F10, Enter did not print (no print dialog)"
-sleep 0.5
-xdotool key Return
-wait_for 10 gone "^Print$" || fail "the print dialog stayed"
-printed() {
-    pdf=$(ls "$work"/home/*.pdf 2>/dev/null | head -n 1)
-    [[ -n $pdf ]] && grep -aq "/Type /Page" "$pdf"
-}
-for _ in $(seq 50); do printed && break; sleep 0.2; done
-printed || fail "no printed PDF in the home folder"
-xdotool key alt+s
-wait_for 10 visible "^Save" || fail "Alt+S did not open the save dialog"
-sleep 1
-xdotool key Return
-wait_for 10 gone "^Save" || fail "the save dialog stayed"
-wait_for 5 grep -q "TARNWICK-COVARIATES" "$work/home/results.txt" || fail "the report was not saved in the home folder"
+print_from_viewer
+save_from_viewer "TARNWICK-COVARIATES"
 
-xdotool key Tab Return
-wait_for 5 visible "^Confirm$" || fail "Enter on Exit asked nothing"
-xdotool key Return
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "Exit from the viewer, then Yes, left the program running"
-wait "$app" || fail "the program ended with status $?: $(cat "$work/log")"
+exit_from_viewer
 
 expected="28 2 1      % 0.16462360325 0.077769503578599 0.028149213 % 0.1794425697142857 0.10120695700743232 0.10012712"
 expected+=" Age 65.75 4.703229780732637 65  0.584064322729785 0.13758577158877125 0.17126878259732223"
@@ -79,10 +59,7 @@ data=$(cat "$work/bin/tarnwick-covariates.txt" 2>/dev/null)
 [[ $data == "$expected" ]] || fail "control data '$data', expected '$expected'"
 
 # Restart: the controls' figures are back, the focus is in the first patient's value.
-env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-  QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$work/bin/tarnwick-covariates" >"$work/log" 2>&1 &
-app=$!
-pids+=($app)
+run_program "$work/bin/tarnwick-covariates"
 wait_for 20 visible "^TARNWICK-COVARIATES.EXE" || fail "the worksheet did not appear again"
 sleep 0.5
 xdotool type --delay 40 "0.028149213"

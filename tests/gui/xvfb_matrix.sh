@@ -13,11 +13,7 @@ start_openbox
 
 out=$work/matrix.csv
 block=$'1\t0,5\t0,3\n0,5\t1\t-0,25\n0,3\t-0,25\t1\n'
-mkdir -p "$work/home"
-env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-  QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$harness" "$out" "$block" >"$work/log" 2>&1 &
-app=$!
-pids+=($app)
+run_program "$harness" "$out" "$block"
 wait_for 20 visible "^TARNWICK.EXE" || fail "the worksheet did not appear"
 wait_for 10 visible "^Clipboard source" || fail "the source window did not appear"
 sleep 0.5
