@@ -67,13 +67,7 @@ public:
         }
         const GridNumbers numbers = ConvertGridNumbers(kBatteryGrid, entries.RowCaptions, entries.Rows);
         if (!numbers.Verdict.Ok) return numbers.Verdict;
-        if (!entries.MatrixOk) {
-            verdict.Message = entries.MatrixMessage;
-            verdict.InMatrix = true;
-            verdict.MatrixRow = entries.MatrixRow;
-            verdict.MatrixColumn = entries.MatrixColumn;
-            return verdict;
-        }
+        if (const GridVerdict matrix = MatrixVerdict(entries); !matrix.Ok) return matrix;
         analysis::BatteryInputs in;
         for (std::size_t r = 0; r < entries.Rows.size(); ++r) {
             const std::string name = TrimInputBlanks(entries.Rows[r][0]);

@@ -82,13 +82,7 @@ public:
         if (!m.Verdict.Ok) return m.Verdict;
         const GridNumbers numbers = ConvertGridNumbers(kCovariateGrid, entries.RowCaptions, entries.Rows);
         if (!numbers.Verdict.Ok) return numbers.Verdict;
-        if (!entries.MatrixOk) {
-            verdict.Message = entries.MatrixMessage;
-            verdict.InMatrix = true;
-            verdict.MatrixRow = entries.MatrixRow;
-            verdict.MatrixColumn = entries.MatrixColumn;
-            return verdict;
-        }
+        if (const GridVerdict matrix = MatrixVerdict(entries); !matrix.Ok) return matrix;
         CovariateInputs in;
         in.N = n.Value;
         for (std::size_t r = 0; r < entries.Rows.size(); ++r) {

@@ -117,6 +117,19 @@ std::string GridCellCaption(const ItemGridLayout& layout, int column, const std:
     return caption + ":";
 }
 
+GridVerdict MatrixVerdict(const GridEntries& entries)
+{
+    GridVerdict verdict;
+    verdict.Ok = entries.MatrixOk;
+    if (!entries.MatrixOk) {
+        verdict.Message = entries.MatrixMessage;
+        verdict.InMatrix = true;
+        verdict.MatrixRow = entries.MatrixRow;
+        verdict.MatrixColumn = entries.MatrixColumn;
+    }
+    return verdict;
+}
+
 GridNumbers ConvertGridNumbers(const ItemGridLayout& layout, const std::vector<std::string>& captions,
                                const std::vector<GridRowTexts>& rows)
 {

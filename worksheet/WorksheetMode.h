@@ -119,6 +119,9 @@ struct GridNumbers {
 GridNumbers ConvertGridNumbers(const ItemGridLayout& layout, const std::vector<std::string>& captions,
                                const std::vector<GridRowTexts>& rows);
 
+// The verdict on the correlation matrix's entries: Ok, or its message pointing at the cell.
+GridVerdict MatrixVerdict(const GridEntries& entries);
+
 // The name of a grid cell in messages: "Mean of Task A (Memory):".
 std::string GridCellCaption(const ItemGridLayout& layout, int column, const std::string& rowCaption,
                             const std::string& name);
