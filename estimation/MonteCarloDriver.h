@@ -252,7 +252,7 @@ struct DrawSpace {
 struct Failure {
     std::size_t draw = 0;
     bool probability = false; // its normal probability raised, not its values
-    std::exception_ptr error; // null for a probability by the vector rules: RaiseProbabilityError
+    std::exception_ptr error; // null for a probability: RaiseProbabilityError raises it again
     std::size_t column = 0;   // of that probability
 };
 
@@ -270,7 +270,6 @@ std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<co
     // Each chunk stops at its first draw whose values raise; its probabilities stop at the first that raises.
     std::vector<Failure> valueFailure(chunks, {drawn, false, nullptr, 0});
     std::vector<Failure> probabilityFailure(chunks, {drawn, true, nullptr, 0});
-    const distrib::tNormal_distribution normal(0, 1);
     pool.Run(chunks, [&](std::size_t c) {
         const std::size_t a = c * stitched::kCdfChunk;
         std::size_t b = std::min(drawn, a + stitched::kCdfChunk);
@@ -288,20 +287,14 @@ std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<co
         for (std::size_t j = 0; j < K; ++j) {
             const ValueColumn& column = columns[j];
             if (column.Probabilities.empty()) continue;
+            // Up to the chunk's first probability that raises (its error raised again, as the
+            // Cdf's own, should it decide).
             Failure& failure = probabilityFailure[c];
-            if (options.Precision == Precision::Fast) {
-                const std::size_t stop = distrib::StandardNormalCdfDouble(column.Values.subspan(a, b - a),
-                                                                          column.Probabilities.subspan(a, b - a));
-                if (stop < b - a && a + stop < failure.draw) failure = {a + stop, true, nullptr, j};
-                continue;
-            }
-            for (std::size_t k = a; k < b && k < failure.draw; ++k) {
-                try {
-                    column.Probabilities[k] = static_cast<double>(normal.Cdf(column.Values[k]));
-                } catch (...) {
-                    failure = {k, true, std::current_exception(), j};
-                }
-            }
+            const std::size_t end = std::min(b, failure.draw);
+            if (end <= a) continue;
+            const std::size_t stop = NormalProbabilities(column.Values.subspan(a, end - a),
+                                                         column.Probabilities.subspan(a, end - a), options.Precision);
+            if (stop < end - a) failure = {a + stop, true, nullptr, j};
         }
     });
     const auto first = [&](const std::vector<Failure>& failures) -> std::optional<Failure> {
