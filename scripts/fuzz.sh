@@ -6,11 +6,15 @@
 # failing input is left in build-sanitize/failures/ to be added to the regressions folder.
 #   FUZZ_SECONDS  total fuzzing time, shared evenly by the targets (default 60)
 #   FUZZ_SEED     libFuzzer's seed (default 1, so that a run and its findings repeat; 0: random)
+#   FUZZ_TIMEOUT  seconds one input may take before it counts as a hang (default 10: one two-task
+#                 row's whole computation takes about 1.5 s under the sanitizers on an idle
+#                 machine, and the machine may be shared)
 #   --build-only  configure and build the targets, run nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${FUZZ_SECONDS:-60}
 seed=${FUZZ_SEED:-1}
+timeout=${FUZZ_TIMEOUT:-10}
 jobs=$(nproc)
 
 # The newest Clang installed (clang++-N), else plain clang++.
@@ -47,7 +51,7 @@ for target in "${targets[@]}"; do
     done
     if (( ${#inputs[@]} )); then
       echo "== $target: replaying ${#inputs[@]} regression input(s)"
-      "$binary" -timeout=1 -rss_limit_mb=2048 "${inputs[@]}"
+      "$binary" -timeout="$timeout" -rss_limit_mb=2048 "${inputs[@]}"
     fi
   fi
   work=$build/corpus/$target
@@ -57,7 +61,7 @@ for target in "${targets[@]}"; do
   cp -R fuzz/corpus/"$target"/. "$work"/ 2>/dev/null || true
   echo "== $target: fuzzing for ${seconds} s"
   log=$build/$target.log
-  if ! "$binary" -seed="$seed" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=4096 \
+  if ! "$binary" -seed="$seed" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len=4096 \
                  -artifact_prefix="$failures/" -print_final_stats=1 "$work" >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "$target failed; the input is in $failures/ (add it to $regressions/ once fixed)" >&2
