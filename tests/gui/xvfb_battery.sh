@@ -29,25 +29,8 @@ for cell in Memory 100 15 70 Speed 10 3 4.5 Naming 50.25 9.5 48; do
 done
 # The correlations' lower triangle typed into the notes and cut from there: a block copied
 # from another text.
-xdotool mousemove --window "$worksheet" 300 120 click 1
-sleep 0.3
-xdotool type --delay 40 "0.5841"
-xdotool key Return
-xdotool type --delay 40 "0.3 0.25"
-xdotool key ctrl+a ctrl+x
-# The "Correlation matrix..." button: Panel1 at (12, 143), the button at (16, 250) in it.
-xdotool mousemove --window "$worksheet" 120 411 click 1
-wait_for 10 visible "^Correlation matrix$" || fail "the matrix button opened no window"
-sleep 0.5
-xdotool key ctrl+v
-sleep 0.3
-shot battery-matrix
-xdotool key alt+r
-wait_for 10 gone "^Correlation matrix$" || fail "Return did not accept the matrix"
-sleep 0.3
-xdotool key alt+c
-wait_for 60 visible "^Results viewer: TARNWICK-BATTERY.EXE" || fail "the viewer did not appear: $(cat "$work/log")"
-sleep 1
+paste_matrix_from_notes "$worksheet" "0.5841" "0.3 0.25" battery-matrix
+compute_to_viewer TARNWICK-BATTERY.EXE "the viewer did not appear"
 shot battery-report
 
 print_from_viewer
@@ -70,18 +53,8 @@ xdotool type --delay 40 "4.5"
 xdotool key Down
 xdotool type --delay 40 "48"
 # Alt+C computes with the last score still in its cell's editor.
-xdotool key alt+c
-wait_for 60 visible "^Results viewer: TARNWICK-BATTERY.EXE" || fail "the remembered norms did not compute: $(cat "$work/log")"
-sleep 1
-xdotool key alt+s
-wait_for 10 visible "^Save" || fail "Alt+S did not open the save dialog again"
-sleep 1
-xdotool key ctrl+a
-xdotool type --delay 40 "second.txt"
-xdotool key Return
-wait_for 10 gone "^Save" || fail "the second save dialog stayed"
-wait_for 5 test -s "$work/home/second.txt" || fail "the second report was not saved"
-cmp -s "$work/home/results.txt" "$work/home/second.txt" || fail "the remembered battery gave another report"
+compute_to_viewer TARNWICK-BATTERY.EXE "the remembered norms did not compute"
+save_again_same_report "the remembered battery gave another report"
 printf '%s\n' name,mean,sd,score Memory,100,15,70 Speed,10,3,4.5 Naming,50.25,9.5,48 >"$work/tests.csv"
 printf '%s\n' 1 0.5841,1 0.3,0.25,1 >"$work/r.csv"
 "$cli" battery --tests "$work/tests.csv" --correlations "$work/r.csv" >"$work/cli.txt" || fail "tarnwick-cli battery failed"

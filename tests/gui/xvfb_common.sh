@@ -102,3 +102,45 @@ exit_from_viewer() {
   kill -0 "$app" 2>/dev/null && fail "Exit from the viewer, then Yes, left the program running"
   wait "$app" || fail "the program ended with status $?: $(cat "$work/log")"
 }
+
+# In worksheet window $1: types the lower triangle's first row $2 and the rest $3 into the
+# notes, cuts them (a block copied from another text), opens the "Correlation matrix..." button
+# (Panel1 at (12, 143), the button at (16, 250) in it), pastes them there with Ctrl+V, shoots
+# $4 and accepts with Alt+R.
+paste_matrix_from_notes() {
+  xdotool mousemove --window "$1" 300 120 click 1
+  sleep 0.3
+  xdotool type --delay 40 "$2"
+  xdotool key Return
+  xdotool type --delay 40 "$3"
+  xdotool key ctrl+a ctrl+x
+  xdotool mousemove --window "$1" 120 411 click 1
+  wait_for 10 visible "^Correlation matrix$" || fail "the matrix button opened no window"
+  sleep 0.5
+  xdotool key ctrl+v
+  sleep 0.3
+  shot "$4"
+  xdotool key alt+r
+  wait_for 10 gone "^Correlation matrix$" || fail "Return did not accept the matrix"
+  sleep 0.3
+}
+
+# Alt+C computes; the viewer of program title $1 must appear, else the failure names $2.
+compute_to_viewer() {
+  xdotool key alt+c
+  wait_for 60 visible "^Results viewer: $1" || fail "$2: $(cat "$work/log")"
+  sleep 1
+}
+
+# From the viewer: Alt+S saves as second.txt, which must be the report saved first (else $1).
+save_again_same_report() {
+  xdotool key alt+s
+  wait_for 10 visible "^Save" || fail "Alt+S did not open the save dialog again"
+  sleep 1
+  xdotool key ctrl+a
+  xdotool type --delay 40 "second.txt"
+  xdotool key Return
+  wait_for 10 gone "^Save" || fail "the second save dialog stayed"
+  wait_for 5 test -s "$work/home/second.txt" || fail "the second report was not saved"
+  cmp -s "$work/home/results.txt" "$work/home/second.txt" || fail "$1"
+}

@@ -28,24 +28,8 @@ for cell in "" 0.16462360325 0.077769503578599 0.028149213 "" 0.1794425697142857
   [[ -n $cell ]] && xdotool type --delay 30 "$cell"
   xdotool key Tab
 done
-xdotool mousemove --window "$worksheet" 300 120 click 1
-sleep 0.3
-xdotool type --delay 30 "0.584064322729785"
-xdotool key Return
-xdotool type --delay 30 "0.13758577158877125 0.17126878259732223"
-xdotool key ctrl+a ctrl+x
-xdotool mousemove --window "$worksheet" 120 411 click 1
-wait_for 10 visible "^Correlation matrix$" || fail "the matrix button opened no window"
-sleep 0.5
-xdotool key ctrl+v
-sleep 0.3
-shot covariates-matrix
-xdotool key alt+r
-wait_for 10 gone "^Correlation matrix$" || fail "Return did not accept the matrix"
-sleep 0.3
-xdotool key alt+c
-wait_for 60 visible "^Results viewer: TARNWICK-COVARIATES.EXE" || fail "the viewer did not appear: $(cat "$work/log")"
-sleep 1
+paste_matrix_from_notes "$worksheet" "0.584064322729785" "0.13758577158877125 0.17126878259732223" covariates-matrix
+compute_to_viewer TARNWICK-COVARIATES.EXE "the viewer did not appear"
 shot covariates-report
 
 print_from_viewer
@@ -67,16 +51,6 @@ xdotool key Down
 xdotool type --delay 40 "0.10012712"
 xdotool key Down
 xdotool type --delay 40 "65"
-xdotool key alt+c
-wait_for 60 visible "^Results viewer: TARNWICK-COVARIATES.EXE" || fail "the remembered controls did not compute: $(cat "$work/log")"
-sleep 1
-xdotool key alt+s
-wait_for 10 visible "^Save" || fail "Alt+S did not open the save dialog again"
-sleep 1
-xdotool key ctrl+a
-xdotool type --delay 40 "second.txt"
-xdotool key Return
-wait_for 10 gone "^Save" || fail "the second save dialog stayed"
-wait_for 5 test -s "$work/home/second.txt" || fail "the second report was not saved"
-cmp -s "$work/home/results.txt" "$work/home/second.txt" || fail "the remembered controls gave another report"
+compute_to_viewer TARNWICK-COVARIATES.EXE "the remembered controls did not compute"
+save_again_same_report "the remembered controls gave another report"
 echo PASS
