@@ -29,30 +29,9 @@ using enginetest::FreshStreamTest;
 
 const DissociationInputs& kPublished = tarnwick::test_support::kPublished;
 
-double Mean(const std::vector<double>& v)
-{
-    long double sum = 0;
-    for (const double x : v) sum += x;
-    return static_cast<double>(sum / v.size());
-}
-
-// Standard error of the mean of `v`.
-double StandardError(const std::vector<double>& v)
-{
-    const double m = Mean(v);
-    long double squares = 0;
-    for (const double x : v) squares += (x - m) * (x - m);
-    return static_cast<double>(std::sqrt(squares / (v.size() - 1) / v.size()));
-}
-
-// Standard error of the q-quantile read at 1-based `position` of sorted draws:
-// sqrt(q (1 - q) / N) / f, the density f estimated over +-0.5% of the draws.
-double QuantileStandardError(const std::vector<double>& sorted, std::int32_t position, double q)
-{
-    const std::size_t N = sorted.size(), k = N / 200, at = static_cast<std::size_t>(position - 1);
-    const double density = (2.0 * k / N) / (sorted[at + k] - sorted[at - k]);
-    return std::sqrt(q * (1 - q) / N) / density;
-}
+using enginetest::Mean;
+using enginetest::QuantileStandardError;
+using enginetest::StandardError;
 
 using BayesianDifferenceTest = FreshStreamTest;
 
