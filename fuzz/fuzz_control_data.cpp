@@ -9,20 +9,12 @@
 #include <string_view>
 
 #include "controldata/ControlData.h"
-
-namespace {
-
-// Stops the run so that libFuzzer keeps the input: a broken rule, not a crash.
-void Require(bool condition)
-{
-    if (!condition) std::abort();
-}
-
-} // namespace
+#include "fuzz/Require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace tarnwick;
+    using fuzz::Require;
     const std::string_view content(reinterpret_cast<const char*>(data), size);
 
     for (const int count : {kComputeInputCount - 1, kInputFieldCount}) {

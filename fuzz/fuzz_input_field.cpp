@@ -12,20 +12,12 @@
 
 #include "analysis/Classical.h"
 #include "checks/InputChecks.h"
-
-namespace {
-
-// Stops the run so that libFuzzer keeps the input: a broken rule, not a crash.
-void Require(bool condition)
-{
-    if (!condition) std::abort();
-}
-
-} // namespace
+#include "fuzz/Require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace tarnwick;
+    using fuzz::Require;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     // One text through every step of a field's check.
