@@ -267,7 +267,7 @@ std::string ProgressLine(std::size_t done, std::optional<double> fraction, doubl
     std::string line;
     if (fraction) {
         const int filled = std::clamp(static_cast<int>(kWidth * *fraction), 0, kWidth);
-        line = "[" + std::string(filled, '#') + std::string(kWidth - filled, '-') + "] ";
+        line.append(1, '[').append(filled, '#').append(kWidth - filled, '-').append("] ");
     }
     line += std::to_string(done) + " rows  " + FormatFixed(rate, 1, '.') + " rows/s";
     if (fraction && *fraction > 0) {
