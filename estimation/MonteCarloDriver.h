@@ -184,12 +184,15 @@ concept SharesPopulation = SharesVariates<Source> && requires(const Source& s, c
     { s.Prepare(v) } -> std::same_as<typename Source::Population>;
 };
 
+// A prepared population's key: its variates' and its own.
+template <class Source>
+using PopulationCacheKey = std::pair<decltype(std::declval<const Source&>().VariateKey()),
+                                     decltype(std::declval<const Source&>().PopulationKey())>;
+
 template <class Source>
 auto& PopulationCacheOf()
 {
-    using Key = std::pair<decltype(std::declval<const Source&>().VariateKey()),
-                          decltype(std::declval<const Source&>().PopulationKey())>;
-    static VariateCache<typename Source::Population, Key, kSharedPopulationBlocks> cache;
+    static VariateCache<typename Source::Population, PopulationCacheKey<Source>, kSharedPopulationBlocks> cache;
     return cache;
 }
 
@@ -224,7 +227,7 @@ PreparedPopulation(const Source& source, const VariateBlock<typename Source::Var
                    const distrib::UniformStream& start, WorkerPool& pool)
 {
     auto& cache = PopulationCacheOf<Source>();
-    using Key = std::pair<decltype(source.VariateKey()), decltype(source.PopulationKey())>;
+    using Key = PopulationCacheKey<Source>;
     const Key key(source.VariateKey(), source.PopulationKey());
     if (auto found = cache.Find(key, start, variates.Draws.size())) return found;
     static RecentKeys<std::tuple<Key, std::int32_t, std::int32_t, std::size_t>> recent;
@@ -373,19 +376,15 @@ std::array<long double, Source::kValues> RunDraws(const Source& source, std::spa
     if constexpr (driver::SharesVariates<Source>) {
         if (options.Reuse == VariateReuse::On) {
             shared = driver::CacheOf<Source>().Find(source.VariateKey(), start, count);
-            if (shared) {
-                if constexpr (driver::SharesPopulation<Source>) {
-                    using Population = typename Source::Population;
-                    if (const auto population = driver::PreparedPopulation(source, *shared, start, pool)) {
-                        if (finish(std::span<const Population>(population->Draws), population->Consumed, nullptr))
-                            return means;
-                    } else if (finish(std::span<const Variates>(shared->Draws), shared->Consumed, nullptr)) {
-                        return means;
-                    }
-                } else if (finish(std::span<const Variates>(shared->Draws), shared->Consumed, nullptr)) {
-                    return means;
-                }
-            }
+            // From the prepared population where there is one, else from the variates.
+            const auto finishShared = [&] {
+                if constexpr (driver::SharesPopulation<Source>)
+                    if (const auto population = driver::PreparedPopulation(source, *shared, start, pool))
+                        return finish(std::span<const typename Source::Population>(population->Draws),
+                                      population->Consumed, nullptr);
+                return finish(std::span<const Variates>(shared->Draws), shared->Consumed, nullptr);
+            };
+            if (shared && finishShared()) return means;
         }
     }
 
