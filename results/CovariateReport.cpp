@@ -17,12 +17,6 @@ using namespace analysis;
 // An input as the user gave it: the shortest text that reads back as the number.
 std::string Input(double value) { return matrix::RoundTripText(value); }
 
-std::string Capitalised(std::string text)
-{
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return text;
-}
-
 } // namespace
 
 ProgramIdentity CovariateIdentity()

@@ -178,9 +178,7 @@ std::vector<std::string> ComposeDissociationReportLines(const DissociationReport
     lines.emplace_back(" Bayesian standardised difference test (p values akin to frequentist significance test):");
     lines.push_back(std::string(" Prior: ") + PriorName(f.PriorUsed));
     if (!f.BsdtUnavailable.empty()) {
-        std::string reason = f.BsdtUnavailable;
-        reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
-        lines.push_back(" Not computed: " + reason + ".");
+        lines.push_back(" Not computed: " + Capitalised(f.BsdtUnavailable) + ".");
     } else if (f.Bsdt) {
         for (const char* key : {"bsdt_one_tailed_p", "bsdt_two_tailed_p", "z_dcc", "bsdt_z_dcc_lower",
                                 "bsdt_z_dcc_upper", "bsdt_pct_below", "bsdt_pct_below_lower", "bsdt_pct_below_upper"})

@@ -19,10 +19,7 @@ std::optional<std::string> Compose(const std::vector<analysis::Field>& outputs,
         const std::optional<std::string> value = FigureValue(output);
         if (!value) return std::nullopt;
         if (!first) line += joiner;
-        std::string caption = output.Caption;
-        if (first && capitalise && !caption.empty() && caption[0] >= 'a' && caption[0] <= 'z')
-            caption[0] = static_cast<char>(caption[0] - 'a' + 'A');
-        line += caption + " = " + *value;
+        line += (first && capitalise ? Capitalised(output.Caption) : std::string(output.Caption)) + " = " + *value;
         first = false;
     }
     return line;
@@ -55,6 +52,12 @@ std::optional<std::string> FigureSentence(const std::vector<analysis::Field>& ou
                                           std::initializer_list<std::string_view> keys, std::string_view joiner)
 {
     return Compose(outputs, keys, " ", joiner, true);
+}
+
+std::string Capitalised(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
 }
 
 void AddFigureLine(std::vector<std::string>& lines, std::optional<std::string> line)

@@ -33,6 +33,9 @@ std::optional<std::string> FigureSentence(const std::vector<analysis::Field>& ou
                                           std::initializer_list<std::string_view> keys,
                                           std::string_view joiner = ", ");
 
+// `text` with its first letter made a capital (an ASCII one; any other first character as it is).
+std::string Capitalised(std::string text);
+
 // Appends the line when there is one.
 void AddFigureLine(std::vector<std::string>& lines, std::optional<std::string> line);
 
