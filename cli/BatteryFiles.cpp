@@ -8,7 +8,7 @@
 #include <fstream>
 #include <optional>
 
-#include "cli/BatchCsv.h"
+#include "common/Csv.h"
 #include "common/Utf8Path.h"
 
 namespace tarnwick::cli {

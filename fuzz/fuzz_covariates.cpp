@@ -18,8 +18,8 @@
 
 #include "analysis/CovariateTests.h"
 #include "cli/Batch.h"
-#include "cli/BatchCsv.h"
 #include "cli/Covariates.h"
+#include "common/Csv.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "checks/InputChecks.h"
-#include "cli/BatchCsv.h"
+#include "common/Csv.h"
 #include "common/NumberFormat.h"
 
 namespace tarnwick::matrix {
@@ -67,7 +67,7 @@ char ChooseDelimiter(const std::vector<std::string_view>& lines)
     std::size_t tabs = 0, semicolons = 0, commas = 0;
     for (const std::string_view line : lines) {
         if (line.find_first_of("\t;,") == std::string_view::npos) continue;
-        switch (cli::DetectDelimiter(line)) {
+        switch (DetectDelimiter(line)) {
         case '\t': ++tabs; break;
         case ';': ++semicolons; break;
         default: ++commas; break;
@@ -98,7 +98,7 @@ std::string ReadName(const Cell& cell) { return std::string(Trim(cell.Text)); }
 // the reader take that for the separator.
 std::string NameField(const std::string& name)
 {
-    if (name.find_first_of("\t;") == std::string::npos) return cli::CsvField(name);
+    if (name.find_first_of("\t;") == std::string::npos) return CsvField(name);
     std::string field = "\"";
     for (const char c : name) {
         if (c == '"') field += '"';
@@ -151,7 +151,7 @@ MatrixReadResult ReadMatrixText(std::string_view text, const MatrixReadOptions& 
     std::vector<Row> rows;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         std::vector<std::string> fields =
-            delimiter == ' ' ? SplitBlanks(lines[n]) : cli::SplitCsvLine(lines[n], delimiter);
+            delimiter == ' ' ? SplitBlanks(lines[n]) : SplitCsvLine(lines[n], delimiter);
         while (!fields.empty() && Trim(fields.back()).empty()) fields.pop_back();
         if (fields.empty()) continue;
         if (fields.size() > kMaxCells)
@@ -328,7 +328,7 @@ NumberBlock ReadNumberBlock(std::string_view text)
     std::size_t line = 0;
     for (const std::string_view body : lines) {
         ++line;
-        std::vector<std::string> fields = delimiter == ' ' ? SplitBlanks(body) : cli::SplitCsvLine(body, delimiter);
+        std::vector<std::string> fields = delimiter == ' ' ? SplitBlanks(body) : SplitCsvLine(body, delimiter);
         while (!fields.empty() && Trim(fields.back()).empty()) fields.pop_back();
         if (fields.empty()) continue;
         if (fields.size() > kMaxMatrixSize || block.Rows.size() >= static_cast<std::size_t>(kMaxMatrixSize)) {

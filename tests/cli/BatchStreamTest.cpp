@@ -24,9 +24,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Batch.h"
-#include "cli/BatchCsv.h"
 #include "cli/CommandLine.h"
 #include "cli/SingleCase.h"
+#include "common/Csv.h"
 #include "estimation/WorkerPool.h"
 #include "tests/support/CliSupport.h"
 #include "tests/support/Files.h"

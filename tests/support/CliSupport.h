@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "cli/BatchCsv.h"
 #include "cli/CommandLine.h"
+#include "common/Csv.h"
 
 namespace tarnwick::test_support {
 
@@ -49,11 +49,11 @@ inline std::filesystem::path FreshTestFolder(const std::string& prefix)
 using Row = std::map<std::string, std::string>;
 inline std::vector<Row> Rows(const std::string& csv, std::vector<std::string>* header = nullptr)
 {
-    const cli::CsvTable table = cli::ParseCsv(csv);
+    const CsvTable table = ParseCsv(csv);
     EXPECT_EQ(table.Delimiter, ',');
     if (header) *header = table.Header.Fields;
     std::vector<Row> rows;
-    for (const cli::CsvRecord& record : table.Rows) {
+    for (const CsvRecord& record : table.Rows) {
         EXPECT_EQ(record.Fields.size(), table.Header.Fields.size());
         Row row;
         for (std::size_t i = 0; i < record.Fields.size() && i < table.Header.Fields.size(); ++i)
