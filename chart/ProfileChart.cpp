@@ -18,6 +18,7 @@
 
 #include "common/FileOutput.h"
 #include "common/NumberFormat.h"
+#include "common/Text.h"
 #include "results/BatteryReport.h"
 
 namespace tarnwick::chart {
@@ -248,8 +249,7 @@ std::optional<ChartFormat> ChartFormatOf(const std::string& path)
 {
     const auto dot = path.rfind('.');
     if (dot == std::string::npos) return std::nullopt;
-    std::string suffix = path.substr(dot + 1);
-    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string suffix = LowerCase(path.substr(dot + 1));
     if (suffix == "svg") return ChartFormat::Svg;
     if (suffix == "png") return ChartFormat::Png;
     if (suffix == "pdf") return ChartFormat::Pdf;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/NumberFormat.h"
+#include "common/Text.h"
 
 namespace tarnwick {
 
@@ -26,12 +27,9 @@ std::string PadLeft(std::string text, std::size_t width)
     return text;
 }
 
-// "4 abnormally low scores", "1 abnormally low score".
-std::string Counted(int count, const char* one, const char* many) { return std::to_string(count) + " " + (count == 1 ? one : many); }
-
 std::string FamilySentence(int count, const char* one, const char* many, double pct)
 {
-    return std::string(" ") + Counted(count, one, many) + ": " + Figure(pct) + "% of the healthy population would show " +
+    return std::string(" ") + Plural(count, one, many) + ": " + Figure(pct) + "% of the healthy population would show " +
            std::to_string(count) + " or more";
 }
 
