@@ -11,7 +11,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "checks/ExeFolder.h"
+#include "platform/ExeFolder.h"
 #include "checks/InputChecks.h"
 #include "worksheet/WorksheetMode.h"
 

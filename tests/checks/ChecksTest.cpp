@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "checks/ExeFolder.h"
 #include "checks/InputChecks.h"
 #include "checks/Metrics_Papers.h"
 #include "tests/support/TestSupport.h"
@@ -340,30 +339,6 @@ TEST(FormatInputLineTest, Captions)
         {"Score:", "7 0", " Score= 7 0"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatInputLine(c.caption, c.text), c.line) << '"' << c.caption << '"';
-}
-
-} // namespace
-
-namespace {
-
-using namespace tarnwick;
-
-TEST(ExeFolderTest, FolderOfTheProgram)
-{
-    const struct {
-        const char* path;
-        const char* folder;
-    } cases[] = {
-        {"/usr/bin/tarnwick", "/usr/bin"},
-        {"/opt/tools.exe.files/tarnwick", "/opt/tools.exe.files"}, // ".exe" inside, not at the end
-        {"/home/a/prog.EXE", "/home/a"},                            // a Linux path that ends so
-        {"C:\\Programs\\Tarnwick\\TARNWICK.EXE", "C:\\Programs\\Tarnwick"},
-        {"C:\\a.exe.d\\prog.exe", "C:"}, // the first ".exe" ends the scan
-        {"D:\\prog.Exe", "D:"},
-        {"tarnwick", ""},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ExeFolderOf(c.path), c.folder) << c.path;
 }
 
 } // namespace

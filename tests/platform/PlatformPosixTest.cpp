@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "checks/ExeFolder.h"
+#include "platform/ExeFolder.h"
 #include "checks/Metrics_Papers.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include "checks/ExeFolder.h"
+#include "platform/ExeFolder.h"
 #include "checks/Metrics_Papers.h"
 
 namespace {
