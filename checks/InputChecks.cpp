@@ -207,23 +207,4 @@ InputVerdict<ComputeInputs> CheckComputeInputs(const std::array<std::string, kCo
     return verdict;
 }
 
-std::string FormatInputLine(const std::string& caption, const std::string& text)
-{
-    const auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    std::size_t first = 0, last = caption.size();
-    while (first < last && isSpace(caption[first])) ++first;
-    while (last > first && isSpace(caption[last - 1])) --last;
-    const std::string trimmed = caption.substr(first, last - first);
-    // The number as typed, without the blanks around it that the conversion ignores too.
-    const std::string value = TrimInputBlanks(text);
-    if (trimmed.empty()) return " Unnamed input = " + value;
-    const auto colon = trimmed.rfind(':');
-    if (colon != std::string::npos) {
-        std::string line = " ";
-        line.append(trimmed, 0, colon);
-        return line + "= " + value;
-    }
-    return " Unnamed input X = " + caption + value;
-}
-
 } // namespace tarnwick

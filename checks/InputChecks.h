@@ -134,8 +134,4 @@ ComputeInputs ToComputeInputs(std::span<const double> values);
 
 InputVerdict<ComputeInputs> CheckComputeInputs(const std::array<std::string, kComputeInputCount>& texts);
 
-// One report line for an input: " <caption before its last colon>= <text>", the text without
-// the blanks around it.
-std::string FormatInputLine(const std::string& caption, const std::string& text);
-
 } // namespace tarnwick

@@ -12,6 +12,7 @@
 
 #include "analysis/Classical.h"
 #include "checks/InputChecks.h"
+#include "results/ReportText.h"
 #include "fuzz/Require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

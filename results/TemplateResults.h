@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "platform/Platform.h"
 #include "platform/ReportPicture.h"
 

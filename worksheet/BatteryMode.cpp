@@ -4,7 +4,7 @@
 
 #include "analysis/Battery.h"
 #include "chart/ProfileChart.h"
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "results/BatteryReport.h"
 
 namespace tarnwick {

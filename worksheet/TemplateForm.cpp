@@ -28,7 +28,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "common/FileOutput.h"
 #include "platform/FormControls.h"
 #include "platform/Platform.h"

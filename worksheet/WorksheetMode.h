@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "checks/InputChecks.h"
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "controldata/ControlData.h"
 #include "matrix/CorrelationMatrix.h"
 #include "methods/Method.h"

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
 #include "distrib/ArgumentError.h"

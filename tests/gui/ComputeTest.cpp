@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "GuiSession.h"
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "distrib/UniformRandom.h"
 #include "results/ReportText.h"
 

@@ -10,7 +10,7 @@
 
 #include "GuiSession.h"
 #include "checks/DissociationChecks.h"
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
 #include "common/NumberFormat.h"

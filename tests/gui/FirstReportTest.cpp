@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "GuiSession.h"
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "cli/SingleCase.h"
 #include "distrib/UniformRandom.h"
 #include "tests/support/ReferenceCases.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "common/NumberFormat.h"
 #include "tests/support/Files.h"
 

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "matrix/MatrixText.h"
 #include "platform/QtPlatform.h"
 #include "results/TemplateResults.h"

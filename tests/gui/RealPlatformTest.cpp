@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "GuiSession.h"
 #include "common/NumberFormat.h"
 #include "platform/QtPlatform.h"

@@ -19,7 +19,7 @@
 #include <QTestEventList>
 
 #include "GuiSession.h"
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "common/NumberFormat.h"
 #include "controldata/ControlData.h"
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/ExeFolder.h"
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 
 namespace {
 

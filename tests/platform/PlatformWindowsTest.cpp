@@ -11,7 +11,7 @@
 #include <windows.h>
 
 #include "platform/ExeFolder.h"
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "common/CaseInputs.h"
 
 namespace tarnwick::test_support {
