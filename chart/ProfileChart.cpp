@@ -19,7 +19,6 @@
 #include "common/FileOutput.h"
 #include "common/NumberFormat.h"
 #include "common/Text.h"
-#include "results/BatteryReport.h"
 
 namespace tarnwick::chart {
 
@@ -127,7 +126,7 @@ ProfileChart BatteryProfileChart(const analysis::BatteryInputs& in, const analys
     for (std::size_t i = 0; i < in.Tests.size() && i < result.Patient.Z.size(); ++i)
         chart.Points.push_back({in.Tests[i].Name, result.Patient.Z[i], result.Rule.IsLow(result.Patient.Z[i])});
     chart.CutoffZ = result.Rule.ZCrit;
-    chart.CutoffLabel = "Cut-off: " + CutoffPercentileText(in.CutoffPercent) + " (z = " +
+    chart.CutoffLabel = "Cut-off: " + analysis::CutoffPercentileText(in.CutoffPercent) + " (z = " +
                         FormatFixed(result.Rule.ZCrit, 2) + ")";
     return chart;
 }

@@ -35,20 +35,6 @@ std::string FamilySentence(int count, const char* one, const char* many, double 
 
 } // namespace
 
-std::string CutoffPercentileText(double percent)
-{
-    std::string text = Input(percent);
-    const bool whole = std::floor(percent) == percent;
-    const auto n = static_cast<long long>(percent);
-    const char* suffix = "th";
-    if (whole && n % 100 / 10 != 1) {
-        if (n % 10 == 1) suffix = "st";
-        else if (n % 10 == 2) suffix = "nd";
-        else if (n % 10 == 3) suffix = "rd";
-    }
-    return text + suffix + " percentile";
-}
-
 ProgramIdentity BatteryIdentity()
 {
     ProgramIdentity identity;
