@@ -32,7 +32,7 @@
 #include "common/FileOutput.h"
 #include "platform/FormControls.h"
 #include "platform/Platform.h"
-#include "results/TemplateResults.h"
+#include "viewer/TemplateResults.h"
 #include "controldata/ControlData.h"
 #include "worksheet/KeyInput.h"
 #include "worksheet/MatrixWindow.h"

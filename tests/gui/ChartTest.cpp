@@ -15,7 +15,7 @@
 #include "common/FileOutput.h"
 #include "platform/RecordingPlatform.h"
 #include "results/BatteryReport.h"
-#include "results/TemplateResults.h"
+#include "viewer/TemplateResults.h"
 #include "tests/support/Files.h"
 
 using namespace tarnwick;

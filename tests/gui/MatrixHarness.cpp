@@ -12,7 +12,7 @@
 #include "results/Metrics_Papers.h"
 #include "matrix/MatrixText.h"
 #include "platform/QtPlatform.h"
-#include "results/TemplateResults.h"
+#include "viewer/TemplateResults.h"
 #include "worksheet/MatrixWindow.h"
 #include "worksheet/TemplateForm.h"
 

@@ -18,7 +18,7 @@
 #include "GuiSession.h"
 #include "common/NumberFormat.h"
 #include "platform/QtPlatform.h"
-#include "results/TemplateResults.h"
+#include "viewer/TemplateResults.h"
 #include "worksheet/TemplateForm.h"
 
 using namespace tarnwick;
