@@ -39,7 +39,7 @@ using namespace tarnwick;
 using namespace tarnwick::cli;
 
 using tarnwick::test_support::Result;
-using tarnwick::test_support::FreshTestFolder;
+using tarnwick::test_support::TestFolder;
 using tarnwick::test_support::ReadFile;
 
 Result Batch(const std::string& input, std::vector<std::string> arguments = {}, const BatchHooks& hooks = {})
@@ -338,11 +338,9 @@ class BatchOutputTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = FreshTestFolder("tarnwick_stream");
         input_ = (dir_ / "in.csv").string();
         std::ofstream(input_) << "id,mean,sd,n,score\nref,100,15,20,70\n";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // tarnwick-cli itself, with a shell redirection of its standard output.
     Result Program(const std::string& arguments, const std::string& redirect) const
@@ -363,7 +361,8 @@ protected:
         return names;
     }
 
-    fs::path dir_;
+    const TestFolder folder_{"tarnwick_stream"};
+    const fs::path dir_ = folder_.Path();
     std::string input_;
 };
 

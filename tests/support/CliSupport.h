@@ -2,6 +2,7 @@
 // What the command-line tests share: running tarnwick-cli in the process, and reading its CSV.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -32,18 +33,40 @@ inline Result Cli(std::vector<std::string> arguments, const std::string& input =
     return {code, out.str(), err.str()};
 }
 
-// An empty folder of the running test's own (its name holds the process and the test, so that
-// test programs run at once never share one).
-inline std::filesystem::path FreshTestFolder(const std::string& prefix)
-{
-    const std::filesystem::path dir =
-        std::filesystem::path(::testing::TempDir()) /
-        (prefix + "_" + std::to_string(::getpid()) + "_" +
-         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+// A folder of the running test's own: empty when made, and removed with all it holds when the
+// object goes, whether the test passed or not. Its name holds the process and the test, so that
+// test programs run at once never share one; it is one folder, not a folder in a folder, even
+// for a parameterised test, whose name holds a '/' ("Case/Parameter").
+class TestFolder {
+public:
+    explicit TestFolder(const std::string& prefix)
+        : path_(std::filesystem::path(::testing::TempDir()) /
+                (prefix + "_" + std::to_string(::getpid()) + "_" +
+                 FileNamePart(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+    {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TestFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    static std::string FileNamePart(std::string name)
+    {
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '_';
+        return name;
+    }
+
+    std::filesystem::path path_;
+};
 
 // A comma-separated output as rows of column name to text, in row order.
 using Row = std::map<std::string, std::string>;
