@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -67,8 +68,6 @@ std::vector<std::string> Column(const std::string& csv, const std::string& name)
 }
 
 std::string Slurp(const fs::path& path) { return ReadFile(path); }
-
-std::size_t ThreadCount() { return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), {})); }
 
 // ---------------------------------------------------------------- reader
 
@@ -266,18 +265,21 @@ TEST(BatchEdgesTest, RowsWithARepeatedSampleSizePrintTheSameBytesWhenTheyShareVa
 
 TEST(BatchPoolTest, ThreadsThatFailToStartLeaveFewerWorkers)
 {
-    // ThreadSanitizer starts a thread of its own at the first thread a process makes; make it
-    // before counting.
-    std::thread([] {}).join();
     for (const unsigned starts : {0u, 1u, 3u}) {
         SCOPED_TRACE(starts);
-        const std::size_t before = ThreadCount();
         unsigned started = 0;
+        // The pool's own workers whose work has not returned. Counted here, not among the
+        // process's threads: a joined thread can still be listed by the system for a moment.
+        std::atomic<int> running{0};
         {
             const tarnwick::estimation::ScopedThreadStarter seam([&](std::function<void()> work) {
                 if (started == starts) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 ++started;
-                return std::thread(std::move(work));
+                ++running;
+                return std::thread([&running, work = std::move(work)] {
+                    work();
+                    --running;
+                });
             });
             tarnwick::estimation::WorkerPool pool(4 + 1); // as the batch makes it for --jobs 4
             EXPECT_EQ(pool.Threads(), starts + 1);
@@ -297,7 +299,7 @@ TEST(BatchPoolTest, ThreadsThatFailToStartLeaveFewerWorkers)
                 if (starts == 0) EXPECT_EQ(watched, 50u); // the caller computes and reports each row
             }
         }
-        EXPECT_EQ(ThreadCount(), before); // every worker joined
+        EXPECT_EQ(running.load(), 0); // every worker stopped and joined
     }
 }
 
