@@ -12,8 +12,8 @@
 
 #include "analysis/Classical.h"
 #include "checks/InputChecks.h"
-#include "results/ReportText.h"
 #include "fuzz/Require.h"
+#include "results/ReportText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

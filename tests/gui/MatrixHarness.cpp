@@ -9,9 +9,9 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 
-#include "results/Metrics_Papers.h"
 #include "matrix/MatrixText.h"
 #include "platform/QtPlatform.h"
+#include "results/Metrics_Papers.h"
 #include "viewer/TemplateResults.h"
 #include "worksheet/MatrixWindow.h"
 #include "worksheet/TemplateForm.h"
