@@ -289,4 +289,18 @@ double PctAtCount(const std::vector<double>& atLeastPct, int count)
     return atLeastPct.at(static_cast<std::size_t>(count - 1));
 }
 
+std::string CutoffPercentileText(double percent)
+{
+    std::string text = FormatGeneral(percent, 15); // as entered
+    const bool whole = std::floor(percent) == percent;
+    const auto n = static_cast<long long>(percent);
+    const char* suffix = "th";
+    if (whole && n % 100 / 10 != 1) {
+        if (n % 10 == 1) suffix = "st";
+        else if (n % 10 == 2) suffix = "nd";
+        else if (n % 10 == 3) suffix = "rd";
+    }
+    return text + suffix + " percentile";
+}
+
 } // namespace tarnwick::analysis

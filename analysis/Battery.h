@@ -32,6 +32,10 @@ struct BatteryInputs {
     double CutoffPercent = kDefaultBatteryCutoff; // c, 0 < c < 50
 };
 
+// The cut-off as the report and the chart name it: "5th percentile", "2.5th percentile",
+// "1st percentile".
+std::string CutoffPercentileText(double percent);
+
 // The first problem of the inputs, in this order: k outside 2..20, a matrix whose size or
 // names do not agree with the tests, a mean, SD or score not finite, an SD <= 0, the cut-off
 // outside (0, 50) or not finite, then the matrix's own problems (not positive definite

@@ -3,7 +3,7 @@
 // underflow: every figure (z, the p values, the percentages and every limit) is unchanged by a
 // common change of scale of the three, and multiplying by a power of two is exact in binary
 // floating point, so the figures are those of the case as typed, bit for bit.
-#include "checks/InputChecks.h"
+#include "common/CaseInputs.h"
 
 namespace tarnwick::analysis {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <new>
 
-#include "analysis/CovariateTests.h"
+#include "analysis/CovariateAbnormality.h"
 #include "distrib/UniformRandom.h"
 
 namespace tarnwick::analysis {

@@ -1,7 +1,7 @@
 // tarnwick: the desktop program.
 #include "app/DesktopProgram.h"
 #include "app/Display.h"
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 
 int main(int argc, char** argv)
 {

@@ -4,7 +4,7 @@
 // single-task computation, in the same run: the target is under twice its time.
 #include <benchmark/benchmark.h>
 
-#include "analysis/CovariateTests.h"
+#include "analysis/CovariateAbnormality.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "common/FileOutput.h"
 #include "common/NumberFormat.h"
-#include "results/BatteryReport.h"
+#include "common/Text.h"
 
 namespace tarnwick::chart {
 
@@ -126,7 +126,7 @@ ProfileChart BatteryProfileChart(const analysis::BatteryInputs& in, const analys
     for (std::size_t i = 0; i < in.Tests.size() && i < result.Patient.Z.size(); ++i)
         chart.Points.push_back({in.Tests[i].Name, result.Patient.Z[i], result.Rule.IsLow(result.Patient.Z[i])});
     chart.CutoffZ = result.Rule.ZCrit;
-    chart.CutoffLabel = "Cut-off: " + CutoffPercentileText(in.CutoffPercent) + " (z = " +
+    chart.CutoffLabel = "Cut-off: " + analysis::CutoffPercentileText(in.CutoffPercent) + " (z = " +
                         FormatFixed(result.Rule.ZCrit, 2) + ")";
     return chart;
 }
@@ -248,8 +248,7 @@ std::optional<ChartFormat> ChartFormatOf(const std::string& path)
 {
     const auto dot = path.rfind('.');
     if (dot == std::string::npos) return std::nullopt;
-    std::string suffix = path.substr(dot + 1);
-    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string suffix = LowerCase(path.substr(dot + 1));
     if (suffix == "svg") return ChartFormat::Svg;
     if (suffix == "png") return ChartFormat::Png;
     if (suffix == "pdf") return ChartFormat::Pdf;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "checks/InputChecks.h"
+#include "common/Text.h"
 #include "matrix/CorrelationMatrix.h"
 
 namespace tarnwick {
@@ -20,11 +21,6 @@ std::string Shown(double value)
 std::string Rejected(const std::string& caption, double value, const char* sentence)
 {
     return "INPUT ERROR\r(  " + caption + "  " + Shown(value) + "  )\r" + sentence;
-}
-
-std::string Plural(std::size_t count, const char* one, const char* many)
-{
-    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 constexpr const char* kNotFinite = "Enter a finite number.";

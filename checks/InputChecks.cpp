@@ -19,97 +19,15 @@ void Beep()
     if (gNotifier) gNotifier->Beep();
 }
 
-std::string BadTextMessage(const std::string& label, const std::string& text)
-{
-    return "INPUT ERROR\r(  " + label + "  " + text + "  )\r\rEnter numeric data only.";
-}
-
-std::string EmptyTextMessage(const std::string& label)
-{
-    return "INPUT ERROR\r\r(  " + label + "  )\r\rData have not been entered in this field.";
-}
-
 std::string RangeMessage(const std::string& label, const std::string& text, const char* sentence)
 {
     // The number as typed: a rounded form could hide what breaks the rule (2.0004 as 2.000).
     return "INPUT ERROR\r(  " + label + "  " + text + "  )\r" + sentence;
 }
 
-// 10^j as a divisor for the j-th fraction place.
-long double FractionScale(std::int32_t j)
-{
-    if (j <= 18) return static_cast<long double>(IntegerPower(10, j));
-    return std::pow(10.0L, static_cast<long double>(j));
-}
-
 } // namespace
 
 void SetCheckNotifier(CheckNotifier* notifier) { gNotifier = notifier; }
-
-std::string TrimInputBlanks(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
-
-std::int64_t IntegerPower(std::int32_t base, std::int32_t count)
-{
-    std::int64_t result = 1;
-    for (std::int32_t i = 0; i < count; ++i) result *= base;
-    return result;
-}
-
-FieldConversion ConvertInputField(const std::string& text, const std::string& label)
-{
-    FieldConversion result;
-    result.Text = TrimInputBlanks(text);
-    if (result.Text.empty()) {
-        result.Error = true;
-        result.Message = EmptyTextMessage(label);
-        return result;
-    }
-    double value = 0;
-    bool integerMode = true;
-    bool negative = false;
-    bool digits = false;
-    bool error = false;
-    std::int32_t place = 0;
-    for (std::size_t i = 0; i < result.Text.size() && !error; ++i) {
-        const char c = result.Text[i];
-        if (c == '-') {
-            if (i == 0) negative = true;
-            else error = true;
-        } else if (c == '.') {
-            if (!integerMode) error = true;
-            else {
-                integerMode = false;
-                place = 1;
-            }
-        } else if (c >= '0' && c <= '9') {
-            digits = true;
-            const int d = c - '0';
-            if (integerMode) {
-                value = static_cast<double>(static_cast<long double>(value) * 10 + d);
-            } else {
-                value = static_cast<double>(value + d / FractionScale(place));
-                ++place;
-            }
-        } else {
-            // Anything else, a blank inside the number included ("7 0" is not 70).
-            error = true;
-        }
-        if (!std::isfinite(value)) error = true; // more digits than a double holds
-    }
-    // A sign or a point alone ("-", ".", "-.") is no number.
-    if (error || !digits) {
-        result.Error = true;
-        result.Message = BadTextMessage(label, result.Text);
-        return result;
-    }
-    result.Value = negative ? -value : value;
-    return result;
-}
 
 std::string PositiveSDProblem(const std::string& label, double value, const std::string& text)
 {
@@ -190,10 +108,8 @@ namespace {
 // The value of a direction's text: 0 for low (or blank), 1 for high, nothing for any other text.
 std::optional<double> DirectionValue(const std::string& text)
 {
-    std::string word = TrimInputBlanks(text);
+    const std::string word = LowerCase(TrimInputBlanks(text));
     if (word.empty()) return 0;
-    for (char& c : word)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (word == "low") return 0;
     if (word == "high") return 1;
     return std::nullopt;
@@ -218,9 +134,7 @@ std::string CorrelationProblem(const std::string& label, double value, const std
 
 std::optional<Prior> PriorFromText(std::string_view text)
 {
-    std::string word = TrimInputBlanks(text);
-    for (char& c : word)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string word = LowerCase(TrimInputBlanks(text));
     if (word.empty() || word == "calibrated") return Prior::Calibrated;
     if (word == "standard") return Prior::Standard;
     return std::nullopt;
@@ -291,25 +205,6 @@ InputVerdict<ComputeInputs> CheckComputeInputs(const std::array<std::string, kCo
     InputVerdict<ComputeInputs> verdict{checked.Ok, checked.Field, checked.Message};
     if (checked.Ok) verdict.Inputs = ToComputeInputs(checked.Inputs);
     return verdict;
-}
-
-std::string FormatInputLine(const std::string& caption, const std::string& text)
-{
-    const auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    std::size_t first = 0, last = caption.size();
-    while (first < last && isSpace(caption[first])) ++first;
-    while (last > first && isSpace(caption[last - 1])) --last;
-    const std::string trimmed = caption.substr(first, last - first);
-    // The number as typed, without the blanks around it that the conversion ignores too.
-    const std::string value = TrimInputBlanks(text);
-    if (trimmed.empty()) return " Unnamed input = " + value;
-    const auto colon = trimmed.rfind(':');
-    if (colon != std::string::npos) {
-        std::string line = " ";
-        line.append(trimmed, 0, colon);
-        return line + "= " + value;
-    }
-    return " Unnamed input X = " + caption + value;
 }
 
 } // namespace tarnwick

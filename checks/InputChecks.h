@@ -1,7 +1,7 @@
 #pragma once
-// Checking of the worksheet's numeric inputs: the key filter, the length rule, the
-// conversion of a field's text and the range checks of the standard deviation and
-// the sample size, with the program's own messages.
+// Checking of the worksheet's numeric inputs: the key filter, the length rule and the range
+// checks of the standard deviation and the sample size, with the program's own messages; a
+// field's text is converted by common/InputField.h.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/CaseInputs.h"
+#include "common/InputField.h"
+#include "common/Text.h"
 
 namespace tarnwick {
 
-inline constexpr int kMaxInputLength = 6;
-inline constexpr int kInputFieldCount = 8;
 inline constexpr int kComputeInputCount = 4;
 
 // Captions of the worksheet's input labels 1 to 8.
@@ -46,22 +46,6 @@ public:
 // Installs the notifier used by the functions below; null makes them silent.
 void SetCheckNotifier(CheckNotifier* notifier);
 
-// Outcome of converting one field's text.
-struct FieldConversion {
-    double Value = 0;
-    bool Error = false;
-    std::string Message; // the warning text when Error
-    std::string Text;    // the text without the blanks around it, as the messages quote it
-};
-
-// The text without the blanks (spaces, tabs) at its start and end.
-std::string TrimInputBlanks(std::string_view text);
-
-// Converts a field's text digit by digit: blanks (spaces, tabs) around it are dropped; then an
-// optional leading minus, at least one digit and at most one point, nothing else (no blank
-// inside, no plus sign, no exponent). A blank text is an empty field.
-FieldConversion ConvertInputField(const std::string& text, const std::string& label);
-
 // The standard-deviation message for a value not above 0, quoting `text` (the value as
 // typed); empty when it passes.
 std::string PositiveSDProblem(const std::string& label, double value, const std::string& text);
@@ -85,9 +69,6 @@ std::string PriorProblem(const std::string& label, const std::string& text);
 
 // True for the characters a numeric field accepts: backspace, tab, CR, '-', '.', digits.
 bool IsNumericKey(char32_t key);
-
-// base^count, count >= 0, exact while it fits in 64 bits.
-std::int64_t IntegerPower(std::int32_t base, std::int32_t count);
 
 // The key, or the null character after a beep and a warning when it is not numeric.
 char32_t FilterNumericKey(char32_t key);
@@ -152,9 +133,5 @@ std::span<const InputDescription> SingleTaskInputs();
 ComputeInputs ToComputeInputs(std::span<const double> values);
 
 InputVerdict<ComputeInputs> CheckComputeInputs(const std::array<std::string, kComputeInputCount>& texts);
-
-// One report line for an input: " <caption before its last colon>= <text>", the text without
-// the blanks around it.
-std::string FormatInputLine(const std::string& caption, const std::string& text);
 
 } // namespace tarnwick

@@ -22,6 +22,7 @@
 #include "common/FileOutput.h"
 #include "common/Utf8Path.h"
 #include "common/NumberFormat.h"
+#include "common/Text.h"
 #include "estimation/WorkerPool.h"
 
 namespace tarnwick::cli {
@@ -33,13 +34,7 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // Lower-case ASCII, blanks around removed.
 std::string ColumnKey(const std::string& name)
 {
-    const auto first = name.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = name.find_last_not_of(" \t");
-    std::string key = name.substr(first, last - first + 1);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
+    return LowerCase(TrimInputBlanks(name));
 }
 
 std::string LinePrefix(std::size_t line) { return "line " + std::to_string(line) + ": "; }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/BatchCsv.h"
 #include "cli/ResultColumns.h"
+#include "common/Csv.h"
 #include "methods/Method.h"
 
 namespace tarnwick::cli {

@@ -8,25 +8,13 @@
 #include <fstream>
 #include <optional>
 
-#include "cli/BatchCsv.h"
+#include "common/Csv.h"
+#include "common/Text.h"
 #include "common/Utf8Path.h"
 
 namespace tarnwick::cli {
 
 namespace {
-
-std::string Lower(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 BatteryTestsRead Failure(std::string message)
 {
@@ -53,7 +41,7 @@ BatteryTestsRead ReadBatteryTestsText(std::string_view text)
     const char* const columns[] = {"name", "mean", "sd", "score"};
     std::optional<std::size_t> at[4];
     for (std::size_t c = 0; c < table.Header.Fields.size(); ++c) {
-        const std::string field = Lower(Trimmed(table.Header.Fields[c]));
+        const std::string field = LowerCase(TrimInputBlanks(table.Header.Fields[c]));
         for (int i = 0; i < 4; ++i) {
             if (field != columns[i]) continue;
             if (at[i])
@@ -81,15 +69,15 @@ BatteryTestsRead ReadBatteryTestsText(std::string_view text)
             return *at[i] < row.Fields.size() ? row.Fields[*at[i]] : std::string();
         };
         analysis::BatteryTest test;
-        test.Name = Trimmed(field(0));
+        test.Name = TrimInputBlanks(field(0));
         if (test.Name.empty()) return Failure(line + ": the test has no name.");
         double* const values[] = {&test.Mean, &test.SD, &test.Score};
         for (int i = 1; i < 4; ++i) {
             const std::string where = line + ", column " + columns[i] + " (" + test.Name + ")";
             const std::string cell = field(i);
-            if (Trimmed(cell).empty()) return Failure(where + ": the cell is empty.");
+            if (TrimInputBlanks(cell).empty()) return Failure(where + ": the cell is empty.");
             const matrix::CellConversion c = matrix::ConvertCell(cell, decimalComma, where);
-            if (!c.Ok) return Failure(where + ": \"" + Trimmed(cell) + "\" is not a number.");
+            if (!c.Ok) return Failure(where + ": \"" + TrimInputBlanks(cell) + "\" is not a number.");
             *values[i - 1] = c.Value;
         }
         read.Tests.push_back(std::move(test));

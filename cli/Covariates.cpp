@@ -7,10 +7,11 @@
 
 #include "checks/CovariateChecks.h"
 #include "checks/InputChecks.h"
-#include "cli/SingleCase.h"
 #include "cli/FieldsJson.h"
+#include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
 #include "common/NumberFormat.h"
+#include "common/Text.h"
 #include "results/CovariateReport.h"
 
 namespace tarnwick::cli {
@@ -37,11 +38,6 @@ std::string ReadVariable(const std::string& text, const char* option, const std:
     if (std::string m = Convert(parts[1], "Standard deviation of the control sample on " + name + ":", v.SD); !m.empty())
         return m;
     return Convert(parts[2], std::string(task ? "Individual's score on " : "Individual's value on ") + name + ":", v.Value);
-}
-
-std::string Plural(std::size_t count, const char* one, const char* many)
-{
-    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 } // namespace

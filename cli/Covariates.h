@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "analysis/CovariateTests.h"
+#include "analysis/CovariateAbnormality.h"
 #include "common/CaseInputs.h"
 
 namespace CLI {

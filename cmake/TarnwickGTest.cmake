@@ -27,6 +27,7 @@ function(tarnwick_discover_tests target label)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS ${label} TIMEOUT 900)
   else()
-    gtest_discover_tests(${target} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${target} PROPERTIES LABELS ${label} ENVIRONMENT "XDG_RUNTIME_DIR=${TARNWICK_TEST_RUNTIME_DIR}"
+                         DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/NumberFormat.h"
+#include "common/Text.h"
 #include "matrix/CorrelationMatrix.h"
 
 namespace tarnwick {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "checks/InputChecks.h"
+#include "common/InputField.h"
 
 namespace tarnwick {
 

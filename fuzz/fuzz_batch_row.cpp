@@ -11,11 +11,12 @@
 #include <string_view>
 
 #include "cli/Batch.h"
-#include "cli/BatchCsv.h"
 #include "cli/ResultColumns.h"
+#include "common/Csv.h"
 
 namespace {
 
+using namespace tarnwick;
 using namespace tarnwick::cli;
 
 const BatchLayout& Layout(bool decimalComma, bool twoTask)

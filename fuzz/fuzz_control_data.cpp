@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "checks/InputChecks.h"
 #include "controldata/ControlData.h"
 #include "fuzz/Require.h"
 

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/CovariateTests.h"
+#include "analysis/CovariateAbnormality.h"
 #include "cli/Batch.h"
-#include "cli/BatchCsv.h"
 #include "cli/Covariates.h"
+#include "common/Csv.h"
 
 namespace {
 

@@ -10,12 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Batch.h"
-#include "cli/BatchCsv.h"
 #include "cli/SingleCase.h"
+#include "common/Csv.h"
 #include "estimation/WorkerPool.h"
 
 namespace {
 
+using namespace tarnwick;
 using namespace tarnwick::cli;
 
 void Check(bool ok)

@@ -13,6 +13,7 @@
 #include "analysis/Classical.h"
 #include "checks/InputChecks.h"
 #include "fuzz/Require.h"
+#include "results/ReportText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "checks/InputChecks.h"
-#include "cli/BatchCsv.h"
+#include "common/Csv.h"
+#include "common/InputField.h"
 #include "common/NumberFormat.h"
+#include "common/Text.h"
 
 namespace tarnwick::matrix {
 
@@ -18,14 +19,6 @@ struct Cell {
     std::size_t Column = 0;
 };
 using Row = std::vector<Cell>;
-
-std::string_view Trim(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 std::string At(std::size_t line, std::size_t column)
 {
@@ -67,7 +60,7 @@ char ChooseDelimiter(const std::vector<std::string_view>& lines)
     std::size_t tabs = 0, semicolons = 0, commas = 0;
     for (const std::string_view line : lines) {
         if (line.find_first_of("\t;,") == std::string_view::npos) continue;
-        switch (cli::DetectDelimiter(line)) {
+        switch (DetectDelimiter(line)) {
         case '\t': ++tabs; break;
         case ';': ++semicolons; break;
         default: ++commas; break;
@@ -92,13 +85,13 @@ std::vector<std::string> SplitBlanks(std::string_view line)
     return fields;
 }
 
-std::string ReadName(const Cell& cell) { return std::string(Trim(cell.Text)); }
+std::string ReadName(const Cell& cell) { return std::string(TrimBlanks(cell.Text)); }
 
 // A name for a comma-separated cell, quoted also when a tab or semicolon in it could make
 // the reader take that for the separator.
 std::string NameField(const std::string& name)
 {
-    if (name.find_first_of("\t;") == std::string::npos) return cli::CsvField(name);
+    if (name.find_first_of("\t;") == std::string::npos) return CsvField(name);
     std::string field = "\"";
     for (const char c : name) {
         if (c == '"') field += '"';
@@ -113,7 +106,7 @@ std::string NameField(const std::string& name)
 CellConversion ConvertCell(std::string_view text, bool decimalComma, const std::string& where)
 {
     CellConversion result;
-    std::string cell(Trim(text));
+    std::string cell(TrimBlanks(text));
     if (decimalComma) std::replace(cell.begin(), cell.end(), ',', '.');
     const auto bad = [&](const std::string& why) {
         result.Message = where + ": " + why;
@@ -151,8 +144,8 @@ MatrixReadResult ReadMatrixText(std::string_view text, const MatrixReadOptions& 
     std::vector<Row> rows;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         std::vector<std::string> fields =
-            delimiter == ' ' ? SplitBlanks(lines[n]) : cli::SplitCsvLine(lines[n], delimiter);
-        while (!fields.empty() && Trim(fields.back()).empty()) fields.pop_back();
+            delimiter == ' ' ? SplitBlanks(lines[n]) : SplitCsvLine(lines[n], delimiter);
+        while (!fields.empty() && TrimBlanks(fields.back()).empty()) fields.pop_back();
         if (fields.empty()) continue;
         if (fields.size() > kMaxCells)
             return Failure("Line " + std::to_string(n + 1) + " holds " + std::to_string(fields.size()) +
@@ -170,10 +163,10 @@ MatrixReadResult ReadMatrixText(std::string_view text, const MatrixReadOptions& 
     // A header row: names in every cell after the first, and no number in the first.
     std::vector<Cell> header;
     const Row& first = rows.front();
-    const bool firstNamed = !LooksNumeric(Trim(first.front().Text));
+    const bool firstNamed = !LooksNumeric(TrimBlanks(first.front().Text));
     if (first.size() >= 2 && firstNamed &&
         std::all_of(first.begin() + 1, first.end(), [](const Cell& c) {
-            const std::string_view t = Trim(c.Text);
+            const std::string_view t = TrimBlanks(c.Text);
             return !t.empty() && !LooksNumeric(t);
         })) {
         header = first;
@@ -182,12 +175,12 @@ MatrixReadResult ReadMatrixText(std::string_view text, const MatrixReadOptions& 
     if (rows.empty()) return Failure("The text holds a header row of names but no numbers under it.");
 
     // A first column of names when the first data row starts with one.
-    const bool namesColumn = !LooksNumeric(Trim(rows.front().front().Text)) && !Trim(rows.front().front().Text).empty();
+    const bool namesColumn = !LooksNumeric(TrimBlanks(rows.front().front().Text)) && !TrimBlanks(rows.front().front().Text).empty();
     std::vector<Cell> rowNames;
     std::vector<Row> values;
     for (Row& row : rows) {
         if (namesColumn) {
-            const std::string_view name = Trim(row.front().Text);
+            const std::string_view name = TrimBlanks(row.front().Text);
             if (name.empty() || LooksNumeric(name))
                 return Failure(At(row.front().Line, 1) + ": a name was expected here, as in the rows above, but it holds \"" +
                                std::string(name) + "\".");
@@ -253,7 +246,7 @@ MatrixReadResult ReadMatrixText(std::string_view text, const MatrixReadOptions& 
     std::vector<std::string> names;
     if (!header.empty()) {
         // A blank first cell is the corner above a column of names (or above nothing).
-        if (Trim(header.front().Text).empty() || (namesColumn && header.size() == k + 1)) header.erase(header.begin());
+        if (TrimBlanks(header.front().Text).empty() || (namesColumn && header.size() == k + 1)) header.erase(header.begin());
         if (header.size() != k)
             return Failure("The header row (line " + std::to_string(header.front().Line) + ") holds " +
                            std::to_string(header.size()) + " names for a " + std::to_string(k) + " x " +
@@ -328,8 +321,8 @@ NumberBlock ReadNumberBlock(std::string_view text)
     std::size_t line = 0;
     for (const std::string_view body : lines) {
         ++line;
-        std::vector<std::string> fields = delimiter == ' ' ? SplitBlanks(body) : cli::SplitCsvLine(body, delimiter);
-        while (!fields.empty() && Trim(fields.back()).empty()) fields.pop_back();
+        std::vector<std::string> fields = delimiter == ' ' ? SplitBlanks(body) : SplitCsvLine(body, delimiter);
+        while (!fields.empty() && TrimBlanks(fields.back()).empty()) fields.pop_back();
         if (fields.empty()) continue;
         if (fields.size() > kMaxMatrixSize || block.Rows.size() >= static_cast<std::size_t>(kMaxMatrixSize)) {
             block.Message = "The block is larger than the largest correlation matrix (" +
@@ -339,7 +332,7 @@ NumberBlock ReadNumberBlock(std::string_view text)
         }
         std::vector<CellConversion> row;
         for (std::size_t c = 0; c < fields.size(); ++c) {
-            if (Trim(fields[c]).empty()) {
+            if (TrimBlanks(fields[c]).empty()) {
                 row.emplace_back();
                 continue;
             }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/CovariateTests.h"
+#include "analysis/CovariateAbnormality.h"
 #include "checks/CovariateChecks.h"
 #include "checks/DissociationChecks.h"
 

@@ -19,7 +19,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include "checks/ExeFolder.h"
+#include "platform/ExeFolder.h"
 #include "platform/PrintLayout.h"
 
 namespace tarnwick::platform {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/NumberFormat.h"
+#include "common/Text.h"
 
 namespace tarnwick {
 
@@ -26,30 +27,13 @@ std::string PadLeft(std::string text, std::size_t width)
     return text;
 }
 
-// "4 abnormally low scores", "1 abnormally low score".
-std::string Counted(int count, const char* one, const char* many) { return std::to_string(count) + " " + (count == 1 ? one : many); }
-
 std::string FamilySentence(int count, const char* one, const char* many, double pct)
 {
-    return std::string(" ") + Counted(count, one, many) + ": " + Figure(pct) + "% of the healthy population would show " +
+    return std::string(" ") + Plural(count, one, many) + ": " + Figure(pct) + "% of the healthy population would show " +
            std::to_string(count) + " or more";
 }
 
 } // namespace
-
-std::string CutoffPercentileText(double percent)
-{
-    std::string text = Input(percent);
-    const bool whole = std::floor(percent) == percent;
-    const auto n = static_cast<long long>(percent);
-    const char* suffix = "th";
-    if (whole && n % 100 / 10 != 1) {
-        if (n % 10 == 1) suffix = "st";
-        else if (n % 10 == 2) suffix = "nd";
-        else if (n % 10 == 3) suffix = "rd";
-    }
-    return text + suffix + " percentile";
-}
 
 ProgramIdentity BatteryIdentity()
 {

@@ -24,9 +24,6 @@ struct BatteryReportContent {
     std::vector<std::string> NotesLines; // as the notes area holds them
 };
 
-// "5th percentile", "2.5th percentile", "1st percentile".
-std::string CutoffPercentileText(double percent);
-
 // The input lines of the report: each test's norms and score, the correlations and the cut-off.
 std::vector<std::string> BatteryInputLines(const analysis::BatteryInputs& in);
 

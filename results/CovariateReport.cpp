@@ -3,8 +3,8 @@
 #include <span>
 #include <string_view>
 
-#include "checks/InputChecks.h"
 #include "common/NumberFormat.h"
+#include "common/Text.h"
 #include "results/FigureLines.h"
 #include "matrix/CorrelationMatrix.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/CovariateTests.h"
+#include "analysis/CovariateAbnormality.h"
 #include "common/CaseInputs.h"
 #include "results/ReportText.h"
 

@@ -1,13 +1,32 @@
 #include "results/ReportText.h"
 
 #include "analysis/CaseFigures.h"
-#include "checks/InputChecks.h"
 #include "common/NumberFormat.h"
+#include "common/Text.h"
 #include "results/FigureLines.h"
 
 namespace tarnwick {
 
 long double OneTailedP(long double P) { return P <= 0.5L ? P : 1 - P; }
+
+std::string FormatInputLine(const std::string& caption, const std::string& text)
+{
+    const auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    std::size_t first = 0, last = caption.size();
+    while (first < last && isSpace(caption[first])) ++first;
+    while (last > first && isSpace(caption[last - 1])) --last;
+    const std::string trimmed = caption.substr(first, last - first);
+    // The number as typed, without the blanks around it that the conversion ignores too.
+    const std::string value = TrimInputBlanks(text);
+    if (trimmed.empty()) return " Unnamed input = " + value;
+    const auto colon = trimmed.rfind(':');
+    if (colon != std::string::npos) {
+        std::string line = " ";
+        line.append(trimmed, 0, colon);
+        return line + "= " + value;
+    }
+    return " Unnamed input X = " + caption + value;
+}
 
 std::string FormatPValue(long double p, char separator)
 {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 
 namespace tarnwick {
 
@@ -28,6 +28,10 @@ struct ReportContent {
     double TwoSidedLower = 0, TwoSidedUpper = 0, OneSidedLower = 0, OneSidedUpper = 0; // percentages
     LimitChoice Limits = LimitChoice::TwoSided;
 };
+
+// One report line for an input: " <caption before its last colon>= <text>", the text without
+// the blanks around it.
+std::string FormatInputLine(const std::string& caption, const std::string& text);
 
 // One-tailed p: P when P <= 0.5, else 1 - P.
 long double OneTailedP(long double P);

@@ -4,8 +4,8 @@
 
 #include "analysis/Battery.h"
 #include "chart/ProfileChart.h"
-#include "checks/Metrics_Papers.h"
 #include "results/BatteryReport.h"
+#include "results/Metrics_Papers.h"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "analysis/CovariateTests.h"
+#include "analysis/CovariateAbnormality.h"
 #include "checks/CovariateChecks.h"
 
 namespace tarnwick {

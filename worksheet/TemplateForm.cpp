@@ -28,11 +28,11 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "common/FileOutput.h"
 #include "platform/FormControls.h"
 #include "platform/Platform.h"
-#include "results/TemplateResults.h"
+#include "viewer/TemplateResults.h"
 #include "controldata/ControlData.h"
 #include "worksheet/KeyInput.h"
 #include "worksheet/MatrixWindow.h"

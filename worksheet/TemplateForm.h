@@ -11,8 +11,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "checks/ExeFolder.h"
 #include "checks/InputChecks.h"
+#include "platform/ExeFolder.h"
 #include "worksheet/WorksheetMode.h"
 
 class QButtonGroup;

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "checks/InputChecks.h"
-#include "checks/Metrics_Papers.h"
 #include "controldata/ControlData.h"
 #include "matrix/CorrelationMatrix.h"
 #include "methods/Method.h"
 #include "platform/ReportPicture.h"
+#include "results/Metrics_Papers.h"
 #include "results/ReportText.h"
 
 namespace tarnwick {

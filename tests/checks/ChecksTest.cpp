@@ -1,5 +1,5 @@
 // The worksheet's input checks: key filter, length rule, conversion of a field's text,
-// range checks, the Compute order and the report's input lines.
+// range checks and the Compute order.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "checks/ExeFolder.h"
 #include "checks/InputChecks.h"
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -314,56 +313,6 @@ TEST(CheckInputsTest, OneLoopChecksAnyListOfInputsByTheirRules)
     }
     const InputVerdict v = CheckInputs(inputs, std::vector<std::string>{"0.1", "-0.2", "0.3", "20.0", " high "});
     EXPECT_EQ(v.Inputs, (std::vector<double>{0.1, -0.2, 0.3, 20, 1}));
-}
-
-TEST(FormatInputLineTest, Captions)
-{
-    const struct {
-        const char* caption;
-        const char* text;
-        const char* line;
-    } cases[] = {
-        {"Mean of the control or normative sample:", "100", " Mean of the control or normative sample= 100"},
-        {"Standard deviation for the control sample:", "15", " Standard deviation for the control sample= 15"},
-        {"Sample size of the control sample:", "20", " Sample size of the control sample= 20"},
-        {"Individual's test score:", "70", " Individual's test score= 70"},
-        {"Mean of the control or normative sample:", "50.", " Mean of the control or normative sample= 50."},
-        {"Input 6 :", "4", " Input 6 = 4"},
-        {"Ratio a:b:", "1", " Ratio a:b= 1"},
-        {"  \tScore: \r", "9", " Score= 9"},
-        {"Input 5", "3", " Unnamed input X = Input 53"},
-        {" Input 5 ", "3", " Unnamed input X =  Input 5 3"},
-        {"", "7", " Unnamed input = 7"},
-        {"   ", "7", " Unnamed input = 7"},
-        {"Score:", "", " Score= "},
-        {"Score:", " -70\t", " Score= -70"}, // blanks around the number are not echoed
-        {"Score:", "7 0", " Score= 7 0"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(FormatInputLine(c.caption, c.text), c.line) << '"' << c.caption << '"';
-}
-
-} // namespace
-
-namespace {
-
-using namespace tarnwick;
-
-TEST(ExeFolderTest, FolderOfTheProgram)
-{
-    const struct {
-        const char* path;
-        const char* folder;
-    } cases[] = {
-        {"/usr/bin/tarnwick", "/usr/bin"},
-        {"/opt/tools.exe.files/tarnwick", "/opt/tools.exe.files"}, // ".exe" inside, not at the end
-        {"/home/a/prog.EXE", "/home/a"},                            // a Linux path that ends so
-        {"C:\\Programs\\Tarnwick\\TARNWICK.EXE", "C:\\Programs\\Tarnwick"},
-        {"C:\\a.exe.d\\prog.exe", "C:"}, // the first ".exe" ends the scan
-        {"D:\\prog.Exe", "D:"},
-        {"tarnwick", ""},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ExeFolderOf(c.path), c.folder) << c.path;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,9 +25,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Batch.h"
-#include "cli/BatchCsv.h"
 #include "cli/CommandLine.h"
 #include "cli/SingleCase.h"
+#include "common/Csv.h"
 #include "estimation/WorkerPool.h"
 #include "tests/support/CliSupport.h"
 #include "tests/support/Files.h"
@@ -39,7 +40,7 @@ using namespace tarnwick;
 using namespace tarnwick::cli;
 
 using tarnwick::test_support::Result;
-using tarnwick::test_support::FreshTestFolder;
+using tarnwick::test_support::TestFolder;
 using tarnwick::test_support::ReadFile;
 
 Result Batch(const std::string& input, std::vector<std::string> arguments = {}, const BatchHooks& hooks = {})
@@ -67,8 +68,6 @@ std::vector<std::string> Column(const std::string& csv, const std::string& name)
 }
 
 std::string Slurp(const fs::path& path) { return ReadFile(path); }
-
-std::size_t ThreadCount() { return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), {})); }
 
 // ---------------------------------------------------------------- reader
 
@@ -266,18 +265,21 @@ TEST(BatchEdgesTest, RowsWithARepeatedSampleSizePrintTheSameBytesWhenTheyShareVa
 
 TEST(BatchPoolTest, ThreadsThatFailToStartLeaveFewerWorkers)
 {
-    // ThreadSanitizer starts a thread of its own at the first thread a process makes; make it
-    // before counting.
-    std::thread([] {}).join();
     for (const unsigned starts : {0u, 1u, 3u}) {
         SCOPED_TRACE(starts);
-        const std::size_t before = ThreadCount();
         unsigned started = 0;
+        // The pool's own workers whose work has not returned. Counted here, not among the
+        // process's threads: a joined thread can still be listed by the system for a moment.
+        std::atomic<int> running{0};
         {
             const tarnwick::estimation::ScopedThreadStarter seam([&](std::function<void()> work) {
                 if (started == starts) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 ++started;
-                return std::thread(std::move(work));
+                ++running;
+                return std::thread([&running, work = std::move(work)] {
+                    work();
+                    --running;
+                });
             });
             tarnwick::estimation::WorkerPool pool(4 + 1); // as the batch makes it for --jobs 4
             EXPECT_EQ(pool.Threads(), starts + 1);
@@ -297,7 +299,7 @@ TEST(BatchPoolTest, ThreadsThatFailToStartLeaveFewerWorkers)
                 if (starts == 0) EXPECT_EQ(watched, 50u); // the caller computes and reports each row
             }
         }
-        EXPECT_EQ(ThreadCount(), before); // every worker joined
+        EXPECT_EQ(running.load(), 0); // every worker stopped and joined
     }
 }
 
@@ -338,11 +340,9 @@ class BatchOutputTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = FreshTestFolder("tarnwick_stream");
         input_ = (dir_ / "in.csv").string();
         std::ofstream(input_) << "id,mean,sd,n,score\nref,100,15,20,70\n";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // tarnwick-cli itself, with a shell redirection of its standard output.
     Result Program(const std::string& arguments, const std::string& redirect) const
@@ -363,7 +363,8 @@ protected:
         return names;
     }
 
-    fs::path dir_;
+    const TestFolder folder_{"tarnwick_stream"};
+    const fs::path dir_ = folder_.Path();
     std::string input_;
 };
 

@@ -16,9 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Batch.h"
-#include "cli/BatchCsv.h"
 #include "cli/CommandLine.h"
 #include "cli/SingleCase.h"
+#include "common/Csv.h"
 #include "distrib/ArgumentError.h"
 #include "tests/support/CliSupport.h"
 #include "tests/support/Files.h"
@@ -45,12 +45,6 @@ void ExpectReferenceFigures(const Row& row)
 
 class BatchFiles : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = FreshTestFolder("tarnwick_batch");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Write(const std::string& name, const std::string& text) const
     {
         std::ofstream(dir_ / name, std::ios::binary) << text;
@@ -65,7 +59,8 @@ protected:
         return names;
     }
 
-    fs::path dir_;
+    const TestFolder folder_{"tarnwick_batch"};
+    const fs::path dir_ = folder_.Path();
 };
 
 TEST(BatchCsvTest, SpreadsheetDialects)

@@ -41,7 +41,6 @@ const char* const kTestsSemicolons = "Name;Mean;SD;Score\nVocabulary;10;3;4\nSim
 
 class BatteryCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = FreshTestFolder("battery_command"); }
     std::string File(const std::string& name, const std::string& text)
     {
         const std::string path = (dir_ / name).string();
@@ -55,7 +54,8 @@ protected:
         args.insert(args.end(), more.begin(), more.end());
         return Cli(args);
     }
-    std::filesystem::path dir_;
+    const TestFolder folder_{"battery_command"};
+    const std::filesystem::path dir_ = folder_.Path();
 };
 
 // The inputs as the library's own readers take them from the files.

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "analysis/CovariateTests.h"
+#include "analysis/CovariateAbnormality.h"
 #include "analysis/Dissociation.h"
 #include "checks/DissociationChecks.h"
 #include "cli/CommandLine.h"

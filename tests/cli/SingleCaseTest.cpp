@@ -13,12 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "checks/Metrics_Papers.h"
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
 #include "distrib/ArgumentError.h"
 #include "distrib/UniformRandom.h"
 #include "estimation/BayesianAbnormality.h"
+#include "results/Metrics_Papers.h"
 #include "tests/support/CliSupport.h"
 #include "tests/support/Files.h"
 #include "tests/support/ReferenceCases.h"

@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/BatchCsv.h"
 #include "cli/CommandLine.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
+#include "common/Csv.h"
 #include "tests/support/CliSupport.h"
 #include "tests/support/ReferenceCases.h"
 

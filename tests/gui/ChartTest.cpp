@@ -15,8 +15,8 @@
 #include "common/FileOutput.h"
 #include "platform/RecordingPlatform.h"
 #include "results/BatteryReport.h"
-#include "results/TemplateResults.h"
 #include "tests/support/Files.h"
+#include "viewer/TemplateResults.h"
 
 using namespace tarnwick;
 using tarnwick::test_support::ReadFile;

@@ -12,8 +12,8 @@
 #include <QTest>
 
 #include "GuiSession.h"
-#include "checks/Metrics_Papers.h"
 #include "distrib/UniformRandom.h"
+#include "results/Metrics_Papers.h"
 #include "results/ReportText.h"
 
 using namespace tarnwick;

@@ -5,7 +5,7 @@
 #include <QLabel>
 
 #include "GridSession.h"
-#include "analysis/CovariateTests.h"
+#include "analysis/CovariateAbnormality.h"
 #include "checks/CovariateChecks.h"
 #include "worksheet/CovariateMode.h"
 

@@ -10,12 +10,12 @@
 
 #include "GuiSession.h"
 #include "checks/DissociationChecks.h"
-#include "checks/Metrics_Papers.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
 #include "common/NumberFormat.h"
 #include "platform/QtPlatform.h"
 #include "results/DissociationReport.h"
+#include "results/Metrics_Papers.h"
 #include "worksheet/TwoTaskMode.h"
 
 using namespace tarnwick;

@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "GuiSession.h"
-#include "checks/Metrics_Papers.h"
 #include "cli/SingleCase.h"
 #include "distrib/UniformRandom.h"
+#include "results/Metrics_Papers.h"
 #include "tests/support/ReferenceCases.h"
 
 using namespace tarnwick;

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "checks/Metrics_Papers.h"
 #include "common/NumberFormat.h"
+#include "results/Metrics_Papers.h"
 #include "tests/support/Files.h"
 
 namespace tarnwick::test {

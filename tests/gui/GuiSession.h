@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "platform/RecordingPlatform.h"
-#include "results/TemplateResults.h"
+#include "viewer/TemplateResults.h"
 #include "worksheet/TemplateForm.h"
 
 namespace tarnwick::test {

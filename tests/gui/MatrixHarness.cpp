@@ -9,10 +9,10 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 
-#include "checks/Metrics_Papers.h"
 #include "matrix/MatrixText.h"
 #include "platform/QtPlatform.h"
-#include "results/TemplateResults.h"
+#include "results/Metrics_Papers.h"
+#include "viewer/TemplateResults.h"
 #include "worksheet/MatrixWindow.h"
 #include "worksheet/TemplateForm.h"
 

@@ -3,6 +3,7 @@
 // or a drop, with real message boxes answered as a user would.
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,14 +12,15 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "GuiSession.h"
 #include "common/NumberFormat.h"
 #include "platform/QtPlatform.h"
-#include "results/TemplateResults.h"
+#include "viewer/TemplateResults.h"
 #include "worksheet/TemplateForm.h"
 
 using namespace tarnwick;
@@ -40,6 +42,18 @@ bool ProgramEnds(const std::function<void()>& action)
     return code == 0;
 }
 
+// The real platform layer with the program's folder and the user's configuration folder in a
+// scratch folder of its own, removed with it: a control-data file that one test writes (or
+// the user's own) never reaches another test or another run.
+class ScratchFolderPlatform : public platform::QtPlatform {
+public:
+    std::string ExecutableFolder() override { return folder_.path().toStdString(); }
+    std::string UserConfigFolder() override { return folder_.path().toStdString() + "/config/tarnwick"; }
+
+private:
+    QTemporaryDir folder_;
+};
+
 } // namespace
 
 class RealPlatformTest : public QObject {
@@ -56,19 +70,24 @@ private slots:
     void correctionReplacesRejectedText();
 
 private:
-    platform::QtPlatform platform_;
+    std::unique_ptr<ScratchFolderPlatform> platform_;
     Forms forms_;
 };
 
 void RealPlatformTest::init()
 {
     SetDecimalSeparator('.');
-    forms_ = CreateForms(platform_);
+    platform_ = std::make_unique<ScratchFolderPlatform>();
+    forms_ = CreateForms(*platform_);
     forms_.frmTemplate->show();
     QVERIFY(QTest::qWaitForWindowActive(forms_.frmTemplate.get()));
 }
 
-void RealPlatformTest::cleanup() { forms_ = Forms(); }
+void RealPlatformTest::cleanup()
+{
+    forms_ = Forms();
+    platform_.reset();
+}
 
 void RealPlatformTest::exitPaths_data()
 {

@@ -19,9 +19,9 @@
 #include <QTestEventList>
 
 #include "GuiSession.h"
-#include "checks/Metrics_Papers.h"
 #include "common/NumberFormat.h"
 #include "controldata/ControlData.h"
+#include "results/Metrics_Papers.h"
 
 using namespace tarnwick;
 using namespace tarnwick::test;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "checks/InputChecks.h"
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 #include "results/ReportText.h"
 #include "tests/support/ReferenceCases.h"
 #include "tests/support/TestSupport.h"
@@ -192,6 +192,32 @@ TEST_F(ReportTest, NumbersWithTheDecimalSeparator)
     EXPECT_EQ(Outputs(), (Lines{std::string(kPointPrefix) + "25,0000%",
                                 " 95% lower credible limit on the percentage = 1,5000%",
                                 " 95% upper credible limit on the percentage = 60,2500%", ""}));
+}
+
+TEST(FormatInputLineTest, Captions)
+{
+    const struct {
+        const char* caption;
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"Mean of the control or normative sample:", "100", " Mean of the control or normative sample= 100"},
+        {"Standard deviation for the control sample:", "15", " Standard deviation for the control sample= 15"},
+        {"Sample size of the control sample:", "20", " Sample size of the control sample= 20"},
+        {"Individual's test score:", "70", " Individual's test score= 70"},
+        {"Mean of the control or normative sample:", "50.", " Mean of the control or normative sample= 50."},
+        {"Input 6 :", "4", " Input 6 = 4"},
+        {"Ratio a:b:", "1", " Ratio a:b= 1"},
+        {"  \tScore: \r", "9", " Score= 9"},
+        {"Input 5", "3", " Unnamed input X = Input 53"},
+        {" Input 5 ", "3", " Unnamed input X =  Input 5 3"},
+        {"", "7", " Unnamed input = 7"},
+        {"   ", "7", " Unnamed input = 7"},
+        {"Score:", "", " Score= "},
+        {"Score:", " -70\t", " Score= -70"}, // blanks around the number are not echoed
+        {"Score:", "7 0", " Score= 7 0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatInputLine(c.caption, c.text), c.line) << '"' << c.caption << '"';
 }
 
 } // namespace

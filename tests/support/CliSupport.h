@@ -2,6 +2,7 @@
 // What the command-line tests share: running tarnwick-cli in the process, and reading its CSV.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -10,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "cli/BatchCsv.h"
 #include "cli/CommandLine.h"
+#include "common/Csv.h"
 
 namespace tarnwick::test_support {
 
@@ -32,28 +33,50 @@ inline Result Cli(std::vector<std::string> arguments, const std::string& input =
     return {code, out.str(), err.str()};
 }
 
-// An empty folder of the running test's own (its name holds the process and the test, so that
-// test programs run at once never share one).
-inline std::filesystem::path FreshTestFolder(const std::string& prefix)
-{
-    const std::filesystem::path dir =
-        std::filesystem::path(::testing::TempDir()) /
-        (prefix + "_" + std::to_string(::getpid()) + "_" +
-         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+// A folder of the running test's own: empty when made, and removed with all it holds when the
+// object goes, whether the test passed or not. Its name holds the process and the test, so that
+// test programs run at once never share one; it is one folder, not a folder in a folder, even
+// for a parameterised test, whose name holds a '/' ("Case/Parameter").
+class TestFolder {
+public:
+    explicit TestFolder(const std::string& prefix)
+        : path_(std::filesystem::path(::testing::TempDir()) /
+                (prefix + "_" + std::to_string(::getpid()) + "_" +
+                 FileNamePart(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+    {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TestFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    static std::string FileNamePart(std::string name)
+    {
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '_';
+        return name;
+    }
+
+    std::filesystem::path path_;
+};
 
 // A comma-separated output as rows of column name to text, in row order.
 using Row = std::map<std::string, std::string>;
 inline std::vector<Row> Rows(const std::string& csv, std::vector<std::string>* header = nullptr)
 {
-    const cli::CsvTable table = cli::ParseCsv(csv);
+    const CsvTable table = ParseCsv(csv);
     EXPECT_EQ(table.Delimiter, ',');
     if (header) *header = table.Header.Fields;
     std::vector<Row> rows;
-    for (const cli::CsvRecord& record : table.Rows) {
+    for (const CsvRecord& record : table.Rows) {
         EXPECT_EQ(record.Fields.size(), table.Header.Fields.size());
         Row row;
         for (std::size_t i = 0; i < record.Fields.size() && i < table.Header.Fields.size(); ++i)

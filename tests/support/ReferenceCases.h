@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "checks/Metrics_Papers.h"
 #include "common/CaseInputs.h"
+#include "results/Metrics_Papers.h"
 
 namespace tarnwick::test_support {
 

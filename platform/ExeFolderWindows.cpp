@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "checks/ExeFolder.h"
+#include "platform/ExeFolder.h"
 #include "common/WindowsText.h"
 
 namespace tarnwick {

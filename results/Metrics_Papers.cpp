@@ -1,4 +1,4 @@
-#include "checks/Metrics_Papers.h"
+#include "results/Metrics_Papers.h"
 
 namespace tarnwick {
 

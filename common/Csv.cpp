@@ -1,4 +1,4 @@
-#include "cli/BatchCsv.h"
+#include "common/Csv.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <istream>
 #include <sstream>
 
-namespace tarnwick::cli {
+namespace tarnwick {
 
 namespace {
 
@@ -342,4 +342,4 @@ std::string CsvField(const std::string& text)
     return field;
 }
 
-} // namespace tarnwick::cli
+} // namespace tarnwick

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "checks/ExeFolder.h"
+#include "platform/ExeFolder.h"
 
 namespace tarnwick {
 

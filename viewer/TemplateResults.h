@@ -9,9 +9,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "checks/Metrics_Papers.h"
 #include "platform/Platform.h"
 #include "platform/ReportPicture.h"
+#include "results/Metrics_Papers.h"
 
 class QAction;
 class QFrame;

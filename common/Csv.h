@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarnwick::cli {
+namespace tarnwick {
 
 // Longest record read whole (bytes); a quote still open past it counts as never closed.
 inline constexpr std::size_t kMaxCsvRecordBytes = std::size_t{16} << 20;
@@ -93,4 +93,4 @@ CsvTable ParseCsv(std::string_view text);
 // a quote, a line end or a leading or trailing blank.
 std::string CsvField(const std::string& text);
 
-} // namespace tarnwick::cli
+} // namespace tarnwick

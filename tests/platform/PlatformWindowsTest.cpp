@@ -10,8 +10,8 @@
 
 #include <windows.h>
 
-#include "checks/ExeFolder.h"
-#include "checks/Metrics_Papers.h"
+#include "platform/ExeFolder.h"
+#include "results/Metrics_Papers.h"
 
 namespace {
 

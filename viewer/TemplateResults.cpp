@@ -1,4 +1,4 @@
-#include "results/TemplateResults.h"
+#include "viewer/TemplateResults.h"
 
 #include <algorithm>
 #include <filesystem>

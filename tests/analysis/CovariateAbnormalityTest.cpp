@@ -12,7 +12,7 @@
 
 #include "analysis/BayesianDifference.h"
 #include "analysis/CaseFigures.h"
-#include "analysis/CovariateTests.h"
+#include "analysis/CovariateAbnormality.h"
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
 #include "distrib/UniformRandom.h"

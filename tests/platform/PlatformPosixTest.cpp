@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "checks/ExeFolder.h"
-#include "checks/Metrics_Papers.h"
+#include "platform/ExeFolder.h"
+#include "results/Metrics_Papers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "analysis/CovariateTests.h"
+#include "analysis/CovariateAbnormality.h"
 
 #include <algorithm>
 #include <array>

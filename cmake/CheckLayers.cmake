@@ -1,0 +1,60 @@
+# Fails when a source file includes, or a library links, code of a folder that does not lie
+# below its own in cmake/TarnwickLayers.cmake; when a folder outside TARNWICK_QT_FOLDERS
+# includes a Qt header; or when a folder of code is not in the table at all.
+#   cmake -DSOURCE_DIR=<checkout> [-DLINKS=<build>/layer-links.txt] -P cmake/CheckLayers.cmake
+# The tests, benchmarks and fuzz targets may use every layer and are not checked.
+cmake_policy(SET CMP0057 NEW) # IN_LIST
+include(${CMAKE_CURRENT_LIST_DIR}/TarnwickLayers.cmake)
+
+set(faults "")
+file(GLOB folders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+foreach(folder IN LISTS folders)
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/${folder} OR folder MATCHES "^(build|\\.)"
+     OR folder IN_LIST TARNWICK_NON_LAYER_FOLDERS)
+    continue()
+  endif()
+  file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    continue()
+  endif()
+  tarnwick_layer_of(${folder} layer)
+  if(layer EQUAL -1)
+    string(APPEND faults "\n  ${folder}/ holds code but is not in the layer table (cmake/TarnwickLayers.cmake)")
+    continue()
+  endif()
+  foreach(source IN LISTS sources)
+    file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+    foreach(line IN LISTS includes)
+      if(line MATCHES "#[ \t]*include[ \t]*\"([^\"/]+)/[^\"]*\"")
+        tarnwick_layer_fault(${folder} ${CMAKE_MATCH_1} why)
+        if(why)
+          string(STRIP "${line}" line)
+          string(APPEND faults "\n  ${source}: ${line}: ${why}")
+        endif()
+      elseif(line MATCHES "#[ \t]*include[ \t]*<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*)>"
+             AND NOT folder IN_LIST TARNWICK_QT_FOLDERS)
+        string(STRIP "${line}" line)
+        string(APPEND faults "\n  ${source}: ${line}: ${folder}/ is Qt-free")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(LINKS)
+  file(STRINGS ${LINKS} links)
+  foreach(entry IN LISTS links)
+    string(REPLACE " " ";" entry "${entry}")
+    list(GET entry 0 folder)
+    list(GET entry 1 target)
+    list(GET entry 2 linked)
+    list(GET entry 3 library)
+    tarnwick_layer_fault(${folder} ${linked} why)
+    if(why)
+      string(APPEND faults "\n  ${folder}/ ${target} links ${library}: ${why}")
+    endif()
+  endforeach()
+endif()
+
+if(faults)
+  message(FATAL_ERROR "Code that runs against the layers (cmake/TarnwickLayers.cmake):${faults}")
+endif()

@@ -1,0 +1,88 @@
+#include "common/InputField.h"
+
+#include <cmath>
+
+#include "common/Text.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::string BadTextMessage(const std::string& label, const std::string& text)
+{
+    return "INPUT ERROR\r(  " + label + "  " + text + "  )\r\rEnter numeric data only.";
+}
+
+std::string EmptyTextMessage(const std::string& label)
+{
+    return "INPUT ERROR\r\r(  " + label + "  )\r\rData have not been entered in this field.";
+}
+
+// 10^j as a divisor for the j-th fraction place.
+long double FractionScale(std::int32_t j)
+{
+    if (j <= 18) return static_cast<long double>(IntegerPower(10, j));
+    return std::pow(10.0L, static_cast<long double>(j));
+}
+
+} // namespace
+
+std::int64_t IntegerPower(std::int32_t base, std::int32_t count)
+{
+    std::int64_t result = 1;
+    for (std::int32_t i = 0; i < count; ++i) result *= base;
+    return result;
+}
+
+FieldConversion ConvertInputField(const std::string& text, const std::string& label)
+{
+    FieldConversion result;
+    result.Text = TrimInputBlanks(text);
+    if (result.Text.empty()) {
+        result.Error = true;
+        result.Message = EmptyTextMessage(label);
+        return result;
+    }
+    double value = 0;
+    bool integerMode = true;
+    bool negative = false;
+    bool digits = false;
+    bool error = false;
+    std::int32_t place = 0;
+    for (std::size_t i = 0; i < result.Text.size() && !error; ++i) {
+        const char c = result.Text[i];
+        if (c == '-') {
+            if (i == 0) negative = true;
+            else error = true;
+        } else if (c == '.') {
+            if (!integerMode) error = true;
+            else {
+                integerMode = false;
+                place = 1;
+            }
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            const int d = c - '0';
+            if (integerMode) {
+                value = static_cast<double>(static_cast<long double>(value) * 10 + d);
+            } else {
+                value = static_cast<double>(value + d / FractionScale(place));
+                ++place;
+            }
+        } else {
+            // Anything else, a blank inside the number included ("7 0" is not 70).
+            error = true;
+        }
+        if (!std::isfinite(value)) error = true; // more digits than a double holds
+    }
+    // A sign or a point alone ("-", ".", "-.") is no number.
+    if (error || !digits) {
+        result.Error = true;
+        result.Message = BadTextMessage(label, result.Text);
+        return result;
+    }
+    result.Value = negative ? -value : value;
+    return result;
+}
+
+} // namespace tarnwick
