@@ -22,7 +22,7 @@
 #include "checks/InputChecks.h"
 #include "matrix/MatrixText.h"
 #include "platform/Platform.h"
-#include "worksheet/KeyInput.h"
+#include "worksheet/NumericField.h"
 #include "worksheet/TemplateForm.h"
 
 namespace tarnwick {
@@ -95,7 +95,7 @@ public:
     {
         auto* editor = new QLineEdit(parent);
         editor->setObjectName(QStringLiteral("MatrixCellEditor"));
-        editor->setMaxLength(kCellMaxLength);
+        MakeNumericEditor(editor, kCellMaxLength);
         editor->installEventFilter(window_);
         const int row = index.row(), column = index.column();
         connect(editor, &QLineEdit::textChanged, window_, [this, row, column](const QString& text) {
@@ -420,24 +420,18 @@ bool MatrixWindow::eventFilter(QObject* watched, QEvent* event)
         for (const QTableWidgetItem* item : grdMatrix->selectedItems()) SetLower(item->row(), item->column(), QString());
         return true;
     }
-    // A key that would start typing into a cell passes the fields' key filter first.
-    const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
-    if (typed && *typed >= U' ' && FilterNumericKey(*typed) == 0) return true;
-    return false;
+    // A key that would start typing into a cell follows the numeric entries' rule.
+    return ClassifyNumericKey(*key) == NumericKey::Refused;
 }
 
 bool MatrixWindow::FilterEditorKey(QLineEdit* editor, QEvent* event)
 {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->matches(QKeySequence::Paste)) {
-        PasteIntoEditor(editor, QApplication::clipboard()->text(QClipboard::Clipboard));
-        return true;
+    switch (ClassifyNumericKey(*static_cast<QKeyEvent*>(event))) {
+    case NumericKey::Paste: PasteIntoEditor(editor, QApplication::clipboard()->text(QClipboard::Clipboard)); return true;
+    case NumericKey::Refused: return true;
+    case NumericKey::Pass: return false;
     }
-    const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
-    if (typed) return FilterNumericKey(*typed) == 0;
-    // Alt or Meta with a character key is a menu key, not typing.
-    return (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !key->text().isEmpty() &&
-           key->text().at(0).isPrint();
+    return false;
 }
 
 void MatrixWindow::PasteIntoEditor(QLineEdit* editor, const QString& clipboard)
@@ -452,10 +446,9 @@ void MatrixWindow::PasteIntoEditor(QLineEdit* editor, const QString& clipboard)
         PasteBlock(text);
         return;
     }
-    // One number, a decimal comma read as a point, by the fields' rule for pasted text.
-    if (!text.contains(QLatin1Char('.'))) text.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (const std::optional<std::string> accepted = FilterInsertedText(text.toStdString()))
-        editor->insert(Q(*accepted));
+    // One number, as a pasted cell is read.
+    if (const std::string problem = PasteIntoNumericEditor(editor, text.toStdString(), kCellMaxLength); !problem.empty())
+        Refuse(problem);
 }
 
 // The worksheet's side of the correlation-matrix entry.

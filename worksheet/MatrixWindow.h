@@ -66,6 +66,8 @@ public:
 
     // The text of a cell as the grid shows it (0-based; an empty cell gives "").
     std::string CellText(int row, int column) const;
+    // Puts a text into the cell below the diagonal at (row, column) or above it, and its mirror.
+    void SetLower(int row, int column, const QString& text);
     // Puts the matrix's texts into the grid (as loaded from the control-data file).
     void SetMatrix(const matrix::CorrelationMatrix& matrix);
 
@@ -115,7 +117,6 @@ private:
     // Ends the cell editor, if one is open, with its text in the cell.
     void FinishEditing();
     void BuildGrid(int size, const std::vector<std::string>& oldTexts, int oldSize);
-    void SetLower(int row, int column, const QString& text);
     bool FilterEditorKey(QLineEdit* editor, QEvent* event);
     void PasteIntoEditor(QLineEdit* editor, const QString& text);
     void Refuse(const std::string& message);

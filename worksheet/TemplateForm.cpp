@@ -36,6 +36,7 @@
 #include "controldata/ControlData.h"
 #include "worksheet/KeyInput.h"
 #include "worksheet/MatrixWindow.h"
+#include "worksheet/NumericField.h"
 
 namespace tarnwick {
 
@@ -440,27 +441,13 @@ bool TfrmTemplate::FilterInputEvent(int k, QEvent* event)
             });
             return true;
         }
-        // The clipboard's keys paste through the same filter as the menu; the usual editing
-        // keys edit; Escape does nothing in a field.
-        if (key->matches(QKeySequence::Paste)) {
-            InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Clipboard));
-            return true;
+        // The clipboard's keys paste through the same filter as the menu; a refused key leaves
+        // the text and the caret as they were.
+        switch (ClassifyNumericKey(*key, [this, k](char32_t c) { return (this->*kKeyPress[k])(c); })) {
+        case NumericKey::Paste: InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Clipboard)); return true;
+        case NumericKey::Refused: return true;
+        case NumericKey::Pass: return false;
         }
-        if (key->key() == Qt::Key_Escape) return false;
-        for (const QKeySequence::StandardKey editing : {QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo,
-                                                        QKeySequence::Copy, QKeySequence::Cut})
-            if (key->matches(editing)) return false;
-        const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
-        if (typed) {
-            if ((this->*kKeyPress[k])(*typed) != 0) return false;
-            SelectAfterRejection(k);
-            return true;
-        }
-        // Alt or Meta with a character key is a menu key, not typing; the line edit would
-        // insert the character unfiltered.
-        if ((key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !key->text().isEmpty() &&
-            key->text().at(0).isPrint())
-            return true;
         return false;
     }
     case QEvent::KeyRelease:
@@ -536,21 +523,16 @@ bool TfrmTemplate::FilterInputEvent(int k, QEvent* event)
 void TfrmTemplate::InsertIntoInput(int k, const QString& text)
 {
     QLineEdit* field = Inputs[k];
+    // A refused text changes nothing: typing goes on where the caret stands.
     const std::optional<std::string> accepted = FilterInsertedText(text.toStdString());
-    if (!accepted) {
-        SelectAfterRejection(k);
-        return;
-    }
+    if (!accepted) return;
     // The field's text as it would stand: a text too long goes in not at all, rather than cut
     // to a number nobody meant.
     QString result = field->text();
     const int start = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
     const int length = field->hasSelectedText() ? static_cast<int>(field->selectedText().size()) : 0;
     result.replace(start, length, QString::fromStdString(*accepted));
-    if (!CheckInsertedLength(result.toStdString())) {
-        SelectAfterRejection(k);
-        return;
-    }
+    if (!CheckInsertedLength(result.toStdString())) return;
     field->insert(QString::fromStdString(*accepted));
 }
 
@@ -697,7 +679,10 @@ void TfrmTemplate::LoadPreviousData()
             } else {
                 for (std::size_t k = 0; k < read.Values.size(); ++k)
                     Inputs[k]->setText(QString::fromStdString(LoadedFieldText(read.Values[k], read.Tokens[k])));
-                if (ItemGrid) LoadGridData(file.Bytes, paths.Load);
+                if (ItemGrid) {
+                    UpdateGridRows();
+                    LoadGridData(file.Bytes, paths.Load);
+                }
             }
         }
     }
@@ -755,6 +740,10 @@ void TfrmTemplate::btnclearDataClick()
         if (frmMatrix) frmMatrix->cmdClearMatrixClick();
     }
     for (int k = 0; k < kInputFieldCount; ++k) Inputs[k]->setText(QString::fromStdString(mode_->DefaultFieldText(k)));
+    if (ItemGrid) {
+        DropKeptGridRows();
+        UpdateGridRows();
+    }
     const std::string path = DataPaths().Save;
     std::error_code error;
     if (!std::filesystem::is_directory(path, error)) std::filesystem::remove(path, error);
@@ -767,6 +756,8 @@ void TfrmTemplate::cmdComputeClick()
     // rejection shown and focused.
     if (ItemGrid) {
         if (!CheckGridEntries()) return;
+        // Rows that a smaller count put out of use go now: the data computed are those shown.
+        DropKeptGridRows();
     } else {
         std::vector<std::string> texts;
         for (int k = 0; k < InputCount; ++k) texts.push_back(Text(Inputs[k]));

@@ -86,7 +86,8 @@ void BatteryWorksheetTest::gridAndMatrixFollowTheNumberOfTests()
     w.txtInput2->selectAll();
     QTest::keyClicks(session.Focused(), QStringLiteral("7,"));
     QCOMPARE(w.txtInput2->text(), QStringLiteral("7"));
-    QCOMPARE(w.txtInput2->selectedText(), QStringLiteral("7")); // selected for correction
+    QCOMPARE(w.txtInput2->selectedText(), QString()); // the caret stays for the next key
+    QCOMPARE(w.txtInput2->cursorPosition(), 1);
     QCOMPARE(session.Platform().Texts(BoxKind::Warning), std::vector<std::string>{kNumericKeyMessage});
 
     session.Type(w.txtInput1, QStringLiteral("4"));

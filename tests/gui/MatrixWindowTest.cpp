@@ -237,14 +237,16 @@ void MatrixWindowTest::pasteWhileTypingInACell()
     QTest::keyClick(window.grdMatrix, '0');
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(editor);
-    // One copied cell goes into the cell being typed, by the fields' rule; a refused one beeps.
+    // One copied cell goes into the cell being typed, as a pasted cell is read; a refused one
+    // beeps and says why.
     QApplication::clipboard()->setText(QStringLiteral(",35\r\n"));
     QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(editor->text(), QStringLiteral("0.35"));
     QApplication::clipboard()->setText(QStringLiteral("abc"));
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(editor->text(), QStringLiteral("0.35"));
-    QCOMPARE(platform.Texts(BoxKind::Warning), std::vector<std::string>{kNumericKeyMessage});
+    QCOMPARE(platform.Texts(BoxKind::Warning),
+             std::vector<std::string>{"The pasted text cannot go into the cell:\r\r\"abc\" is not a number."});
     // A block ends the typing and fills the grid from that cell.
     QApplication::clipboard()->setText(QStringLiteral("0.4\t0.45\n"));
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
