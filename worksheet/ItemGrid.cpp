@@ -118,7 +118,7 @@ void TfrmTemplate::EnableItemGrid()
     for (int k = 0; k < InputCount; ++k) {
         connect(Inputs[k], &QLineEdit::editingFinished, this, &TfrmTemplate::UpdateGridRows);
         if (auto* list = qobject_cast<QComboBox*>(Inputs[k]->parentWidget()))
-            connect(list, &QComboBox::textActivated, this, &TfrmTemplate::UpdateGridRows);
+            connect(list, &QComboBox::currentIndexChanged, this, &TfrmTemplate::UpdateGridRows);
     }
     // The matrix window exists from the start (its button shows while there are correlations).
     if (!frmMatrix) EnableMatrixInput(matrix::kMinMatrixSize);

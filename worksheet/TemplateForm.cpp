@@ -124,7 +124,14 @@ TfrmTemplate::TfrmTemplate(platform::Platform& platform, std::unique_ptr<Workshe
     FormCreate();
 }
 
-TfrmTemplate::~TfrmTemplate() { SetCheckNotifier(nullptr); }
+TfrmTemplate::~TfrmTemplate()
+{
+    // A field that loses the focus while the window goes ends its editing: the grid must not
+    // follow it then.
+    for (QLineEdit* field : Inputs) QObject::disconnect(field, nullptr, this, nullptr);
+    for (QComboBox* list : OfferedLists) QObject::disconnect(list, nullptr, this, nullptr);
+    SetCheckNotifier(nullptr);
+}
 
 void TfrmTemplate::CreateControls()
 {

@@ -55,6 +55,7 @@ class BatteryWorksheetTest : public QObject {
 
 private slots:
     void gridAndMatrixFollowTheNumberOfTests();
+    void retypedCountKeepsTheTests();
     void typedBatteryComputesAndComesBackAsTyped();
     void threeDecimalFileReadsAndBadFilesStartEmpty_data();
     void threeDecimalFileReadsAndBadFilesStartEmpty();
@@ -90,10 +91,11 @@ void BatteryWorksheetTest::gridAndMatrixFollowTheNumberOfTests()
     QCOMPARE(w.txtInput2->cursorPosition(), 1);
     QCOMPARE(session.Platform().Texts(BoxKind::Warning), std::vector<std::string>{kNumericKeyMessage});
 
+    // Tab leads from the number of tests, which then applies, over the cut-off's list into the
+    // grid's first cell.
     session.Type(w.txtInput1, QStringLiteral("4"));
-    QCOMPARE(w.grdData->rowCount(), 4);
-    // Tab leads from the number of tests over the cut-off's list into the grid's first cell.
     QTest::keyClick(session.Focused(), Qt::Key_Tab);
+    QCOMPARE(w.grdData->rowCount(), 4);
     QCOMPARE(session.Focused(), static_cast<QWidget*>(w.OfferedLists[0]));
     QTest::keyClick(session.Focused(), Qt::Key_Tab);
     QCOMPARE(session.Focused(), static_cast<QWidget*>(w.grdData));
@@ -103,15 +105,39 @@ void BatteryWorksheetTest::gridAndMatrixFollowTheNumberOfTests()
     QVERIFY(MatrixInput);
     QVERIFY(w.cmdMatrix->isVisible());
     QCOMPARE(session.Matrix().Size(), 4);
-    // Names typed in the grid name the matrix's variables; a count being retyped keeps the rows.
+    // Names typed in the grid name the matrix's variables.
     session.TypeCell(0, 0, QStringLiteral("Memory"));
     QCOMPARE(session.Matrix().grdMatrix->verticalHeaderItem(0)->text(), QStringLiteral("Memory"));
-    session.Type(w.txtInput1, QStringLiteral("1"));
-    QCOMPARE(w.grdData->rowCount(), 4);
-    QTest::keyClicks(w.txtInput1, QStringLiteral("2"));
-    QCOMPARE(w.grdData->rowCount(), 12);
-    QCOMPARE(session.Cell(0, 0), std::string("Memory"));
-    QCOMPARE(session.Matrix().Size(), 12);
+}
+
+void BatteryWorksheetTest::retypedCountKeepsTheTests()
+{
+    BatterySession session;
+    session.Start();
+    TfrmTemplate& w = session.Worksheet();
+    session.SetCount(w.txtInput1, QStringLiteral("8"));
+    for (int r = 0; r < 8; ++r) session.TypeCell(r, 0, QStringLiteral("T%1").arg(r + 1));
+    session.TypeCell(7, 1, QStringLiteral("50"));
+    session.Matrix().SetLower(7, 0, QStringLiteral("0.3"));
+    session.Matrix().SetLower(2, 1, QStringLiteral("0.2"));
+    // 8 retyped as 20: the "2" on the way is no count to apply.
+    session.Type(w.txtInput1, QStringLiteral("2"));
+    QCOMPARE(w.grdData->rowCount(), 8);
+    QTest::keyClicks(w.txtInput1, QStringLiteral("0"));
+    QTest::keyClick(w.txtInput1, Qt::Key_Tab);
+    QCOMPARE(w.grdData->rowCount(), 20);
+    QCOMPARE(session.Cell(7, 0), std::string("T8"));
+    QCOMPARE(session.Matrix().CellText(7, 0), std::string("0.3"));
+    // A smaller count keeps the tests beyond it out of sight, and a larger one brings them back.
+    session.SetCount(w.txtInput1, QStringLiteral("3"));
+    QCOMPARE(w.grdData->rowCount(), 3);
+    QCOMPARE(session.Matrix().Size(), 3);
+    QCOMPARE(session.Matrix().CellText(2, 1), std::string("0.2"));
+    session.SetCount(w.txtInput1, QStringLiteral("8"));
+    QCOMPARE(session.Cell(7, 0), std::string("T8"));
+    QCOMPARE(session.Cell(7, 1), std::string("50"));
+    QCOMPARE(session.Matrix().CellText(7, 0), std::string("0.3"));
+    QCOMPARE(session.Matrix().CellText(0, 7), std::string("0.3"));
 }
 
 void BatteryWorksheetTest::typedBatteryComputesAndComesBackAsTyped()
