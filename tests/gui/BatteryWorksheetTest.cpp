@@ -63,6 +63,8 @@ private slots:
     void firstRejectionIsShownAndSelected();
     void gridCellsTakeOnlyNumbers();
     void pastedBlockFillsTheGrid();
+    void pastedCommasNeverMakeAnotherNumber_data();
+    void pastedCommasNeverMakeAnotherNumber();
     void twoInstancesShareOneWholeFile();
 };
 
@@ -353,6 +355,61 @@ void BatteryWorksheetTest::pastedBlockFillsTheGrid()
         QCOMPARE(session.Cell(1, 2), std::string("15"));
     }
     QCOMPARE(session.Platform().Texts(BoxKind::Warning).size(), std::size_t(2));
+}
+
+void BatteryWorksheetTest::pastedCommasNeverMakeAnotherNumber_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<bool>("editing"); // pasted into a cell being typed in, else onto the grid
+    QTest::addColumn<QString>("cell");    // the mean's cell afterwards
+    QTest::addColumn<QString>("warning"); // the message, or empty
+    const QString asked = QStringLiteral("\"1,234\" could be 1234 (a thousands separator) or 1.234 (a decimal comma). "
+                                         "Which was meant? Enter it with a decimal point and without a thousands separator.");
+    const QString block = QStringLiteral("The pasted text cannot go into the grid:\r\r");
+    const QString cell = QStringLiteral("The pasted text cannot go into the cell:\r\r");
+    QTest::newRow("thousands or decimals, onto the grid") << "1,234" << false << "7" << block + "Mean of Test 1: " + asked;
+    QTest::newRow("thousands or decimals, into a cell") << "1,234" << true << "7" << cell + asked;
+    QTest::newRow("negative, three digits") << "-12,500\t3" << false << "7"
+                                            << block + "Mean of Test 1: \"-12,500\" could be -12500 (a thousands "
+                                                       "separator) or -12.500 (a decimal comma). Which was meant? Enter "
+                                                       "it with a decimal point and without a thousands separator.";
+    QTest::newRow("a decimal comma that cannot separate thousands") << "12,5" << false << "12.5" << "";
+    QTest::newRow("a leading zero is no thousands") << "0,125" << true << "0.125" << "";
+    QTest::newRow("four digits after the comma") << "1,2345" << false << "1.2345" << "";
+    QTest::newRow("thousands with a point") << "1,234.5" << false << "7"
+                                            << block + "\"1,234.5\" in Mean of Test 1 is not a number.";
+    QTest::newRow("36 digits are too long, not no number")
+        << "123456789012345678901234567890123456" << false << "7"
+        << block + "\"123456789012345678901234567890123456\" in Mean of Test 1 is too long: a cell takes numbers of up "
+                   "to 32 characters.";
+}
+
+void BatteryWorksheetTest::pastedCommasNeverMakeAnotherNumber()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(bool, editing);
+    QFETCH(QString, cell);
+    QFETCH(QString, warning);
+    BatterySession session;
+    session.Start();
+    session.SetCount(session.Worksheet().txtInput1, QStringLiteral("2"));
+    session.TypeCell(0, 1, QStringLiteral("7"));
+    QApplication::clipboard()->setText(clipboard);
+    session.Grid().setFocus();
+    session.Grid().setCurrentCell(0, 1);
+    if (editing) {
+        QTest::keyClick(&session.Grid(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Tab);
+    } else {
+        QTest::keyClick(&session.Grid(), Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(QString::fromStdString(session.Cell(0, 1)), cell);
+    const std::vector<std::string> warnings = session.Platform().Texts(BoxKind::Warning);
+    QCOMPARE(warnings, warning.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{warning.toStdString()});
 }
 
 void BatteryWorksheetTest::twoInstancesShareOneWholeFile()

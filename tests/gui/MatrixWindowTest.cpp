@@ -192,6 +192,12 @@ void MatrixWindowTest::pasteFillsFromTheSelectedCell_data()
                                                  << QStringList{"0.6", "0.7", "0.3"} << QString();
     QTest::newRow("no number") << "0.6\t-\n" << 1 << 0 << false << before
                                << "Line 1, column 2: \"-\" is not a number.";
+    QTest::newRow("other variables' names, as a file of them is told")
+        << ",Memory,Sim,Naming\nSim,0.5\nNaming,0.3,-0.25\n" << 0 << 0 << false << before
+        << "The text names variable 2 \"Sim\", but it is \"Speed\" here.";
+    QTest::newRow("a comma before three digits is asked about, not read")
+        << "0,6\n0,7\t1,250" << 1 << 0 << false << before
+        << "\"1,250\" could be 1250 (a thousands separator) or 1.250 (a decimal comma). Which was meant?";
     QTest::newRow("does not fit") << "0.6\t0.7\t0.8" << 1 << 1 << false << before
                                   << "block of 1 rows and 3 columns does not fit into the 3 x 3 matrix from row 2, column 2 (Speed, Speed)";
     QTest::newRow("diagonal not 1") << "0.6\t0.9" << 1 << 0 << false << before
