@@ -202,6 +202,28 @@ void TfrmTemplate::KeepGridRows()
                 frmMatrix->CellText(static_cast<int>(i), static_cast<int>(j));
 }
 
+std::string TfrmTemplate::ClearGridQuestion()
+{
+    const auto blank = [](const std::string& text) { return TrimInputBlanks(text).empty(); };
+    std::size_t rows = 0, correlations = 0;
+    const auto countRow = [&](const GridRowTexts& row) { rows += !std::all_of(row.begin(), row.end(), blank); };
+    for (const GridRowTexts& row : GridRows()) countRow(row);
+    for (const auto& [role, row] : keptRows_) countRow(row);
+    const int size = static_cast<int>(gridCaptions_.size());
+    if (frmMatrix && size >= 2 && frmMatrix->Size() == size)
+        for (int i = 1; i < size; ++i)
+            for (int j = 0; j < i; ++j) correlations += !blank(frmMatrix->CellText(i, j));
+    for (const auto& [pair, text] : keptCorrelations_) correlations += !blank(text);
+    if (rows == 0 && correlations == 0) return {};
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string what = rows > 0 ? count(rows, "row", "rows") + " of the grid" : "";
+    if (correlations > 0) what += (what.empty() ? "" : " and ") + count(correlations, "correlation", "correlations");
+    return "Clear Data erases " + what + " with the fields and the notes, and the control data kept for the next start. "
+           "Clear all the data?";
+}
+
 void TfrmTemplate::DropKeptGridRows()
 {
     keptRows_.clear();

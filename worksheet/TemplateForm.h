@@ -218,6 +218,9 @@ private:
     std::map<std::string, GridRowTexts> keptRows_;
     std::map<std::pair<std::string, std::string>, std::string> keptCorrelations_;
     void KeepGridRows();
+    // The question Clear Data asks before it erases rows or correlations of the grid, or ""
+    // when they are all empty.
+    std::string ClearGridQuestion();
     void DropKeptGridRows();
     std::vector<QWidget*> tabChain_;         // the tab order of a worksheet with lists and the grid
     class GridCellDelegate;

@@ -197,7 +197,17 @@ void BatteryWorksheetTest::typedBatteryComputesAndComesBackAsTyped()
     session.WaitForViewerClicks();
     QTest::mouseClick(session.Viewer().cmdReturn, Qt::LeftButton);
 
-    // Clear Data empties the grid and the matrix, deletes the file, and the cut-off is 5 again.
+    // Clear Data asks before it erases a battery; No keeps everything, file and all.
+    const std::string file = session.DataFile();
+    QTest::mouseClick(w.btnclearData, Qt::LeftButton);
+    QCOMPARE(session.Platform().Texts(BoxKind::Confirm),
+             std::vector<std::string>{"Clear Data erases 3 rows of the grid and 3 correlations with the fields and the "
+                                      "notes, and the control data kept for the next start. Clear all the data?"});
+    QCOMPARE(session.Cell(0, 1), std::string("100"));
+    QCOMPARE(session.Matrix().CellText(1, 0), std::string("0.5841"));
+    QCOMPARE(session.DataFile(), file);
+    // Yes empties the grid and the matrix, deletes the file, and the cut-off is 5 again.
+    session.Platform().ConfirmAnswers.push_back(true);
     QTest::mouseClick(w.btnclearData, Qt::LeftButton);
     QCOMPARE(session.Cell(0, 1), std::string());
     QCOMPARE(session.Matrix().CellText(1, 0), std::string());
