@@ -25,17 +25,26 @@ using tarnwick::test_support::WriteFile;
 namespace {
 
 // Three tests, the first and the last abnormally low at a 5% cut-off.
-chart::ProfileChart Chart()
+analysis::BatteryInputs Battery(const char* lastName = "Trail Making B")
 {
     analysis::BatteryInputs in;
-    in.Tests = {{"Vocabulary", 10, 3, 4}, {"Digit Span", 10, 3, 9.5}, {"Trail Making B", 100, 15, 70}};
+    in.Tests = {{"Vocabulary", 10, 3, 4}, {"Digit Span", 10, 3, 9.5}, {lastName, 100, 15, 70}};
     in.R = matrix::CorrelationMatrix(3);
     in.R.SetPair(1, 0, 0.5);
     in.R.SetPair(2, 0, 0.3);
     in.R.SetPair(2, 1, 0.4);
+    return in;
+}
+analysis::BatteryResult Computed(const analysis::BatteryInputs& in)
+{
     analysis::BatteryOptions options;
     options.Draws = 2000;
-    return chart::BatteryProfileChart(in, analysis::ComputeBattery(in, options));
+    return analysis::ComputeBattery(in, options);
+}
+chart::ProfileChart Chart()
+{
+    const analysis::BatteryInputs in = Battery();
+    return chart::BatteryProfileChart(in, Computed(in));
 }
 
 // What an SVG file shows: its texts, its paths (the low tests' triangles), its circles
@@ -83,7 +92,23 @@ private slots:
     void writesThroughTheSafeWriter();
     void viewerShowsPrintsAndSavesThePicture();
     void viewerForgetsADeletedPicture();
+    void reportTableLinesUpNamesByCharacters();
 };
+
+void ChartTest::reportTableLinesUpNamesByCharacters()
+{
+    // "Müller-Lyer" is 11 characters in 12 bytes: its row's figures stand under the others'.
+    const analysis::BatteryInputs in = Battery("M\xC3\xBCller-Lyer");
+    const std::vector<std::string> lines = ComposeBatteryReportLines({}, in, Computed(in), false);
+    std::vector<QString> rows;
+    for (const std::string& line : lines)
+        for (const char* start : {" Test ", " Vocabulary ", " M\xC3\xBCller-Lyer "})
+            if (line.starts_with(start)) rows.push_back(QString::fromStdString(line));
+    QCOMPARE(rows.size(), std::size_t{3});
+    QCOMPARE(rows[0].indexOf(QStringLiteral("z")), 22);  // 1 + 11 + 10 blanks
+    QCOMPARE(rows[1].indexOf(QStringLiteral("-2.0000")), 16);
+    QCOMPARE(rows[2].indexOf(QStringLiteral("-2.0000")), 16);
+}
 
 void ChartTest::svgHoldsNamesCutoffAndMarkerShapes()
 {
