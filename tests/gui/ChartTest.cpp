@@ -93,7 +93,25 @@ private slots:
     void viewerShowsPrintsAndSavesThePicture();
     void viewerForgetsADeletedPicture();
     void reportTableLinesUpNamesByCharacters();
+    void boldNameOfALowTestIsWhole();
 };
+
+void ChartTest::boldNameOfALowTestIsWhole()
+{
+    // The widest name is a low test's, drawn bold: measured in the regular font it would run
+    // past the left margin and off the picture.
+    const analysis::BatteryInputs in = Battery("WWWWWWWWWWWWWWWWWW");
+    const chart::ProfileChart chart = chart::BatteryProfileChart(in, Computed(in));
+    QVERIFY(chart.Points[2].Low);
+    QImage png;
+    QVERIFY(png.loadFromData(chart::RenderChart(chart, chart::ChartFormat::Png), "PNG"));
+    const double scale = png.width() / chart::ChartSize(chart).width();
+    int leftmost = png.width();
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < leftmost; ++x)
+            if (qGray(png.pixel(x, y)) < 128) leftmost = x;
+    QVERIFY2(leftmost >= 18 * scale, qPrintable(QStringLiteral("dark at x = %1").arg(leftmost)));
+}
 
 void ChartTest::reportTableLinesUpNamesByCharacters()
 {
