@@ -243,7 +243,8 @@ platform::ReportPicture ChartPicture(const ProfileChart& chart)
 {
     const QSizeF size = ChartSize(chart);
     return {size.width(), size.height(),
-            [chart](QPainter& painter, const QRectF& area) { PaintProfileChart(painter, area, chart); }};
+            [chart](QPainter& painter, const QRectF& area) { PaintProfileChart(painter, area, chart); }, chart.Title,
+            chart.CutoffLabel};
 }
 
 std::optional<ChartFormat> ChartFormatOf(const std::string& path)

@@ -4,6 +4,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -53,6 +55,7 @@ struct SvgContent {
     QStringList Texts;
     int Paths = 0, Circles = 0;
     std::vector<double> DashedVerticals;
+    QString Title;
     bool WellFormed = false;
 };
 SvgContent ReadSvg(const QByteArray& bytes)
@@ -74,6 +77,10 @@ SvgContent ReadSvg(const QByteArray& bytes)
             if (points.size() == 2 && points[0].section(QLatin1Char(','), 0, 0) == points[1].section(QLatin1Char(','), 0, 0))
                 svg.DashedVerticals.push_back(points[0].section(QLatin1Char(','), 0, 0).toDouble());
         }
+        if (name == QStringLiteral("title")) {
+            svg.Title = xml.readElementText();
+            dashed.pop_back(); // readElementText consumed its end
+        }
         if (name == QStringLiteral("text")) svg.Texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
         if (name == QStringLiteral("text")) dashed.pop_back(); // readElementText consumed its end
     }
@@ -94,7 +101,52 @@ private slots:
     void viewerForgetsADeletedPicture();
     void reportTableLinesUpNamesByCharacters();
     void boldNameOfALowTestIsWhole();
+    void viewerScrollsThroughATallProfile();
+    void copyLeavesThePictureOut();
 };
+
+void ChartTest::viewerScrollsThroughATallProfile()
+{
+    // Twenty tests: a profile taller than the text area. Each of its lines fits in the area,
+    // which scrolls by lines, and scrolled to the end the last of them (axis, legend) is seen.
+    analysis::BatteryInputs in;
+    for (int i = 0; i < 20; ++i) in.Tests.push_back({"Test " + std::to_string(i + 1), 10, 3, 4.0 + i % 7});
+    in.R = matrix::CorrelationMatrix(20);
+    for (int i = 1; i < 20; ++i)
+        for (int j = 0; j < i; ++j) in.R.SetPair(i, j, 0.3);
+    QTemporaryDir dir;
+    platform::RecordingPlatform platform(dir.path().toStdString());
+    TfrmTemplateResults viewer(platform);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    const platform::ReportPicture picture = chart::ChartPicture(chart::BatteryProfileChart(in, Computed(in)));
+    QVERIFY(picture.Height * 96 / 72 > viewer.memoResults->viewport()->height());
+    viewer.AddResultLines({"Battery report"}, picture);
+    QTextDocument* document = viewer.memoResults->document();
+    const int area = viewer.memoResults->viewport()->height();
+    QTextBlock last;
+    for (QTextBlock b = document->findBlockByNumber(1); b.text() == QString(QChar::ObjectReplacementCharacter); b = b.next()) {
+        QVERIFY(document->documentLayout()->blockBoundingRect(b).height() <= area);
+        last = b;
+    }
+    QVERIFY(last.isValid());
+    viewer.memoResults->verticalScrollBar()->setValue(viewer.memoResults->verticalScrollBar()->maximum());
+    const QRect at = viewer.memoResults->cursorRect(QTextCursor(last));
+    QVERIFY(at.top() >= 0);
+    QVERIFY(at.top() + document->documentLayout()->blockBoundingRect(last).height() <= area);
+}
+
+void ChartTest::copyLeavesThePictureOut()
+{
+    QTemporaryDir dir;
+    platform::RecordingPlatform platform(dir.path().toStdString());
+    TfrmTemplateResults viewer(platform);
+    viewer.AddResultLines({"Battery report"}, chart::ChartPicture(Chart()));
+    viewer.AddResultLines({"Next report"});
+    viewer.memoResults->selectAll();
+    viewer.memoResults->copy();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Battery report\nNext report\n"));
+}
 
 void ChartTest::boldNameOfALowTestIsWhole()
 {
@@ -191,15 +243,18 @@ void ChartTest::viewerShowsPrintsAndSavesThePicture()
                                                              "Next report"}));
     QCOMPARE(viewer.Pictures().size(), std::size_t{1});
 
-    // Shown under its report: the line after the report is as tall as the picture, and painted.
+    // Shown under its report as a column of lines, together as tall as the picture, and painted.
     QTextDocument* document = viewer.memoResults->document();
     const QTextBlock pictureLine = document->findBlockByNumber(4);
     QCOMPARE(pictureLine.text(), QString(QChar::ObjectReplacementCharacter));
     const QRectF box = document->documentLayout()->blockBoundingRect(pictureLine);
-    QVERIFY2(box.height() > 200, qPrintable(QString::number(box.height())));
+    double height = 0;
+    for (QTextBlock b = pictureLine; b.text() == QString(QChar::ObjectReplacementCharacter); b = b.next())
+        height += document->documentLayout()->blockBoundingRect(b).height();
+    QVERIFY2(height > 200, qPrintable(QString::number(height)));
     const QImage shown = viewer.memoResults->viewport()->grab().toImage();
     int dark = 0;
-    for (int y = static_cast<int>(box.top()); y < std::min<int>(shown.height(), static_cast<int>(box.bottom())); y += 2)
+    for (int y = static_cast<int>(box.top()); y < shown.height(); y += 2)
         for (int x = 0; x < shown.width(); x += 2) dark += qGray(shown.pixel(x, y)) < 80;
     QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
 
@@ -221,6 +276,7 @@ void ChartTest::viewerShowsPrintsAndSavesThePicture()
     const SvgContent svg = ReadSvg(QByteArray::fromStdString(ReadFile(dir.filePath(QStringLiteral("patient.svg")).toStdString())));
     QVERIFY(svg.WellFormed);
     QVERIFY(svg.Texts.contains(QStringLiteral("Trail Making B")));
+    QCOMPARE(svg.Title, QString::fromStdString(Chart().Title)); // as the command line's --chart gives
     QVERIFY(!viewer.HasUnsavedResults());
     QVERIFY(platform.Boxes.empty());
 
@@ -239,7 +295,7 @@ void ChartTest::viewerForgetsADeletedPicture()
     TfrmTemplateResults viewer(platform);
     viewer.AddResultLines({"Battery report"}, chart::ChartPicture(Chart()));
     QTextCursor cursor(viewer.memoResults->document()->findBlockByNumber(1));
-    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     QVERIFY(viewer.Pictures().empty());
     const std::string path = dir.filePath(QStringLiteral("patient.txt")).toStdString();
