@@ -52,9 +52,19 @@ public:
         return editor;
     }
 
+    // A name is kept without the blanks around it: "Memory " and "Memory" are one test.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && index.column() == 0) model->setData(index, line->text().trimmed(), Qt::EditRole);
+        else QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
     bool eventFilter(QObject* object, QEvent* event) override
     {
         auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && event->type() == QEvent::KeyPress && !editor->validator() && NameTooLong(editor, *static_cast<QKeyEvent*>(event)))
+            return true;
         if (editor && event->type() == QEvent::KeyPress && editor->validator()) {
             switch (ClassifyNumericKey(*static_cast<QKeyEvent*>(event))) {
             case NumericKey::Paste: InsertNumber(editor, QApplication::clipboard()->text(QClipboard::Clipboard)); return true;
@@ -73,6 +83,24 @@ public:
     }
 
 private:
+    // A key or paste that would make a name longer than a name may be is refused with the
+    // reason, not cut without a word.
+    bool NameTooLong(QLineEdit* editor, const QKeyEvent& key) const
+    {
+        QString added;
+        if (key.matches(QKeySequence::Paste)) added = QApplication::clipboard()->text(QClipboard::Clipboard).trimmed();
+        else if (!(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !key.text().isEmpty() &&
+                 key.text().at(0).isPrint())
+            added = key.text();
+        if (added.isEmpty()) return false;
+        const qsizetype length = editor->text().size() - editor->selectedText().size() + added.size();
+        if (length <= kGridNameMaxLength) return false;
+        sheet_->platform_.Beep();
+        sheet_->platform_.Warning("A name in the grid may have up to " + std::to_string(kGridNameMaxLength) +
+                                  " characters.");
+        return true;
+    }
+
     void InsertNumber(QLineEdit* editor, const QString& text) const
     {
         const std::string problem = PasteIntoNumericEditor(editor, text.toStdString(), kGridNumberMaxLength);

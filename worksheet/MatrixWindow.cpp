@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -235,9 +236,43 @@ void MatrixWindow::BuildGrid(int size, const std::vector<std::string>& oldTexts,
             grdMatrix->setItem(i, j, item);
         }
     grdMatrix->setCurrentCell(size > 1 ? 1 : 0, 0);
-    const int width = std::min(1000, 80 + kCellWidth * size);
-    const int height = std::min(700, 140 + 30 * size);
-    resize(width, height);
+    // Each column as wide as its name in the header's font, and never narrower than a cell.
+    const QFontMetrics metrics(grdMatrix->horizontalHeader()->font());
+    int columns = 0;
+    for (int j = 0; j < size; ++j) {
+        const int width = std::max(kCellWidth, metrics.horizontalAdvance(headers[j]) + 2 * metrics.averageCharWidth() + 8);
+        grdMatrix->setColumnWidth(j, width);
+        columns += width;
+    }
+    const int rowHeader = std::max(grdMatrix->verticalHeader()->sizeHint().width(), metrics.averageCharWidth() * 4);
+    QSize wanted(std::min(1000, rowHeader + columns + 40), std::min(700, 140 + 30 * size));
+    // Never larger than the screen's room for windows: the grid scrolls instead.
+    if (const QScreen* s = screen()) wanted = wanted.boundedTo(s->availableGeometry().size() - QSize(16, 48));
+    resize(wanted);
+}
+
+void MatrixWindow::PlaceOver(const QWidget* window)
+{
+    // Over the worksheet, whole on its screen.
+    QRect place(QPoint(), frameGeometry().size());
+    place.moveCenter(window->frameGeometry().center());
+    if (const QScreen* s = window->screen()) {
+        const QRect room = s->availableGeometry();
+        place.moveLeft(std::clamp(place.left(), room.left(), std::max(room.left(), room.right() - place.width() + 1)));
+        place.moveTop(std::clamp(place.top(), room.top(), std::max(room.top(), room.bottom() - place.height() + 1)));
+    }
+    move(place.topLeft());
+}
+
+void MatrixWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the window as its close button does; in a cell being typed it first ends
+    // the typing (the editor takes that Escape).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 std::string MatrixWindow::CellText(int row, int column) const
@@ -483,6 +518,7 @@ void TfrmTemplate::EnableMatrixInput(int size, const std::vector<std::string>& n
 
 void TfrmTemplate::cmdMatrixClick()
 {
+    if (!frmMatrix->isVisible()) frmMatrix->PlaceOver(this);
     frmMatrix->show();
     frmMatrix->raise();
     frmMatrix->activateWindow();

@@ -13,6 +13,7 @@
 #include "matrix/CorrelationMatrix.h"
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -89,6 +90,9 @@ public:
     // not fit, or contradicts itself changes nothing and says why.
     void PasteBlock(const QString& text);
 
+    // Moves the window over `window` (the worksheet), whole on the screen.
+    void PlaceOver(const QWidget* window);
+
     void cmdClearMatrixClick();
     void cmdReturnMatrixClick();
     void cmdReadMatrixClick();
@@ -110,6 +114,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class CellDelegate;

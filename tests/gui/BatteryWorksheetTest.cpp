@@ -328,6 +328,14 @@ void BatteryWorksheetTest::gridCellsTakeOnlyNumbers()
     QCOMPARE(session.Platform().Texts(BoxKind::Warning), std::vector<std::string>{kNumericKeyMessage});
     session.TypeCell(0, 0, QStringLiteral("Digit span"));
     QCOMPARE(session.Cell(0, 0), std::string("Digit span"));
+    // A name is kept without its trailing blank; the 41st character is refused, and said so.
+    session.TypeCell(1, 0, QStringLiteral("Speed "));
+    QCOMPARE(session.Cell(1, 0), std::string("Speed"));
+    session.TypeCell(1, 0, QString(41, QLatin1Char('x')));
+    QCOMPARE(session.Cell(1, 0), std::string(40, 'x'));
+    QCOMPARE(session.Platform().Texts(BoxKind::Warning).back(), std::string("A name in the grid may have up to 40 characters."));
+    session.Platform().Boxes.clear();
+    session.Grid().setCurrentCell(0, 0); // out of the next cell's editor
     // A pasted text that is no number goes in not at all, inside a cell as onto the grid.
     session.Grid().setCurrentCell(1, 1);
     QApplication::clipboard()->setText(QStringLiteral("1e3"));
@@ -339,7 +347,7 @@ void BatteryWorksheetTest::gridCellsTakeOnlyNumbers()
     session.Grid().setCurrentCell(1, 2);
     QTest::keyClick(&session.Grid(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(session.Cell(1, 2), std::string());
-    QCOMPARE(session.Platform().Texts(BoxKind::Warning).size(), std::size_t(3));
+    QCOMPARE(session.Platform().Texts(BoxKind::Warning).size(), std::size_t(2));
 }
 
 void BatteryWorksheetTest::pastedBlockFillsTheGrid()

@@ -59,6 +59,7 @@ private slots:
     void returnChecksAndKeepsWhatWasTyped();
     void newSizeKeepsTheCellsThatStay();
     void storedMatrixComesBackAsTyped();
+    void opensOverTheWorksheetWithRoomForNamesAndEscapeCloses();
 
 private:
     // Opens the window of a 3 x 3 matrix with the names above, the first correlation selected.
@@ -87,6 +88,29 @@ MatrixWindow& MatrixWindowTest::Open()
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window)) qWarning("the matrix window did not become active");
     return window;
+}
+
+void MatrixWindowTest::opensOverTheWorksheetWithRoomForNamesAndEscapeCloses()
+{
+    TfrmTemplate& worksheet = session_->Worksheet();
+    const std::vector<std::string> names{"Memory", "Trail Making B (seconds)", "Naming"};
+    worksheet.EnableMatrixInput(3, names);
+    QTest::mouseClick(worksheet.cmdMatrix, Qt::LeftButton);
+    MatrixWindow& window = *worksheet.frmMatrix;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(worksheet.frameGeometry().contains(window.frameGeometry().center()));
+    const QFontMetrics metrics(window.grdMatrix->horizontalHeader()->font());
+    QVERIFY(window.grdMatrix->columnWidth(1) > metrics.horizontalAdvance(QStringLiteral("Trail Making B (seconds)")));
+    // Escape in a cell being typed ends the typing, and the next one closes the window.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.grdMatrix->setFocus();
+    window.grdMatrix->setCurrentCell(1, 0);
+    QTest::keyClick(window.grdMatrix, Qt::Key_5);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(window.isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
 }
 
 void MatrixWindowTest::TypeInto(int row, int column, const QString& text)
