@@ -703,8 +703,10 @@ void TfrmTemplate::LoadPreviousData()
 bool TfrmTemplate::SaveCurrentData()
 {
     const std::string path = DataPaths().Save;
+    // The controls' data only: the patient's values are never read back, and a file beside
+    // the program is no place to leave a patient's scores in.
     std::array<std::string, kInputFieldCount> texts;
-    for (int k = 0; k < kInputFieldCount; ++k) texts[k] = Text(Inputs[k]);
+    for (int k = 0; k < SavedInputCount && k < kInputFieldCount; ++k) texts[k] = Text(Inputs[k]);
     std::string reason;
     try {
         std::error_code error;
@@ -724,7 +726,9 @@ bool TfrmTemplate::SaveCurrentData()
                 if (frmMatrix && rows >= 2)
                     for (int i = 1; i < rows; ++i)
                         for (int j = 0; j < i; ++j) triangle.push_back(frmMatrix->CellText(i, j));
-                content += GridDataText(GridRows(), triangle);
+                std::vector<GridRowTexts> controls = GridRows();
+                for (GridRowTexts& row : controls) row[kGridValueColumns - 1].clear();
+                content += GridDataText(controls, triangle);
             }
             WriteFileReplacing(path, content);
             return true;

@@ -168,7 +168,7 @@ void BatteryWorksheetTest::typedBatteryComputesAndComesBackAsTyped()
     QCOMPARE(session.Viewer().Pictures().size(), std::size_t(1));
 
     // The file holds every value as typed, the correlations too.
-    QCOMPARE(session.DataFile(), std::string("3 5       Memory 100 15 70 Speed 10 3 4.5 Naming 50.25 9.5 48  0.5841 0.3 0.25"));
+    QCOMPARE(session.DataFile(), std::string("3 5       Memory 100 15 % Speed 10 3 % Naming 50.25 9.5 %  0.5841 0.3 0.25"));
 
     session.Restart();
     TfrmTemplate& w = session.Worksheet();

@@ -39,7 +39,7 @@ wait_for 5 grep -q "<svg" "$work/home/results.svg" || fail "no chart saved besid
 
 exit_from_viewer
 
-expected="3 5       Memory 100 15 70 Speed 10 3 4.5 Naming 50.25 9.5 48  0.5841 0.3 0.25"
+expected="3 5       Memory 100 15 % Speed 10 3 % Naming 50.25 9.5 %  0.5841 0.3 0.25"
 data=$(cat "$work/bin/tarnwick-battery.txt" 2>/dev/null)
 [[ $data == "$expected" ]] || fail "control data '$data', expected '$expected'"
 

@@ -105,5 +105,5 @@ status=$?
 wait_for 5 grep -q "Bayesian" "$work/home/results.txt" || fail "the report was not saved in the home folder"
 
 data=$(cat "$work/bin/tarnwick.txt" 2>/dev/null)
-[[ $data == "123 15 20 70     " ]] || fail "control data '$data', expected '123 15 20 70     '"
+[[ $data == "123 15 20      " ]] || fail "control data '$data', expected '123 15 20      '"
 echo "PASS ($wm)"
