@@ -178,7 +178,6 @@ TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -189,9 +188,10 @@ TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* 
     mnuPrintSelection->setObjectName(QStringLiteral("mnuPrintSelection"));
     layout->setMenuBar(MainMenu1);
 
-    auto* client = new QWidget(this);
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("frmTemplateResultsClient"));
     client->setFixedSize(kClientWidth, kClientHeight);
-    layout->addWidget(client);
+    scrollClient_ = ScrollingClient(this, client);
 
     Panel1 = new QFrame(client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -247,8 +247,9 @@ TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* 
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
-    adjustSize();
+    FitToScreen(this, scrollClient_);
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    FitToScreen(this, scrollClient_);
     cmdReturn->setFocus();
     FormCreate();
 }
@@ -561,6 +562,8 @@ void TfrmTemplateResults::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
+    // Once the window manager has framed the window, its frame is known.
+    QTimer::singleShot(0, this, [this] { FitToScreen(this, scrollClient_); });
     shown_.start();
     if (QWindow* window = windowHandle()) window->installEventFilter(this);
     // Show the focus from the start, as after the first Tab.

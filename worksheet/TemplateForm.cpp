@@ -121,6 +121,7 @@ TfrmTemplate::TfrmTemplate(platform::Platform& platform, std::unique_ptr<Workshe
     SetCheckNotifier(notifier_.get());
     CreateControls();
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    FitToScreen(this, scrollClient_);
     FormCreate();
 }
 
@@ -138,12 +139,17 @@ void TfrmTemplate::CreateControls()
     QFont base = font();
     base.setPixelSize(13);
     setFont(base);
-    setFixedSize(kClientWidth, kClientHeight);
+    // The form's own area at its designed size, in a scroll area: on a small screen at a large
+    // scale the window is no larger than the screen, and the area scrolls.
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("frmTemplateClient"));
+    client->setFixedSize(kClientWidth, kClientHeight);
+    scrollClient_ = ScrollingClient(this, client);
     QFont courier(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::TypeWriter);
     courier.setPixelSize(12);
 
-    DescripFld = new QPlainTextEdit(this);
+    DescripFld = new QPlainTextEdit(client);
     DescripFld->setObjectName(QStringLiteral("DescripFld"));
     DescripFld->setAccessibleName(QStringLiteral("Description"));
     DescripFld->setGeometry(12, 7, 768, 94);
@@ -157,7 +163,7 @@ void TfrmTemplate::CreateControls()
     EndTextDragsCleanly(DescripFld);
     connect(DescripFld, &QPlainTextEdit::textChanged, this, &TfrmTemplate::DescripFldChange);
 
-    Panel3 = MakePanel(this, "Panel3", {12, 106, 768, 33}, QFrame::Raised);
+    Panel3 = MakePanel(client, "Panel3", {12, 106, 768, 33}, QFrame::Raised);
     lblComments = MakeLabel(Panel3, "lblComments", {6, 8, 94, 16});
     lblComments->setText(QStringLiteral("User's Notes:"));
     QFont bold = lblComments->font();
@@ -169,9 +175,9 @@ void TfrmTemplate::CreateControls()
         lblComments->setFont(bold);
     }
 
-    Panel1 = MakePanel(this, "Panel1", {12, 143, 768, 346}, QFrame::Raised);
+    Panel1 = MakePanel(client, "Panel1", {12, 143, 768, 346}, QFrame::Raised);
 
-    memoComments = new QPlainTextEdit(this);
+    memoComments = new QPlainTextEdit(client);
     memoComments->setObjectName(QStringLiteral("memoComments"));
     memoComments->setAccessibleName(lblComments->text());
     memoComments->setGeometry(112, 110, 666, kNotesHeight);
@@ -241,14 +247,14 @@ void TfrmTemplate::CreateControls()
         letter->setFont(f);
     }
     cmdHelp = MakeButton(Panel1, "cmdHelp", "Help with matrix...", {16, 296, 185, 37});
-    pnlHelp = MakePanel(this, "pnlHelp", {12, 143, 768, 346}, QFrame::Raised);
+    pnlHelp = MakePanel(client, "pnlHelp", {12, 143, 768, 346}, QFrame::Raised);
     cmdReturn = MakeButton(pnlHelp, "cmdReturn", "Close Help", {300, 300, 161, 37});
 
-    pan1 = MakePanel(this, "pan1", {12, 500, 768, 49}, QFrame::Sunken);
-    cmdCompute = MakeButton(this, "cmdCompute", "&Compute", {28, 506, 165, 37});
+    pan1 = MakePanel(client, "pan1", {12, 500, 768, 49}, QFrame::Sunken);
+    cmdCompute = MakeButton(client, "cmdCompute", "&Compute", {28, 506, 165, 37});
     cmdCompute->setDefault(true); // Enter in an input field computes
-    btnclearData = MakeButton(this, "btnclearData", "C&lear Data ", {220, 506, 161, 37});
-    ExitBtn = MakeButton(this, "ExitBtn", "E&xit", {603, 506, 161, 37});
+    btnclearData = MakeButton(client, "btnclearData", "C&lear Data ", {220, 506, 161, 37});
+    ExitBtn = MakeButton(client, "ExitBtn", "E&xit", {603, 506, 161, 37});
     connect(cmdCompute, &QPushButton::clicked, this, &TfrmTemplate::cmdComputeClick);
     connect(btnclearData, &QPushButton::clicked, this, &TfrmTemplate::btnclearDataClick);
     connect(ExitBtn, &QPushButton::clicked, this, &TfrmTemplate::ExitBtnClick);
@@ -646,6 +652,8 @@ void TfrmTemplate::PlaceLetterLabel(QLabel* letter, int field)
 void TfrmTemplate::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Once the window manager has framed the window, its frame is known.
+    QTimer::singleShot(0, this, [this] { FitToScreen(this, scrollClient_); });
     // Show the focus from the start, as after the first Tab.
     setAttribute(Qt::WA_KeyboardFocusChange);
     if (!event->spontaneous()) FormShow();

@@ -26,6 +26,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 
 namespace tarnwick {
@@ -212,6 +213,7 @@ private:
     std::unique_ptr<WorksheetMode> mode_;
     std::unique_ptr<Notifier> notifier_;
     TfrmTemplateResults* frmTemplateResults_ = nullptr;
+    QScrollArea* scrollClient_ = nullptr; // holds the form's area
     std::array<std::optional<QString>, kInputFieldCount> textAtKeyPress_; // a field's text when a key went down
     std::vector<std::string> gridCaptions_; // the grid's rows in use
     // The rows out of use and their correlations, by role, kept until Compute or Clear Data.
