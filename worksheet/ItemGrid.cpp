@@ -20,7 +20,6 @@
 #include "controldata/ControlData.h"
 #include "matrix/MatrixText.h"
 #include "platform/Platform.h"
-#include "worksheet/KeyInput.h"
 #include "worksheet/MatrixWindow.h"
 #include "worksheet/NumericField.h"
 #include "worksheet/TemplateForm.h"

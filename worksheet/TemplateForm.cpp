@@ -34,7 +34,6 @@
 #include "platform/Platform.h"
 #include "results/TemplateResults.h"
 #include "controldata/ControlData.h"
-#include "worksheet/KeyInput.h"
 #include "worksheet/MatrixWindow.h"
 #include "worksheet/NumericField.h"
 
