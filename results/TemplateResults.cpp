@@ -77,17 +77,27 @@ public:
         return {whole.width(), whole.height() / Slices(format)};
     }
 
-    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
+                    const QTextFormat& format) override
     {
-        if (const platform::ReportPicture* picture = Find(format)) {
-            // The whole picture, moved up by the slices above this one, seen through this slice.
-            const QSizeF whole = Shown(*picture);
-            const double top = rect.top() - rect.height() * format.intProperty(kPictureSlice);
-            painter->save();
-            painter->setClipRect(rect, Qt::IntersectClip);
-            picture->Paint(*painter, QRectF(QPointF(rect.left(), top), whole));
-            painter->restore();
+        const platform::ReportPicture* picture = Find(format);
+        if (!picture) return;
+        // The whole picture, moved up by the lines of the slices above this one, seen through
+        // this slice's line. A line is a little taller than its slice (the font's leading):
+        // measured by the lines themselves, the slices join without a seam.
+        QAbstractTextDocumentLayout* layout = document->documentLayout();
+        QTextBlock line = document->findBlock(position);
+        const double height = layout->blockBoundingRect(line).height();
+        double above = 0;
+        for (int i = format.intProperty(kPictureSlice); i > 0 && line.previous().isValid(); --i) {
+            line = line.previous();
+            above += layout->blockBoundingRect(line).height();
         }
+        painter->save();
+        painter->setClipRect(QRectF(rect.left(), rect.top(), rect.width(), std::max(height, rect.height())),
+                             Qt::IntersectClip);
+        picture->Paint(*painter, QRectF(QPointF(rect.left(), rect.top() - above), Shown(*picture)));
+        painter->restore();
     }
 
     // How many slices a picture is shown in at its natural size.
