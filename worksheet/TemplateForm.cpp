@@ -752,7 +752,7 @@ void TfrmTemplate::btnclearDataClick()
     // Four numbers are quickly typed again; a battery of tests and its correlations are not.
     if (ItemGrid) {
         const std::string question = ClearGridQuestion();
-        if (!question.empty() && !platform_.Confirm(question)) return;
+        if (!question.empty() && !platform_.ConfirmErase(question)) return;
     }
     for (QLineEdit* field : Inputs) field->clear();
     memoComments->clear();

@@ -76,14 +76,15 @@ xdotool type --delay 40 "48"
 # Alt+C computes with the last score still in its cell's editor.
 compute_to_viewer TARNWICK-BATTERY.EXE "the remembered norms did not compute"
 save_again_same_report "the remembered battery gave another report"
-# Clear Data asks before it erases a battery; Escape (No) keeps everything.
+# Clear Data asks before it erases a battery; Enter gives the default answer, No, which keeps
+# everything.
 xdotool key alt+r
 wait_for 10 visible "^TARNWICK-BATTERY.EXE" || fail "Return did not show the worksheet"
 sleep 0.5
 xdotool key alt+l
 wait_for 5 visible "^Confirm$" || fail "Clear Data erased the battery without asking"
 shot battery-clear-asks
-xdotool key Escape
+xdotool key Return
 wait_for 5 gone "^Confirm$" || fail "the question stayed"
 [[ $(cat "$work/bin/tarnwick-battery.txt" 2>/dev/null) == "$expected" ]] || fail "No to Clear Data lost the control data"
 printf '%s\n' name,mean,sd,score Memory,100,15,70 Speed,10,3,4.5 Naming,50.25,9.5,48 >"$work/tests.csv"
