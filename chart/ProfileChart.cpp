@@ -54,9 +54,11 @@ double NameWidth(const ProfileChart& chart)
     QImage probe(1, 1, QImage::Format_ARGB32);
     probe.setDotsPerMeterX(2835);
     probe.setDotsPerMeterY(2835);
-    const QFontMetricsF metrics(ChartFont(9), &probe);
+    // Each name in the font it is drawn in: an abnormally low test's is bold, and wider.
+    const QFontMetricsF regular(ChartFont(9), &probe), bold(ChartFont(9, true), &probe);
     double width = 40;
-    for (const ProfilePoint& p : chart.Points) width = std::max(width, metrics.horizontalAdvance(Text(p.Name)));
+    for (const ProfilePoint& p : chart.Points)
+        width = std::max(width, (p.Low ? bold : regular).horizontalAdvance(Text(p.Name)));
     return std::min(width, 220.0) + 10;
 }
 
@@ -241,7 +243,8 @@ platform::ReportPicture ChartPicture(const ProfileChart& chart)
 {
     const QSizeF size = ChartSize(chart);
     return {size.width(), size.height(),
-            [chart](QPainter& painter, const QRectF& area) { PaintProfileChart(painter, area, chart); }};
+            [chart](QPainter& painter, const QRectF& area) { PaintProfileChart(painter, area, chart); }, chart.Title,
+            chart.CutoffLabel};
 }
 
 std::optional<ChartFormat> ChartFormatOf(const std::string& path)

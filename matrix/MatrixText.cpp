@@ -103,15 +103,46 @@ std::string NameField(const std::string& name)
 
 } // namespace
 
+namespace {
+
+// "1,234" or "-12,500": one to three digits (the first not 0), a comma and three digits.
+bool ThousandsLike(std::string_view cell)
+{
+    if (cell.starts_with('-')) cell.remove_prefix(1);
+    const std::size_t comma = cell.find(',');
+    if (comma == std::string_view::npos || comma < 1 || comma > 3 || cell.size() != comma + 4 || cell[0] == '0')
+        return false;
+    for (std::size_t i = 0; i < cell.size(); ++i)
+        if (i != comma && (cell[i] < '0' || cell[i] > '9')) return false;
+    return true;
+}
+
+} // namespace
+
+std::string AmbiguousCommaQuestion(std::string_view text)
+{
+    const std::string cell(TrimBlanks(text));
+    std::string thousands, decimal = cell;
+    for (const char c : cell)
+        if (c != ',') thousands += c;
+    std::replace(decimal.begin(), decimal.end(), ',', '.');
+    return "\"" + cell + "\" could be " + thousands + " (a thousands separator) or " + decimal +
+           " (a decimal comma). Which was meant? Enter it with a decimal point and without a thousands separator.";
+}
+
 CellConversion ConvertCell(std::string_view text, bool decimalComma, const std::string& where)
 {
     CellConversion result;
     std::string cell(TrimBlanks(text));
-    if (decimalComma) std::replace(cell.begin(), cell.end(), ',', '.');
     const auto bad = [&](const std::string& why) {
         result.Message = where + ": " + why;
         return result;
     };
+    if (decimalComma && ThousandsLike(cell)) {
+        result.AmbiguousComma = true;
+        return bad(AmbiguousCommaQuestion(cell));
+    }
+    if (decimalComma) std::replace(cell.begin(), cell.end(), ',', '.');
     if (cell.empty()) return bad("the cell is empty; a correlation matrix needs a number in every cell.");
     // The field conversion reads a lone sign or point as 0 and skips blanks; a matrix cell
     // needs digits, and blanks inside a cell are two numbers run together.

@@ -56,12 +56,20 @@ MatrixReadResult ReadTriangleTokens(const std::vector<std::string>& tokens, int 
 
 // A text for a cell as the program's number conversion reads it: trimmed, a decimal comma
 // made a point when `decimalComma`. False, with a message naming `where`, when it is no number.
+// A comma followed by exactly three digits after one to three digits ("1,234", "-12,500") is
+// a thousands separator as often as a decimal comma: such a cell is refused with the question
+// which was meant (AmbiguousComma), never read either way.
 struct CellConversion {
     bool Ok = false;
     double Value = 0;
     std::string Text; // as kept in the matrix
     std::string Message;
+    bool AmbiguousComma = false;
 };
+
+// The question for a cell such as "1,234" that may hold a thousands separator or a decimal
+// comma: both readings, and how to write the one meant.
+std::string AmbiguousCommaQuestion(std::string_view text);
 CellConversion ConvertCell(std::string_view text, bool decimalComma, const std::string& where);
 
 // A block of numbers pasted from a spreadsheet or typed from a table: its rows of cells, split

@@ -34,6 +34,8 @@ public:
     virtual void Warning(const std::string& text) = 0;
     // Confirmation box with Yes and No; true for Yes.
     virtual bool Confirm(const std::string& text) = 0;
+    // The same before data are erased: No is the default button, so that Enter keeps them.
+    virtual bool ConfirmErase(const std::string& text) = 0;
     // Error box for a command that failed.
     virtual void Error(const std::string& text) = 0;
     // Question box with Save, Discard and Cancel (Cancel also for Escape or the box's close).

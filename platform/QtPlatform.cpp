@@ -55,6 +55,12 @@ bool QtPlatform::Confirm(const std::string& text)
            QMessageBox::Yes;
 }
 
+bool QtPlatform::ConfirmErase(const std::string& text)
+{
+    return RunBox(QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 void QtPlatform::Error(const std::string& text)
 {
     RunBox(QMessageBox::Critical, "Error", text, QMessageBox::Ok, QMessageBox::Ok);

@@ -19,6 +19,7 @@ class QtPlatform : public Platform {
 public:
     void Warning(const std::string& text) override;
     bool Confirm(const std::string& text) override;
+    bool ConfirmErase(const std::string& text) override;
     void Error(const std::string& text) override;
     SaveAnswer AskToSave(const std::string& text) override;
     void SetBusyCursor(bool busy) override;

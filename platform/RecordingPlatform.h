@@ -32,6 +32,7 @@ public:
 
     void Warning(const std::string& text) override;
     bool Confirm(const std::string& text) override;
+    bool ConfirmErase(const std::string& text) override { return Confirm(text); } // one record, one queue of answers
     void Error(const std::string& text) override;
     SaveAnswer AskToSave(const std::string& text) override;
     void SetBusyCursor(bool busy) override;

@@ -16,14 +16,25 @@ std::string Figure(long double value) { return FormatFigure(value, DecimalSepara
 // An input as entered: up to 15 significant digits, no trailing zeros.
 std::string Input(double value) { return FormatGeneral(value, 15); }
 
+// The characters of a UTF-8 text, which a column of names is lined up by ("Müller" is 6
+// wide, though 7 bytes long).
+std::size_t Characters(const std::string& text)
+{
+    std::size_t characters = 0;
+    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return characters;
+}
+
 std::string PadRight(std::string text, std::size_t width)
 {
-    if (text.size() < width) text.append(width - text.size(), ' ');
+    const std::size_t characters = Characters(text);
+    if (characters < width) text.append(width - characters, ' ');
     return text;
 }
 std::string PadLeft(std::string text, std::size_t width)
 {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    const std::size_t characters = Characters(text);
+    if (characters < width) text.insert(0, width - characters, ' ');
     return text;
 }
 
@@ -98,7 +109,7 @@ std::vector<std::string> ComposeBatteryReportLines(const BatteryReportContent& c
     lines.emplace_back();
 
     std::size_t nameWidth = 4;
-    for (const BatteryTest& t : in.Tests) nameWidth = std::max(nameWidth, t.Name.size());
+    for (const BatteryTest& t : in.Tests) nameWidth = std::max(nameWidth, Characters(t.Name));
     nameWidth = std::min<std::size_t>(nameWidth, 40);
     lines.push_back(" " + PadRight("Test", nameWidth) + "          z  Percentile  Abnormally low  Deviation t  "
                                                          "Abnormal deviation");

@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF >/dev/null
-cmake --build build --target tarnwick tarnwick-cli
+cmake --build build --target tarnwick tarnwick-cli -j "$(nproc)"
 exec build/app/tarnwick "$@"

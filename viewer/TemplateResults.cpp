@@ -1,6 +1,7 @@
 #include "viewer/TemplateResults.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QPainter>
+#include <QMimeData>
 #include <QSvgGenerator>
 #include <QTextObjectInterface>
 #include <QFrame>
@@ -40,6 +42,12 @@ constexpr int kClientHeight = 554;
 // A picture in the text area: an object character on a line of its own, its format naming the picture.
 constexpr int kPictureObject = QTextFormat::UserObject + 1;
 constexpr int kPictureNumber = QTextFormat::UserProperty + 1;
+// A picture is shown as a column of slices, one object character on a line each: the text
+// area scrolls by lines, and a picture taller than the area in one line could never be seen
+// whole. Each slice knows its place (number of slices, this slice).
+constexpr int kPictureSlices = QTextFormat::UserProperty + 2;
+constexpr int kPictureSlice = QTextFormat::UserProperty + 3;
+constexpr double kSliceHeight = 48; // pixels of the picture at its natural size
 
 bool IsPictureLine(const QString& text)
 {
@@ -65,21 +73,49 @@ public:
     {
         const platform::ReportPicture* picture = Find(format);
         if (!picture) return {1, 1};
-        const QSizeF natural(picture->Width * 96 / 72, picture->Height * 96 / 72);
-        const double room = std::max(100, edit_->viewport()->width() - 24);
-        return natural * std::min(1.0, room / natural.width());
+        const QSizeF whole = Shown(*picture);
+        return {whole.width(), whole.height() / Slices(format)};
     }
 
-    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
+                    const QTextFormat& format) override
     {
-        if (const platform::ReportPicture* picture = Find(format)) {
-            painter->save();
-            picture->Paint(*painter, rect);
-            painter->restore();
+        const platform::ReportPicture* picture = Find(format);
+        if (!picture) return;
+        // The whole picture, moved up by the lines of the slices above this one, seen through
+        // this slice's line. A line is a little taller than its slice (the font's leading):
+        // measured by the lines themselves, the slices join without a seam.
+        QAbstractTextDocumentLayout* layout = document->documentLayout();
+        QTextBlock line = document->findBlock(position);
+        const double height = layout->blockBoundingRect(line).height();
+        double above = 0;
+        for (int i = format.intProperty(kPictureSlice); i > 0 && line.previous().isValid(); --i) {
+            line = line.previous();
+            above += layout->blockBoundingRect(line).height();
         }
+        painter->save();
+        painter->setClipRect(QRectF(rect.left(), rect.top(), rect.width(), std::max(height, rect.height())),
+                             Qt::IntersectClip);
+        picture->Paint(*painter, QRectF(QPointF(rect.left(), rect.top() - above), Shown(*picture)));
+        painter->restore();
+    }
+
+    // How many slices a picture is shown in at its natural size.
+    static int SliceCount(const platform::ReportPicture& picture)
+    {
+        return std::max(1, static_cast<int>(std::ceil(picture.Height * 96 / 72 / kSliceHeight)));
     }
 
 private:
+    // As large as its natural size within the area's width.
+    QSizeF Shown(const platform::ReportPicture& picture) const
+    {
+        const QSizeF natural(picture.Width * 96 / 72, picture.Height * 96 / 72);
+        const double room = std::max(100, edit_->viewport()->width() - 24);
+        return natural * std::min(1.0, room / natural.width());
+    }
+    static int Slices(const QTextFormat& format) { return std::max(1, format.intProperty(kPictureSlices)); }
+
     const platform::ReportPicture* Find(const QTextFormat& format) const
     {
         const int number = format.intProperty(kPictureNumber);
@@ -111,13 +147,34 @@ QByteArray CrLfText(const QString& text)
     return bytes;
 }
 
+// A selection's text as plain lines, without the pictures: a picture's lines go whole, and
+// no object character is left in the text.
 QString PlainSelection(const QString& selectedText)
 {
     QString text = selectedText;
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text;
+    text.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+    QStringList lines;
+    for (QString& line : text.split(QChar::ParagraphSeparator)) {
+        if (IsPictureLine(line)) continue;
+        line.remove(QChar::ObjectReplacementCharacter);
+        lines.push_back(line);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
+
+// The results' text area: what it copies or drags is the plain text of the selection.
+class ResultsTextEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        auto* data = new QMimeData;
+        data->setText(PlainSelection(textCursor().selectedText()));
+        return data;
+    }
+};
 
 TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), platform_(platform)
@@ -131,7 +188,6 @@ TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -142,16 +198,17 @@ TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* 
     mnuPrintSelection->setObjectName(QStringLiteral("mnuPrintSelection"));
     layout->setMenuBar(MainMenu1);
 
-    auto* client = new QWidget(this);
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("frmTemplateResultsClient"));
     client->setFixedSize(kClientWidth, kClientHeight);
-    layout->addWidget(client);
+    scrollClient_ = ScrollingClient(this, client);
 
     Panel1 = new QFrame(client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setGeometry(12, 2, 765, 468);
 
-    memoResults = new QPlainTextEdit(Panel1);
+    memoResults = new ResultsTextEdit(Panel1);
     memoResults->setObjectName(QStringLiteral("memoResults"));
     memoResults->setAccessibleName(QStringLiteral("Results"));
     memoResults->setGeometry(8, 8, 749, 452);
@@ -200,8 +257,9 @@ TfrmTemplateResults::TfrmTemplateResults(platform::Platform& platform, QWidget* 
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
-    adjustSize();
+    FitToScreen(this, scrollClient_);
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    FitToScreen(this, scrollClient_);
     cmdReturn->setFocus();
     FormCreate();
 }
@@ -231,9 +289,11 @@ std::vector<platform::PrintPicture> TfrmTemplateResults::PlacedPictures() const
     std::vector<platform::PrintPicture> placed;
     if (pictures_.empty()) return placed;
     std::size_t line = 0;
+    int previous = -1; // the picture whose slice the line before showed
     for (QTextBlock block = memoResults->document()->begin(); block.isValid(); block = block.next()) {
         if (!IsPictureLine(block.text())) {
             ++line;
+            previous = -1;
             continue;
         }
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
@@ -241,7 +301,13 @@ std::vector<platform::PrintPicture> TfrmTemplateResults::PlacedPictures() const
             const int number = format.intProperty(kPictureNumber);
             if (format.objectType() != kPictureObject || number < 0 || static_cast<std::size_t>(number) >= pictures_.size())
                 continue;
-            for (int c = 0; c < it.fragment().length(); ++c) placed.push_back({line, pictures_[static_cast<std::size_t>(number)]});
+            // A picture's column of slices is one picture; its first slice, or the first one
+            // left of a column cut by an edit, places it.
+            for (int c = 0; c < it.fragment().length(); ++c) {
+                if (number != previous || format.intProperty(kPictureSlice) == 0)
+                    placed.push_back({line, pictures_[static_cast<std::size_t>(number)]});
+                previous = number;
+            }
         }
     }
     return placed;
@@ -290,14 +356,19 @@ void TfrmTemplateResults::AddResultLines(const std::vector<std::string>& lines, 
 {
     AddResultLines(lines);
     if (!picture) return;
+    const int slices = PictureObject::SliceCount(picture);
     pictures_.push_back(std::move(picture));
     QTextCharFormat format;
     format.setObjectType(kPictureObject);
     format.setProperty(kPictureNumber, static_cast<int>(pictures_.size() - 1));
+    format.setProperty(kPictureSlices, slices);
     QTextCursor cursor(memoResults->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
-    cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
+    for (int i = 0; i < slices; ++i) {
+        format.setProperty(kPictureSlice, i);
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+        cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
+    }
     memoResults->setTextCursor(cursor);
     memoResults->ensureCursorVisible();
 }
@@ -366,6 +437,8 @@ bool TfrmTemplateResults::SaveOutput()
             buffer.open(QIODevice::WriteOnly);
             QSvgGenerator generator;
             generator.setOutputDevice(&buffer);
+            generator.setTitle(QString::fromStdString(pictures[i].Title));
+            generator.setDescription(QString::fromStdString(pictures[i].Description));
             generator.setResolution(72);
             const QSizeF size(pictures[i].Width, pictures[i].Height);
             generator.setSize(size.toSize());
@@ -436,8 +509,7 @@ void TfrmTemplateResults::mnuPrintClick()
 
 void TfrmTemplateResults::mnuPrintSelectionClick()
 {
-    QString selection = PlainSelection(memoResults->textCursor().selectedText());
-    selection.remove(QChar::ObjectReplacementCharacter);
+    const QString selection = PlainSelection(memoResults->textCursor().selectedText());
     if (selection.isEmpty()) {
         platform_.Warning(kNoSelectionMessage);
         return;
@@ -500,6 +572,8 @@ void TfrmTemplateResults::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
+    // Once the window manager has framed the window, its frame is known.
+    QTimer::singleShot(0, this, [this] { FitToScreen(this, scrollClient_); });
     shown_.start();
     if (QWindow* window = windowHandle()) window->installEventFilter(this);
     // Show the focus from the start, as after the first Tab.

@@ -19,6 +19,7 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTextBlock;
 
 namespace tarnwick {
@@ -131,6 +132,7 @@ private:
     // The pictures of the text area with the line of the saved text each follows.
     std::vector<platform::PrintPicture> PlacedPictures() const;
     QObject* pictureHandler_ = nullptr;
+    QScrollArea* scrollClient_ = nullptr; // holds the form's area
 };
 
 } // namespace tarnwick

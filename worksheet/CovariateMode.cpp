@@ -53,6 +53,11 @@ public:
         return captions;
     }
 
+    std::string GridRowRole(const std::string& caption) const override
+    {
+        return caption == "Task" ? "Task A" : caption;
+    }
+
     std::vector<std::string> OfferedValues(int field) const override
     {
         if (field == 1) return {"1", "2"};

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -21,8 +20,8 @@
 #include "controldata/ControlData.h"
 #include "matrix/MatrixText.h"
 #include "platform/Platform.h"
-#include "worksheet/KeyInput.h"
 #include "worksheet/MatrixWindow.h"
+#include "worksheet/NumericField.h"
 #include "worksheet/TemplateForm.h"
 
 namespace tarnwick {
@@ -37,9 +36,8 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
-// Editors of the grid's cells: the numbers' columns take what the input fields take (the key
-// filter with its warning, pastes by the fields' rule); a validator refuses any other way in
-// (a drop, the middle button, an input method) whole, so nothing becomes another number.
+// Editors of the grid's cells: the numbers' columns follow the numeric entries' rule (the
+// key filter with its warning, a pasted number read as a pasted cell is).
 class TfrmTemplate::GridCellDelegate : public QStyledItemDelegate {
 public:
     explicit GridCellDelegate(TfrmTemplate* sheet) : QStyledItemDelegate(sheet), sheet_(sheet) {}
@@ -48,31 +46,30 @@ public:
     {
         auto* editor = new QLineEdit(parent);
         editor->setObjectName(QStringLiteral("GridCellEditor"));
-        if (index.column() == 0) {
-            editor->setMaxLength(kGridNameMaxLength);
-        } else {
-            editor->setMaxLength(kGridNumberMaxLength);
-            editor->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("[-.0-9]{0,%1}").arg(kGridNumberMaxLength)), editor));
-            editor->setAcceptDrops(false);
-        }
+        if (index.column() == 0) editor->setMaxLength(kGridNameMaxLength);
+        else MakeNumericEditor(editor, kGridNumberMaxLength);
         return editor;
+    }
+
+    // A name is kept without the blanks around it: "Memory " and "Memory" are one test.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && index.column() == 0) model->setData(index, line->text().trimmed(), Qt::EditRole);
+        else QStyledItemDelegate::setModelData(editor, model, index);
     }
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
         auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && event->type() == QEvent::KeyPress && !editor->validator() && NameTooLong(editor, *static_cast<QKeyEvent*>(event)))
+            return true;
         if (editor && event->type() == QEvent::KeyPress && editor->validator()) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->matches(QKeySequence::Paste)) {
-                InsertNumber(editor, QApplication::clipboard()->text(QClipboard::Clipboard));
-                return true;
+            switch (ClassifyNumericKey(*static_cast<QKeyEvent*>(event))) {
+            case NumericKey::Paste: InsertNumber(editor, QApplication::clipboard()->text(QClipboard::Clipboard)); return true;
+            case NumericKey::Refused: return true;
+            case NumericKey::Pass: break;
             }
-            const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
-            if (typed && *typed >= U' ' && FilterNumericKey(*typed) == 0) return true;
-            if (!typed && (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !key->text().isEmpty() &&
-                key->text().at(0).isPrint())
-                return true;
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
@@ -85,19 +82,30 @@ public:
     }
 
 private:
-    // A pasted number by the fields' rule: refused whole (with its warning) when it holds a
-    // character the fields refuse, or when it would make the cell too long.
+    // A key or paste that would make a name longer than a name may be is refused with the
+    // reason, not cut without a word.
+    bool NameTooLong(QLineEdit* editor, const QKeyEvent& key) const
+    {
+        QString added;
+        if (key.matches(QKeySequence::Paste)) added = QApplication::clipboard()->text(QClipboard::Clipboard).trimmed();
+        else if (!(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !key.text().isEmpty() &&
+                 key.text().at(0).isPrint())
+            added = key.text();
+        if (added.isEmpty()) return false;
+        const qsizetype length = editor->text().size() - editor->selectedText().size() + added.size();
+        if (length <= kGridNameMaxLength) return false;
+        sheet_->platform_.Beep();
+        sheet_->platform_.Warning("A name in the grid may have up to " + std::to_string(kGridNameMaxLength) +
+                                  " characters.");
+        return true;
+    }
+
     void InsertNumber(QLineEdit* editor, const QString& text) const
     {
-        const std::optional<std::string> accepted = FilterInsertedText(text.toStdString());
-        if (!accepted) return;
-        const int taken = editor->hasSelectedText() ? static_cast<int>(editor->selectedText().size()) : 0;
-        if (editor->text().size() - taken + static_cast<int>(accepted->size()) > kGridNumberMaxLength) {
-            sheet_->platform_.Beep();
-            sheet_->platform_.Warning("The pasted text is too long for a cell of the grid.");
-            return;
-        }
-        editor->insert(Q(*accepted));
+        const std::string problem = PasteIntoNumericEditor(editor, text.toStdString(), kGridNumberMaxLength);
+        if (problem.empty()) return;
+        sheet_->platform_.Beep();
+        sheet_->platform_.Warning(problem);
     }
 
     TfrmTemplate* sheet_;
@@ -132,7 +140,13 @@ void TfrmTemplate::EnableItemGrid()
             gridCaptions_.size() >= 2)
             frmMatrix->SetSize(static_cast<int>(gridCaptions_.size()), GridNames());
     });
-    for (int k = 0; k < InputCount; ++k) connect(Inputs[k], &QLineEdit::textChanged, this, &TfrmTemplate::UpdateGridRows);
+    // A count applies when its editing ends, not at each key: on the way from 8 to 20 the "2"
+    // would take 6 rows away.
+    for (int k = 0; k < InputCount; ++k) {
+        connect(Inputs[k], &QLineEdit::editingFinished, this, &TfrmTemplate::UpdateGridRows);
+        if (auto* list = qobject_cast<QComboBox*>(Inputs[k]->parentWidget()))
+            connect(list, &QComboBox::currentIndexChanged, this, &TfrmTemplate::UpdateGridRows);
+    }
     // The matrix window exists from the start (its button shows while there are correlations).
     if (!frmMatrix) EnableMatrixInput(matrix::kMinMatrixSize);
     UpdateGridRows();
@@ -164,25 +178,83 @@ void TfrmTemplate::UpdateGridRows()
     // While the fields name no valid shape, the grid keeps its rows: a half-typed count does
     // not throw away what was entered.
     if (captions.empty() || captions == gridCaptions_) return;
+    KeepGridRows();
     gridCaptions_ = std::move(captions);
     const int rows = static_cast<int>(gridCaptions_.size());
+    std::vector<std::string> roles;
+    for (const std::string& caption : gridCaptions_) roles.push_back(mode_->GridRowRole(caption));
     {
         const QSignalBlocker block(grdData);
         grdData->setRowCount(rows);
         QStringList labels;
         for (const std::string& caption : gridCaptions_) labels << Q(caption);
         grdData->setVerticalHeaderLabels(labels);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < kGridValueColumns; ++c)
+        for (int r = 0; r < rows; ++r) {
+            const auto kept = keptRows_.find(roles[static_cast<std::size_t>(r)]);
+            for (int c = 0; c < kGridValueColumns; ++c) {
                 if (!grdData->item(r, c)) grdData->setItem(r, c, new QTableWidgetItem);
+                grdData->item(r, c)->setText(kept == keptRows_.end() ? QString() : Q(kept->second[static_cast<std::size_t>(c)]));
+            }
+            if (kept != keptRows_.end()) keptRows_.erase(kept);
+        }
         if (grdData->currentRow() < 0 || grdData->currentRow() >= rows) grdData->setCurrentCell(0, 0);
     }
     // The correlations of the rows in use; one variable alone has none.
     if (rows >= matrix::kMinMatrixSize) {
         EnableMatrixInput(rows, GridNames());
+        for (int i = 1; i < rows; ++i)
+            for (int j = 0; j < i; ++j) {
+                const auto kept = keptCorrelations_.find(std::minmax(roles[static_cast<std::size_t>(i)], roles[static_cast<std::size_t>(j)]));
+                frmMatrix->SetLower(i, j, kept == keptCorrelations_.end() ? QString() : Q(kept->second));
+                if (kept != keptCorrelations_.end()) keptCorrelations_.erase(kept);
+            }
     } else if (cmdMatrix) {
         cmdMatrix->hide();
     }
+}
+
+void TfrmTemplate::KeepGridRows()
+{
+    // Every row in use and its correlations, by role, before the grid takes its new shape.
+    const std::vector<GridRowTexts> rows = GridRows();
+    std::vector<std::string> roles;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        roles.push_back(mode_->GridRowRole(gridCaptions_[r]));
+        keptRows_[roles.back()] = rows[r];
+    }
+    if (!frmMatrix || rows.size() < 2 || frmMatrix->Size() != static_cast<int>(rows.size())) return;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            keptCorrelations_[std::minmax(roles[i], roles[j])] =
+                frmMatrix->CellText(static_cast<int>(i), static_cast<int>(j));
+}
+
+std::string TfrmTemplate::ClearGridQuestion()
+{
+    const auto blank = [](const std::string& text) { return TrimInputBlanks(text).empty(); };
+    std::size_t rows = 0, correlations = 0;
+    const auto countRow = [&](const GridRowTexts& row) { rows += !std::all_of(row.begin(), row.end(), blank); };
+    for (const GridRowTexts& row : GridRows()) countRow(row);
+    for (const auto& [role, row] : keptRows_) countRow(row);
+    const int size = static_cast<int>(gridCaptions_.size());
+    if (frmMatrix && size >= 2 && frmMatrix->Size() == size)
+        for (int i = 1; i < size; ++i)
+            for (int j = 0; j < i; ++j) correlations += !blank(frmMatrix->CellText(i, j));
+    for (const auto& [pair, text] : keptCorrelations_) correlations += !blank(text);
+    if (rows == 0 && correlations == 0) return {};
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string what = rows > 0 ? count(rows, "row", "rows") + " of the grid" : "";
+    if (correlations > 0) what += (what.empty() ? "" : " and ") + count(correlations, "correlation", "correlations");
+    return "Clear Data erases " + what + " with the fields and the notes, and the control data kept for the next start. "
+           "Clear all the data?";
+}
+
+void TfrmTemplate::DropKeptGridRows()
+{
+    keptRows_.clear();
+    keptCorrelations_.clear();
 }
 
 std::vector<GridRowTexts> TfrmTemplate::GridRows() const
@@ -236,9 +308,8 @@ bool TfrmTemplate::FilterGridKey(QKeyEvent* key)
         });
         return true;
     }
-    // A key that would start typing into a number's cell passes the fields' key filter first.
-    const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
-    if (typed && *typed >= U' ' && grdData->currentColumn() > 0 && FilterNumericKey(*typed) == 0) return true;
+    // A key that would start typing into a number's cell follows the numeric entries' rule.
+    if (grdData->currentColumn() > 0 && ClassifyNumericKey(*key) == NumericKey::Refused) return true;
     return false;
 }
 
@@ -275,13 +346,11 @@ void TfrmTemplate::PasteIntoGrid(const QString& clipboard)
                 continue;
             }
             if (cell.empty()) continue;
-            // A decimal comma in a block from a spreadsheet set to use one, as the matrix reads it.
-            const matrix::CellConversion number = matrix::ConvertCell(cell, cell.find('.') == std::string::npos, "");
-            if (!number.Ok || cell.size() > static_cast<std::size_t>(kGridNumberMaxLength))
-                return refuse("\"" + cell + "\" in " +
-                              GridCellCaption(*mode_->Grid(), column, gridCaptions_[static_cast<std::size_t>(top) + r],
-                                              "") +
-                              " is not a number.");
+            std::string where =
+                GridCellCaption(*mode_->Grid(), column, gridCaptions_[static_cast<std::size_t>(top) + r], "");
+            where.pop_back(); // its colon
+            const PastedCell number = ConvertPastedCell(cell, kGridNumberMaxLength, where);
+            if (!number.Ok) return refuse(number.Problem);
             cell = number.Text;
         }
     }

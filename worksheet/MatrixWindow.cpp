@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -22,7 +23,7 @@
 #include "checks/InputChecks.h"
 #include "matrix/MatrixText.h"
 #include "platform/Platform.h"
-#include "worksheet/KeyInput.h"
+#include "worksheet/NumericField.h"
 #include "worksheet/TemplateForm.h"
 
 namespace tarnwick {
@@ -95,7 +96,7 @@ public:
     {
         auto* editor = new QLineEdit(parent);
         editor->setObjectName(QStringLiteral("MatrixCellEditor"));
-        editor->setMaxLength(kCellMaxLength);
+        MakeNumericEditor(editor, kCellMaxLength);
         editor->installEventFilter(window_);
         const int row = index.row(), column = index.column();
         connect(editor, &QLineEdit::textChanged, window_, [this, row, column](const QString& text) {
@@ -235,9 +236,43 @@ void MatrixWindow::BuildGrid(int size, const std::vector<std::string>& oldTexts,
             grdMatrix->setItem(i, j, item);
         }
     grdMatrix->setCurrentCell(size > 1 ? 1 : 0, 0);
-    const int width = std::min(1000, 80 + kCellWidth * size);
-    const int height = std::min(700, 140 + 30 * size);
-    resize(width, height);
+    // Each column as wide as its name in the header's font, and never narrower than a cell.
+    const QFontMetrics metrics(grdMatrix->horizontalHeader()->font());
+    int columns = 0;
+    for (int j = 0; j < size; ++j) {
+        const int width = std::max(kCellWidth, metrics.horizontalAdvance(headers[j]) + 2 * metrics.averageCharWidth() + 8);
+        grdMatrix->setColumnWidth(j, width);
+        columns += width;
+    }
+    const int rowHeader = std::max(grdMatrix->verticalHeader()->sizeHint().width(), metrics.averageCharWidth() * 4);
+    QSize wanted(std::min(1000, rowHeader + columns + 40), std::min(700, 140 + 30 * size));
+    // Never larger than the screen's room for windows: the grid scrolls instead.
+    if (const QScreen* s = screen()) wanted = wanted.boundedTo(s->availableGeometry().size() - QSize(16, 48));
+    resize(wanted);
+}
+
+void MatrixWindow::PlaceOver(const QWidget* window)
+{
+    // Over the worksheet, whole on its screen.
+    QRect place(QPoint(), frameGeometry().size());
+    place.moveCenter(window->frameGeometry().center());
+    if (const QScreen* s = window->screen()) {
+        const QRect room = s->availableGeometry();
+        place.moveLeft(std::clamp(place.left(), room.left(), std::max(room.left(), room.right() - place.width() + 1)));
+        place.moveTop(std::clamp(place.top(), room.top(), std::max(room.top(), room.bottom() - place.height() + 1)));
+    }
+    move(place.topLeft());
+}
+
+void MatrixWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the window as its close button does; in a cell being typed it first ends
+    // the typing (the editor takes that Escape).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 std::string MatrixWindow::CellText(int row, int column) const
@@ -307,6 +342,12 @@ void MatrixWindow::PasteBlock(const QString& clipboard)
     const matrix::MatrixReadResult whole = matrix::ReadMatrixText(bytes, {.ExpectedSize = k, .ExpectedNames = names_});
     if (whole.Ok) {
         SetMatrix(whole.Matrix);
+        return;
+    }
+    // A whole matrix of other variables' names: the reader's message, as reading the same text
+    // from a file gives, not the block's about a name being no number.
+    if (names_.size() == static_cast<std::size_t>(k) && matrix::ReadMatrixText(bytes, {.ExpectedSize = k}).Ok) {
+        Refuse("The pasted text cannot go into the correlation matrix:\r\r" + whole.Message);
         return;
     }
     const matrix::NumberBlock block = matrix::ReadNumberBlock(bytes);
@@ -420,24 +461,18 @@ bool MatrixWindow::eventFilter(QObject* watched, QEvent* event)
         for (const QTableWidgetItem* item : grdMatrix->selectedItems()) SetLower(item->row(), item->column(), QString());
         return true;
     }
-    // A key that would start typing into a cell passes the fields' key filter first.
-    const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
-    if (typed && *typed >= U' ' && FilterNumericKey(*typed) == 0) return true;
-    return false;
+    // A key that would start typing into a cell follows the numeric entries' rule.
+    return ClassifyNumericKey(*key) == NumericKey::Refused;
 }
 
 bool MatrixWindow::FilterEditorKey(QLineEdit* editor, QEvent* event)
 {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->matches(QKeySequence::Paste)) {
-        PasteIntoEditor(editor, QApplication::clipboard()->text(QClipboard::Clipboard));
-        return true;
+    switch (ClassifyNumericKey(*static_cast<QKeyEvent*>(event))) {
+    case NumericKey::Paste: PasteIntoEditor(editor, QApplication::clipboard()->text(QClipboard::Clipboard)); return true;
+    case NumericKey::Refused: return true;
+    case NumericKey::Pass: return false;
     }
-    const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
-    if (typed) return FilterNumericKey(*typed) == 0;
-    // Alt or Meta with a character key is a menu key, not typing.
-    return (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !key->text().isEmpty() &&
-           key->text().at(0).isPrint();
+    return false;
 }
 
 void MatrixWindow::PasteIntoEditor(QLineEdit* editor, const QString& clipboard)
@@ -452,10 +487,9 @@ void MatrixWindow::PasteIntoEditor(QLineEdit* editor, const QString& clipboard)
         PasteBlock(text);
         return;
     }
-    // One number, a decimal comma read as a point, by the fields' rule for pasted text.
-    if (!text.contains(QLatin1Char('.'))) text.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (const std::optional<std::string> accepted = FilterInsertedText(text.toStdString()))
-        editor->insert(Q(*accepted));
+    // One number, as a pasted cell is read.
+    if (const std::string problem = PasteIntoNumericEditor(editor, text.toStdString(), kCellMaxLength); !problem.empty())
+        Refuse(problem);
 }
 
 // The worksheet's side of the correlation-matrix entry.
@@ -484,6 +518,7 @@ void TfrmTemplate::EnableMatrixInput(int size, const std::vector<std::string>& n
 
 void TfrmTemplate::cmdMatrixClick()
 {
+    if (!frmMatrix->isVisible()) frmMatrix->PlaceOver(this);
     frmMatrix->show();
     frmMatrix->raise();
     frmMatrix->activateWindow();

@@ -13,6 +13,7 @@
 #include "matrix/CorrelationMatrix.h"
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -66,6 +67,8 @@ public:
 
     // The text of a cell as the grid shows it (0-based; an empty cell gives "").
     std::string CellText(int row, int column) const;
+    // Puts a text into the cell below the diagonal at (row, column) or above it, and its mirror.
+    void SetLower(int row, int column, const QString& text);
     // Puts the matrix's texts into the grid (as loaded from the control-data file).
     void SetMatrix(const matrix::CorrelationMatrix& matrix);
 
@@ -86,6 +89,9 @@ public:
     // triangle, with or without names, fills the whole grid); a block that is no number, does
     // not fit, or contradicts itself changes nothing and says why.
     void PasteBlock(const QString& text);
+
+    // Moves the window over `window` (the worksheet), whole on the screen.
+    void PlaceOver(const QWidget* window);
 
     void cmdClearMatrixClick();
     void cmdReturnMatrixClick();
@@ -108,6 +114,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class CellDelegate;
@@ -115,7 +122,6 @@ private:
     // Ends the cell editor, if one is open, with its text in the cell.
     void FinishEditing();
     void BuildGrid(int size, const std::vector<std::string>& oldTexts, int oldSize);
-    void SetLower(int row, int column, const QString& text);
     bool FilterEditorKey(QLineEdit* editor, QEvent* event);
     void PasteIntoEditor(QLineEdit* editor, const QString& text);
     void Refuse(const std::string& message);

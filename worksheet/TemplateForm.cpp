@@ -34,8 +34,8 @@
 #include "platform/Platform.h"
 #include "viewer/TemplateResults.h"
 #include "controldata/ControlData.h"
-#include "worksheet/KeyInput.h"
 #include "worksheet/MatrixWindow.h"
+#include "worksheet/NumericField.h"
 
 namespace tarnwick {
 
@@ -120,22 +120,35 @@ TfrmTemplate::TfrmTemplate(platform::Platform& platform, std::unique_ptr<Workshe
     SetCheckNotifier(notifier_.get());
     CreateControls();
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    FitToScreen(this, scrollClient_);
     FormCreate();
 }
 
-TfrmTemplate::~TfrmTemplate() { SetCheckNotifier(nullptr); }
+TfrmTemplate::~TfrmTemplate()
+{
+    // A field that loses the focus while the window goes ends its editing: the grid must not
+    // follow it then.
+    for (QLineEdit* field : Inputs) QObject::disconnect(field, nullptr, this, nullptr);
+    for (QComboBox* list : OfferedLists) QObject::disconnect(list, nullptr, this, nullptr);
+    SetCheckNotifier(nullptr);
+}
 
 void TfrmTemplate::CreateControls()
 {
     QFont base = font();
     base.setPixelSize(13);
     setFont(base);
-    setFixedSize(kClientWidth, kClientHeight);
+    // The form's own area at its designed size, in a scroll area: on a small screen at a large
+    // scale the window is no larger than the screen, and the area scrolls.
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("frmTemplateClient"));
+    client->setFixedSize(kClientWidth, kClientHeight);
+    scrollClient_ = ScrollingClient(this, client);
     QFont courier(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::TypeWriter);
     courier.setPixelSize(12);
 
-    DescripFld = new QPlainTextEdit(this);
+    DescripFld = new QPlainTextEdit(client);
     DescripFld->setObjectName(QStringLiteral("DescripFld"));
     DescripFld->setAccessibleName(QStringLiteral("Description"));
     DescripFld->setGeometry(12, 7, 768, 94);
@@ -149,7 +162,7 @@ void TfrmTemplate::CreateControls()
     EndTextDragsCleanly(DescripFld);
     connect(DescripFld, &QPlainTextEdit::textChanged, this, &TfrmTemplate::DescripFldChange);
 
-    Panel3 = MakePanel(this, "Panel3", {12, 106, 768, 33}, QFrame::Raised);
+    Panel3 = MakePanel(client, "Panel3", {12, 106, 768, 33}, QFrame::Raised);
     lblComments = MakeLabel(Panel3, "lblComments", {6, 8, 94, 16});
     lblComments->setText(QStringLiteral("User's Notes:"));
     QFont bold = lblComments->font();
@@ -161,9 +174,9 @@ void TfrmTemplate::CreateControls()
         lblComments->setFont(bold);
     }
 
-    Panel1 = MakePanel(this, "Panel1", {12, 143, 768, 346}, QFrame::Raised);
+    Panel1 = MakePanel(client, "Panel1", {12, 143, 768, 346}, QFrame::Raised);
 
-    memoComments = new QPlainTextEdit(this);
+    memoComments = new QPlainTextEdit(client);
     memoComments->setObjectName(QStringLiteral("memoComments"));
     memoComments->setAccessibleName(lblComments->text());
     memoComments->setGeometry(112, 110, 666, kNotesHeight);
@@ -233,14 +246,14 @@ void TfrmTemplate::CreateControls()
         letter->setFont(f);
     }
     cmdHelp = MakeButton(Panel1, "cmdHelp", "Help with matrix...", {16, 296, 185, 37});
-    pnlHelp = MakePanel(this, "pnlHelp", {12, 143, 768, 346}, QFrame::Raised);
+    pnlHelp = MakePanel(client, "pnlHelp", {12, 143, 768, 346}, QFrame::Raised);
     cmdReturn = MakeButton(pnlHelp, "cmdReturn", "Close Help", {300, 300, 161, 37});
 
-    pan1 = MakePanel(this, "pan1", {12, 500, 768, 49}, QFrame::Sunken);
-    cmdCompute = MakeButton(this, "cmdCompute", "&Compute", {28, 506, 165, 37});
+    pan1 = MakePanel(client, "pan1", {12, 500, 768, 49}, QFrame::Sunken);
+    cmdCompute = MakeButton(client, "cmdCompute", "&Compute", {28, 506, 165, 37});
     cmdCompute->setDefault(true); // Enter in an input field computes
-    btnclearData = MakeButton(this, "btnclearData", "C&lear Data ", {220, 506, 161, 37});
-    ExitBtn = MakeButton(this, "ExitBtn", "E&xit", {603, 506, 161, 37});
+    btnclearData = MakeButton(client, "btnclearData", "C&lear Data ", {220, 506, 161, 37});
+    ExitBtn = MakeButton(client, "ExitBtn", "E&xit", {603, 506, 161, 37});
     connect(cmdCompute, &QPushButton::clicked, this, &TfrmTemplate::cmdComputeClick);
     connect(btnclearData, &QPushButton::clicked, this, &TfrmTemplate::btnclearDataClick);
     connect(ExitBtn, &QPushButton::clicked, this, &TfrmTemplate::ExitBtnClick);
@@ -440,27 +453,13 @@ bool TfrmTemplate::FilterInputEvent(int k, QEvent* event)
             });
             return true;
         }
-        // The clipboard's keys paste through the same filter as the menu; the usual editing
-        // keys edit; Escape does nothing in a field.
-        if (key->matches(QKeySequence::Paste)) {
-            InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Clipboard));
-            return true;
+        // The clipboard's keys paste through the same filter as the menu; a refused key leaves
+        // the text and the caret as they were.
+        switch (ClassifyNumericKey(*key, [this, k](char32_t c) { return (this->*kKeyPress[k])(c); })) {
+        case NumericKey::Paste: InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Clipboard)); return true;
+        case NumericKey::Refused: return true;
+        case NumericKey::Pass: return false;
         }
-        if (key->key() == Qt::Key_Escape) return false;
-        for (const QKeySequence::StandardKey editing : {QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo,
-                                                        QKeySequence::Copy, QKeySequence::Cut})
-            if (key->matches(editing)) return false;
-        const std::optional<char32_t> typed = TypedCharacter(key->key(), key->modifiers(), key->text());
-        if (typed) {
-            if ((this->*kKeyPress[k])(*typed) != 0) return false;
-            SelectAfterRejection(k);
-            return true;
-        }
-        // Alt or Meta with a character key is a menu key, not typing; the line edit would
-        // insert the character unfiltered.
-        if ((key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !key->text().isEmpty() &&
-            key->text().at(0).isPrint())
-            return true;
         return false;
     }
     case QEvent::KeyRelease:
@@ -536,21 +535,16 @@ bool TfrmTemplate::FilterInputEvent(int k, QEvent* event)
 void TfrmTemplate::InsertIntoInput(int k, const QString& text)
 {
     QLineEdit* field = Inputs[k];
+    // A refused text changes nothing: typing goes on where the caret stands.
     const std::optional<std::string> accepted = FilterInsertedText(text.toStdString());
-    if (!accepted) {
-        SelectAfterRejection(k);
-        return;
-    }
+    if (!accepted) return;
     // The field's text as it would stand: a text too long goes in not at all, rather than cut
     // to a number nobody meant.
     QString result = field->text();
     const int start = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
     const int length = field->hasSelectedText() ? static_cast<int>(field->selectedText().size()) : 0;
     result.replace(start, length, QString::fromStdString(*accepted));
-    if (!CheckInsertedLength(result.toStdString())) {
-        SelectAfterRejection(k);
-        return;
-    }
+    if (!CheckInsertedLength(result.toStdString())) return;
     field->insert(QString::fromStdString(*accepted));
 }
 
@@ -657,6 +651,8 @@ void TfrmTemplate::PlaceLetterLabel(QLabel* letter, int field)
 void TfrmTemplate::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Once the window manager has framed the window, its frame is known.
+    QTimer::singleShot(0, this, [this] { FitToScreen(this, scrollClient_); });
     // Show the focus from the start, as after the first Tab.
     setAttribute(Qt::WA_KeyboardFocusChange);
     if (!event->spontaneous()) FormShow();
@@ -697,7 +693,10 @@ void TfrmTemplate::LoadPreviousData()
             } else {
                 for (std::size_t k = 0; k < read.Values.size(); ++k)
                     Inputs[k]->setText(QString::fromStdString(LoadedFieldText(read.Values[k], read.Tokens[k])));
-                if (ItemGrid) LoadGridData(file.Bytes, paths.Load);
+                if (ItemGrid) {
+                    UpdateGridRows();
+                    LoadGridData(file.Bytes, paths.Load);
+                }
             }
         }
     }
@@ -711,8 +710,10 @@ void TfrmTemplate::LoadPreviousData()
 bool TfrmTemplate::SaveCurrentData()
 {
     const std::string path = DataPaths().Save;
+    // The controls' data only: the patient's values are never read back, and a file beside
+    // the program is no place to leave a patient's scores in.
     std::array<std::string, kInputFieldCount> texts;
-    for (int k = 0; k < kInputFieldCount; ++k) texts[k] = Text(Inputs[k]);
+    for (int k = 0; k < SavedInputCount && k < kInputFieldCount; ++k) texts[k] = Text(Inputs[k]);
     std::string reason;
     try {
         std::error_code error;
@@ -732,7 +733,9 @@ bool TfrmTemplate::SaveCurrentData()
                 if (frmMatrix && rows >= 2)
                     for (int i = 1; i < rows; ++i)
                         for (int j = 0; j < i; ++j) triangle.push_back(frmMatrix->CellText(i, j));
-                content += GridDataText(GridRows(), triangle);
+                std::vector<GridRowTexts> controls = GridRows();
+                for (GridRowTexts& row : controls) row[kGridValueColumns - 1].clear();
+                content += GridDataText(controls, triangle);
             }
             WriteFileReplacing(path, content);
             return true;
@@ -746,6 +749,11 @@ bool TfrmTemplate::SaveCurrentData()
 
 void TfrmTemplate::btnclearDataClick()
 {
+    // Four numbers are quickly typed again; a battery of tests and its correlations are not.
+    if (ItemGrid) {
+        const std::string question = ClearGridQuestion();
+        if (!question.empty() && !platform_.ConfirmErase(question)) return;
+    }
     for (QLineEdit* field : Inputs) field->clear();
     memoComments->clear();
     if (ItemGrid) {
@@ -755,6 +763,10 @@ void TfrmTemplate::btnclearDataClick()
         if (frmMatrix) frmMatrix->cmdClearMatrixClick();
     }
     for (int k = 0; k < kInputFieldCount; ++k) Inputs[k]->setText(QString::fromStdString(mode_->DefaultFieldText(k)));
+    if (ItemGrid) {
+        DropKeptGridRows();
+        UpdateGridRows();
+    }
     const std::string path = DataPaths().Save;
     std::error_code error;
     if (!std::filesystem::is_directory(path, error)) std::filesystem::remove(path, error);
@@ -767,6 +779,8 @@ void TfrmTemplate::cmdComputeClick()
     // rejection shown and focused.
     if (ItemGrid) {
         if (!CheckGridEntries()) return;
+        // Rows that a smaller count put out of use go now: the data computed are those shown.
+        DropKeptGridRows();
     } else {
         std::vector<std::string> texts;
         for (int k = 0; k < InputCount; ++k) texts.push_back(Text(Inputs[k]));

@@ -3,6 +3,7 @@
 // choice of interval, and the Compute, Clear Data and Exit commands. Which inputs are in use
 // and what Compute computes and reports come from the worksheet's mode (WorksheetMode.h).
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 
 namespace tarnwick {
@@ -145,7 +147,9 @@ public:
     void cmdReturnClick();
 
     // The item grid (ItemGrid), for a mode that has one: its rows follow the fields that give
-    // their number, its names name the correlation matrix's variables.
+    // their number when their editing ends (and at Compute), its names name the correlation
+    // matrix's variables. A row out of use, with its correlations, is kept out of sight by its
+    // role until Compute or Clear Data, and comes back when the count brings its role back.
     void EnableItemGrid();
     void UpdateGridRows();
     // The texts of the grid's rows in use (name, mean, SD, value).
@@ -189,7 +193,7 @@ private:
     void InputKeyUp(QLineEdit* field);
     void LimitNotesLength(int position, int added);
     bool FilterInputEvent(int k, QEvent* event);
-    // Focuses input k with its whole text selected, after its input was refused.
+    // Focuses input k with its whole text selected, after Compute refused its value.
     void SelectAfterRejection(int k);
     void SizeInputs();
     void PlaceDirectionChoices();
@@ -209,8 +213,17 @@ private:
     std::unique_ptr<WorksheetMode> mode_;
     std::unique_ptr<Notifier> notifier_;
     TfrmTemplateResults* frmTemplateResults_ = nullptr;
+    QScrollArea* scrollClient_ = nullptr; // holds the form's area
     std::array<std::optional<QString>, kInputFieldCount> textAtKeyPress_; // a field's text when a key went down
     std::vector<std::string> gridCaptions_; // the grid's rows in use
+    // The rows out of use and their correlations, by role, kept until Compute or Clear Data.
+    std::map<std::string, GridRowTexts> keptRows_;
+    std::map<std::pair<std::string, std::string>, std::string> keptCorrelations_;
+    void KeepGridRows();
+    // The question Clear Data asks before it erases rows or correlations of the grid, or ""
+    // when they are all empty.
+    std::string ClearGridQuestion();
+    void DropKeptGridRows();
     std::vector<QWidget*> tabChain_;         // the tab order of a worksheet with lists and the grid
     class GridCellDelegate;
 };

@@ -91,6 +91,9 @@ public:
     // The captions of the grid's rows in use for the fields' texts as they stand (fields 1 to
     // InputCount); empty while they do not give a valid shape.
     virtual std::vector<std::string> GridRowCaptions(const std::vector<std::string>&) const { return {}; }
+    // The role of the row of this caption: rows of one role are the same row whatever the
+    // shape ("Task" of one task is "Task A" of two), so a row's data never move to another role.
+    virtual std::string GridRowRole(const std::string& caption) const { return caption; }
     // Values offered in a list beside field k (0-based), which still takes any typed number.
     virtual std::vector<std::string> OfferedValues(int) const { return {}; }
     // Choices below the fields in use, each a caption and its items (the first selected at

@@ -55,6 +55,7 @@ class BatteryWorksheetTest : public QObject {
 
 private slots:
     void gridAndMatrixFollowTheNumberOfTests();
+    void retypedCountKeepsTheTests();
     void typedBatteryComputesAndComesBackAsTyped();
     void threeDecimalFileReadsAndBadFilesStartEmpty_data();
     void threeDecimalFileReadsAndBadFilesStartEmpty();
@@ -62,6 +63,8 @@ private slots:
     void firstRejectionIsShownAndSelected();
     void gridCellsTakeOnlyNumbers();
     void pastedBlockFillsTheGrid();
+    void pastedCommasNeverMakeAnotherNumber_data();
+    void pastedCommasNeverMakeAnotherNumber();
     void twoInstancesShareOneWholeFile();
 };
 
@@ -86,13 +89,15 @@ void BatteryWorksheetTest::gridAndMatrixFollowTheNumberOfTests()
     w.txtInput2->selectAll();
     QTest::keyClicks(session.Focused(), QStringLiteral("7,"));
     QCOMPARE(w.txtInput2->text(), QStringLiteral("7"));
-    QCOMPARE(w.txtInput2->selectedText(), QStringLiteral("7")); // selected for correction
+    QCOMPARE(w.txtInput2->selectedText(), QString()); // the caret stays for the next key
+    QCOMPARE(w.txtInput2->cursorPosition(), 1);
     QCOMPARE(session.Platform().Texts(BoxKind::Warning), std::vector<std::string>{kNumericKeyMessage});
 
+    // Tab leads from the number of tests, which then applies, over the cut-off's list into the
+    // grid's first cell.
     session.Type(w.txtInput1, QStringLiteral("4"));
-    QCOMPARE(w.grdData->rowCount(), 4);
-    // Tab leads from the number of tests over the cut-off's list into the grid's first cell.
     QTest::keyClick(session.Focused(), Qt::Key_Tab);
+    QCOMPARE(w.grdData->rowCount(), 4);
     QCOMPARE(session.Focused(), static_cast<QWidget*>(w.OfferedLists[0]));
     QTest::keyClick(session.Focused(), Qt::Key_Tab);
     QCOMPARE(session.Focused(), static_cast<QWidget*>(w.grdData));
@@ -102,15 +107,39 @@ void BatteryWorksheetTest::gridAndMatrixFollowTheNumberOfTests()
     QVERIFY(MatrixInput);
     QVERIFY(w.cmdMatrix->isVisible());
     QCOMPARE(session.Matrix().Size(), 4);
-    // Names typed in the grid name the matrix's variables; a count being retyped keeps the rows.
+    // Names typed in the grid name the matrix's variables.
     session.TypeCell(0, 0, QStringLiteral("Memory"));
     QCOMPARE(session.Matrix().grdMatrix->verticalHeaderItem(0)->text(), QStringLiteral("Memory"));
-    session.Type(w.txtInput1, QStringLiteral("1"));
-    QCOMPARE(w.grdData->rowCount(), 4);
-    QTest::keyClicks(w.txtInput1, QStringLiteral("2"));
-    QCOMPARE(w.grdData->rowCount(), 12);
-    QCOMPARE(session.Cell(0, 0), std::string("Memory"));
-    QCOMPARE(session.Matrix().Size(), 12);
+}
+
+void BatteryWorksheetTest::retypedCountKeepsTheTests()
+{
+    BatterySession session;
+    session.Start();
+    TfrmTemplate& w = session.Worksheet();
+    session.SetCount(w.txtInput1, QStringLiteral("8"));
+    for (int r = 0; r < 8; ++r) session.TypeCell(r, 0, QStringLiteral("T%1").arg(r + 1));
+    session.TypeCell(7, 1, QStringLiteral("50"));
+    session.Matrix().SetLower(7, 0, QStringLiteral("0.3"));
+    session.Matrix().SetLower(2, 1, QStringLiteral("0.2"));
+    // 8 retyped as 20: the "2" on the way is no count to apply.
+    session.Type(w.txtInput1, QStringLiteral("2"));
+    QCOMPARE(w.grdData->rowCount(), 8);
+    QTest::keyClicks(w.txtInput1, QStringLiteral("0"));
+    QTest::keyClick(w.txtInput1, Qt::Key_Tab);
+    QCOMPARE(w.grdData->rowCount(), 20);
+    QCOMPARE(session.Cell(7, 0), std::string("T8"));
+    QCOMPARE(session.Matrix().CellText(7, 0), std::string("0.3"));
+    // A smaller count keeps the tests beyond it out of sight, and a larger one brings them back.
+    session.SetCount(w.txtInput1, QStringLiteral("3"));
+    QCOMPARE(w.grdData->rowCount(), 3);
+    QCOMPARE(session.Matrix().Size(), 3);
+    QCOMPARE(session.Matrix().CellText(2, 1), std::string("0.2"));
+    session.SetCount(w.txtInput1, QStringLiteral("8"));
+    QCOMPARE(session.Cell(7, 0), std::string("T8"));
+    QCOMPARE(session.Cell(7, 1), std::string("50"));
+    QCOMPARE(session.Matrix().CellText(7, 0), std::string("0.3"));
+    QCOMPARE(session.Matrix().CellText(0, 7), std::string("0.3"));
 }
 
 void BatteryWorksheetTest::typedBatteryComputesAndComesBackAsTyped()
@@ -139,7 +168,7 @@ void BatteryWorksheetTest::typedBatteryComputesAndComesBackAsTyped()
     QCOMPARE(session.Viewer().Pictures().size(), std::size_t(1));
 
     // The file holds every value as typed, the correlations too.
-    QCOMPARE(session.DataFile(), std::string("3 5       Memory 100 15 70 Speed 10 3 4.5 Naming 50.25 9.5 48  0.5841 0.3 0.25"));
+    QCOMPARE(session.DataFile(), std::string("3 5       Memory 100 15 % Speed 10 3 % Naming 50.25 9.5 %  0.5841 0.3 0.25"));
 
     session.Restart();
     TfrmTemplate& w = session.Worksheet();
@@ -168,7 +197,17 @@ void BatteryWorksheetTest::typedBatteryComputesAndComesBackAsTyped()
     session.WaitForViewerClicks();
     QTest::mouseClick(session.Viewer().cmdReturn, Qt::LeftButton);
 
-    // Clear Data empties the grid and the matrix, deletes the file, and the cut-off is 5 again.
+    // Clear Data asks before it erases a battery; No keeps everything, file and all.
+    const std::string file = session.DataFile();
+    QTest::mouseClick(w.btnclearData, Qt::LeftButton);
+    QCOMPARE(session.Platform().Texts(BoxKind::Confirm),
+             std::vector<std::string>{"Clear Data erases 3 rows of the grid and 3 correlations with the fields and the "
+                                      "notes, and the control data kept for the next start. Clear all the data?"});
+    QCOMPARE(session.Cell(0, 1), std::string("100"));
+    QCOMPARE(session.Matrix().CellText(1, 0), std::string("0.5841"));
+    QCOMPARE(session.DataFile(), file);
+    // Yes empties the grid and the matrix, deletes the file, and the cut-off is 5 again.
+    session.Platform().ConfirmAnswers.push_back(true);
     QTest::mouseClick(w.btnclearData, Qt::LeftButton);
     QCOMPARE(session.Cell(0, 1), std::string());
     QCOMPARE(session.Matrix().CellText(1, 0), std::string());
@@ -289,6 +328,14 @@ void BatteryWorksheetTest::gridCellsTakeOnlyNumbers()
     QCOMPARE(session.Platform().Texts(BoxKind::Warning), std::vector<std::string>{kNumericKeyMessage});
     session.TypeCell(0, 0, QStringLiteral("Digit span"));
     QCOMPARE(session.Cell(0, 0), std::string("Digit span"));
+    // A name is kept without its trailing blank; the 41st character is refused, and said so.
+    session.TypeCell(1, 0, QStringLiteral("Speed "));
+    QCOMPARE(session.Cell(1, 0), std::string("Speed"));
+    session.TypeCell(1, 0, QString(41, QLatin1Char('x')));
+    QCOMPARE(session.Cell(1, 0), std::string(40, 'x'));
+    QCOMPARE(session.Platform().Texts(BoxKind::Warning).back(), std::string("A name in the grid may have up to 40 characters."));
+    session.Platform().Boxes.clear();
+    session.Grid().setCurrentCell(0, 0); // out of the next cell's editor
     // A pasted text that is no number goes in not at all, inside a cell as onto the grid.
     session.Grid().setCurrentCell(1, 1);
     QApplication::clipboard()->setText(QStringLiteral("1e3"));
@@ -300,7 +347,7 @@ void BatteryWorksheetTest::gridCellsTakeOnlyNumbers()
     session.Grid().setCurrentCell(1, 2);
     QTest::keyClick(&session.Grid(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(session.Cell(1, 2), std::string());
-    QCOMPARE(session.Platform().Texts(BoxKind::Warning).size(), std::size_t(3));
+    QCOMPARE(session.Platform().Texts(BoxKind::Warning).size(), std::size_t(2));
 }
 
 void BatteryWorksheetTest::pastedBlockFillsTheGrid()
@@ -326,6 +373,61 @@ void BatteryWorksheetTest::pastedBlockFillsTheGrid()
         QCOMPARE(session.Cell(1, 2), std::string("15"));
     }
     QCOMPARE(session.Platform().Texts(BoxKind::Warning).size(), std::size_t(2));
+}
+
+void BatteryWorksheetTest::pastedCommasNeverMakeAnotherNumber_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<bool>("editing"); // pasted into a cell being typed in, else onto the grid
+    QTest::addColumn<QString>("cell");    // the mean's cell afterwards
+    QTest::addColumn<QString>("warning"); // the message, or empty
+    const QString asked = QStringLiteral("\"1,234\" could be 1234 (a thousands separator) or 1.234 (a decimal comma). "
+                                         "Which was meant? Enter it with a decimal point and without a thousands separator.");
+    const QString block = QStringLiteral("The pasted text cannot go into the grid:\r\r");
+    const QString cell = QStringLiteral("The pasted text cannot go into the cell:\r\r");
+    QTest::newRow("thousands or decimals, onto the grid") << "1,234" << false << "7" << block + "Mean of Test 1: " + asked;
+    QTest::newRow("thousands or decimals, into a cell") << "1,234" << true << "7" << cell + asked;
+    QTest::newRow("negative, three digits") << "-12,500\t3" << false << "7"
+                                            << block + "Mean of Test 1: \"-12,500\" could be -12500 (a thousands "
+                                                       "separator) or -12.500 (a decimal comma). Which was meant? Enter "
+                                                       "it with a decimal point and without a thousands separator.";
+    QTest::newRow("a decimal comma that cannot separate thousands") << "12,5" << false << "12.5" << "";
+    QTest::newRow("a leading zero is no thousands") << "0,125" << true << "0.125" << "";
+    QTest::newRow("four digits after the comma") << "1,2345" << false << "1.2345" << "";
+    QTest::newRow("thousands with a point") << "1,234.5" << false << "7"
+                                            << block + "\"1,234.5\" in Mean of Test 1 is not a number.";
+    QTest::newRow("36 digits are too long, not no number")
+        << "123456789012345678901234567890123456" << false << "7"
+        << block + "\"123456789012345678901234567890123456\" in Mean of Test 1 is too long: a cell takes numbers of up "
+                   "to 32 characters.";
+}
+
+void BatteryWorksheetTest::pastedCommasNeverMakeAnotherNumber()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(bool, editing);
+    QFETCH(QString, cell);
+    QFETCH(QString, warning);
+    BatterySession session;
+    session.Start();
+    session.SetCount(session.Worksheet().txtInput1, QStringLiteral("2"));
+    session.TypeCell(0, 1, QStringLiteral("7"));
+    QApplication::clipboard()->setText(clipboard);
+    session.Grid().setFocus();
+    session.Grid().setCurrentCell(0, 1);
+    if (editing) {
+        QTest::keyClick(&session.Grid(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Tab);
+    } else {
+        QTest::keyClick(&session.Grid(), Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(QString::fromStdString(session.Cell(0, 1)), cell);
+    const std::vector<std::string> warnings = session.Platform().Texts(BoxKind::Warning);
+    QCOMPARE(warnings, warning.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{warning.toStdString()});
 }
 
 void BatteryWorksheetTest::twoInstancesShareOneWholeFile()

@@ -4,6 +4,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -25,17 +27,26 @@ using tarnwick::test_support::WriteFile;
 namespace {
 
 // Three tests, the first and the last abnormally low at a 5% cut-off.
-chart::ProfileChart Chart()
+analysis::BatteryInputs Battery(const char* lastName = "Trail Making B")
 {
     analysis::BatteryInputs in;
-    in.Tests = {{"Vocabulary", 10, 3, 4}, {"Digit Span", 10, 3, 9.5}, {"Trail Making B", 100, 15, 70}};
+    in.Tests = {{"Vocabulary", 10, 3, 4}, {"Digit Span", 10, 3, 9.5}, {lastName, 100, 15, 70}};
     in.R = matrix::CorrelationMatrix(3);
     in.R.SetPair(1, 0, 0.5);
     in.R.SetPair(2, 0, 0.3);
     in.R.SetPair(2, 1, 0.4);
+    return in;
+}
+analysis::BatteryResult Computed(const analysis::BatteryInputs& in)
+{
     analysis::BatteryOptions options;
     options.Draws = 2000;
-    return chart::BatteryProfileChart(in, analysis::ComputeBattery(in, options));
+    return analysis::ComputeBattery(in, options);
+}
+chart::ProfileChart Chart()
+{
+    const analysis::BatteryInputs in = Battery();
+    return chart::BatteryProfileChart(in, Computed(in));
 }
 
 // What an SVG file shows: its texts, its paths (the low tests' triangles), its circles
@@ -44,6 +55,7 @@ struct SvgContent {
     QStringList Texts;
     int Paths = 0, Circles = 0;
     std::vector<double> DashedVerticals;
+    QString Title;
     bool WellFormed = false;
 };
 SvgContent ReadSvg(const QByteArray& bytes)
@@ -65,6 +77,10 @@ SvgContent ReadSvg(const QByteArray& bytes)
             if (points.size() == 2 && points[0].section(QLatin1Char(','), 0, 0) == points[1].section(QLatin1Char(','), 0, 0))
                 svg.DashedVerticals.push_back(points[0].section(QLatin1Char(','), 0, 0).toDouble());
         }
+        if (name == QStringLiteral("title")) {
+            svg.Title = xml.readElementText();
+            dashed.pop_back(); // readElementText consumed its end
+        }
         if (name == QStringLiteral("text")) svg.Texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
         if (name == QStringLiteral("text")) dashed.pop_back(); // readElementText consumed its end
     }
@@ -83,7 +99,86 @@ private slots:
     void writesThroughTheSafeWriter();
     void viewerShowsPrintsAndSavesThePicture();
     void viewerForgetsADeletedPicture();
+    void reportTableLinesUpNamesByCharacters();
+    void boldNameOfALowTestIsWhole();
+    void viewerScrollsThroughATallProfile();
+    void copyLeavesThePictureOut();
 };
+
+void ChartTest::viewerScrollsThroughATallProfile()
+{
+    // Twenty tests: a profile taller than the text area. Each of its lines fits in the area,
+    // which scrolls by lines, and scrolled to the end the last of them (axis, legend) is seen.
+    analysis::BatteryInputs in;
+    for (int i = 0; i < 20; ++i) in.Tests.push_back({"Test " + std::to_string(i + 1), 10, 3, 4.0 + i % 7});
+    in.R = matrix::CorrelationMatrix(20);
+    for (int i = 1; i < 20; ++i)
+        for (int j = 0; j < i; ++j) in.R.SetPair(i, j, 0.3);
+    QTemporaryDir dir;
+    platform::RecordingPlatform platform(dir.path().toStdString());
+    TfrmTemplateResults viewer(platform);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    const platform::ReportPicture picture = chart::ChartPicture(chart::BatteryProfileChart(in, Computed(in)));
+    QVERIFY(picture.Height * 96 / 72 > viewer.memoResults->viewport()->height());
+    viewer.AddResultLines({"Battery report"}, picture);
+    QTextDocument* document = viewer.memoResults->document();
+    const int area = viewer.memoResults->viewport()->height();
+    QTextBlock last;
+    for (QTextBlock b = document->findBlockByNumber(1); b.text() == QString(QChar::ObjectReplacementCharacter); b = b.next()) {
+        QVERIFY(document->documentLayout()->blockBoundingRect(b).height() <= area);
+        last = b;
+    }
+    QVERIFY(last.isValid());
+    viewer.memoResults->verticalScrollBar()->setValue(viewer.memoResults->verticalScrollBar()->maximum());
+    const QRect at = viewer.memoResults->cursorRect(QTextCursor(last));
+    QVERIFY(at.top() >= 0);
+    QVERIFY(at.top() + document->documentLayout()->blockBoundingRect(last).height() <= area);
+}
+
+void ChartTest::copyLeavesThePictureOut()
+{
+    QTemporaryDir dir;
+    platform::RecordingPlatform platform(dir.path().toStdString());
+    TfrmTemplateResults viewer(platform);
+    viewer.AddResultLines({"Battery report"}, chart::ChartPicture(Chart()));
+    viewer.AddResultLines({"Next report"});
+    viewer.memoResults->selectAll();
+    viewer.memoResults->copy();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Battery report\nNext report\n"));
+}
+
+void ChartTest::boldNameOfALowTestIsWhole()
+{
+    // The widest name is a low test's, drawn bold: measured in the regular font it would run
+    // past the left margin and off the picture.
+    const analysis::BatteryInputs in = Battery("WWWWWWWWWWWWWWWWWW");
+    const chart::ProfileChart chart = chart::BatteryProfileChart(in, Computed(in));
+    QVERIFY(chart.Points[2].Low);
+    QImage png;
+    QVERIFY(png.loadFromData(chart::RenderChart(chart, chart::ChartFormat::Png), "PNG"));
+    const double scale = png.width() / chart::ChartSize(chart).width();
+    int leftmost = png.width();
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < leftmost; ++x)
+            if (qGray(png.pixel(x, y)) < 128) leftmost = x;
+    QVERIFY2(leftmost >= 18 * scale, qPrintable(QStringLiteral("dark at x = %1").arg(leftmost)));
+}
+
+void ChartTest::reportTableLinesUpNamesByCharacters()
+{
+    // "Müller-Lyer" is 11 characters in 12 bytes: its row's figures stand under the others'.
+    const analysis::BatteryInputs in = Battery("M\xC3\xBCller-Lyer");
+    const std::vector<std::string> lines = ComposeBatteryReportLines({}, in, Computed(in), false);
+    std::vector<QString> rows;
+    for (const std::string& line : lines)
+        for (const char* start : {" Test ", " Vocabulary ", " M\xC3\xBCller-Lyer "})
+            if (line.starts_with(start)) rows.push_back(QString::fromStdString(line));
+    QCOMPARE(rows.size(), std::size_t{3});
+    QCOMPARE(rows[0].indexOf(QStringLiteral("z")), 22);  // 1 + 11 + 10 blanks
+    QCOMPARE(rows[1].indexOf(QStringLiteral("-2.0000")), 16);
+    QCOMPARE(rows[2].indexOf(QStringLiteral("-2.0000")), 16);
+}
 
 void ChartTest::svgHoldsNamesCutoffAndMarkerShapes()
 {
@@ -148,15 +243,18 @@ void ChartTest::viewerShowsPrintsAndSavesThePicture()
                                                              "Next report"}));
     QCOMPARE(viewer.Pictures().size(), std::size_t{1});
 
-    // Shown under its report: the line after the report is as tall as the picture, and painted.
+    // Shown under its report as a column of lines, together as tall as the picture, and painted.
     QTextDocument* document = viewer.memoResults->document();
     const QTextBlock pictureLine = document->findBlockByNumber(4);
     QCOMPARE(pictureLine.text(), QString(QChar::ObjectReplacementCharacter));
     const QRectF box = document->documentLayout()->blockBoundingRect(pictureLine);
-    QVERIFY2(box.height() > 200, qPrintable(QString::number(box.height())));
+    double height = 0;
+    for (QTextBlock b = pictureLine; b.text() == QString(QChar::ObjectReplacementCharacter); b = b.next())
+        height += document->documentLayout()->blockBoundingRect(b).height();
+    QVERIFY2(height > 200, qPrintable(QString::number(height)));
     const QImage shown = viewer.memoResults->viewport()->grab().toImage();
     int dark = 0;
-    for (int y = static_cast<int>(box.top()); y < std::min<int>(shown.height(), static_cast<int>(box.bottom())); y += 2)
+    for (int y = static_cast<int>(box.top()); y < shown.height(); y += 2)
         for (int x = 0; x < shown.width(); x += 2) dark += qGray(shown.pixel(x, y)) < 80;
     QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
 
@@ -178,6 +276,7 @@ void ChartTest::viewerShowsPrintsAndSavesThePicture()
     const SvgContent svg = ReadSvg(QByteArray::fromStdString(ReadFile(dir.filePath(QStringLiteral("patient.svg")).toStdString())));
     QVERIFY(svg.WellFormed);
     QVERIFY(svg.Texts.contains(QStringLiteral("Trail Making B")));
+    QCOMPARE(svg.Title, QString::fromStdString(Chart().Title)); // as the command line's --chart gives
     QVERIFY(!viewer.HasUnsavedResults());
     QVERIFY(platform.Boxes.empty());
 
@@ -196,7 +295,7 @@ void ChartTest::viewerForgetsADeletedPicture()
     TfrmTemplateResults viewer(platform);
     viewer.AddResultLines({"Battery report"}, chart::ChartPicture(Chart()));
     QTextCursor cursor(viewer.memoResults->document()->findBlockByNumber(1));
-    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     QVERIFY(viewer.Pictures().empty());
     const std::string path = dir.filePath(QStringLiteral("patient.txt")).toStdString();

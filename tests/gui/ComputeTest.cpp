@@ -81,7 +81,7 @@ void ComputeTest::secondComputeAppendsRuleAndNewReport()
     const double p1 = std::stod(p[0].substr(p[0].rfind(' ') + 1));
     const double p2 = std::stod(p[1].substr(p[1].rfind(' ') + 1));
     QVERIFY(std::abs(p1 - p2) < 0.002);
-    QCOMPARE(session.DataFile(), std::string("100 15 20 70     "));
+    QCOMPARE(session.DataFile(), std::string("100 15 20      "));
 }
 
 void ComputeTest::restartLoadsControlDataAndFocusesScore()
@@ -100,7 +100,7 @@ void ComputeTest::restartLoadsControlDataAndFocusesScore()
     session.Fill("12.50", "007", "3.", "-.5");
     session.ClickCompute();
     QVERIFY(session.Platform().Boxes.empty());
-    QCOMPARE(session.DataFile(), std::string("12.50 007 3. -.5     "));
+    QCOMPARE(session.DataFile(), std::string("12.50 007 3.      "));
     session.Restart();
     TfrmTemplate& again = session.Worksheet();
     QCOMPARE(again.txtInput1->text(), QStringLiteral("12.5"));
@@ -188,7 +188,7 @@ void ComputeTest::estimationErrorEndsCommandOnly()
     QVERIFY(session.ViewerLines().empty());
     QVERIFY(!session.Viewer().isVisible());
     QVERIFY(session.Worksheet().isVisible());
-    QCOMPARE(session.DataFile(), std::string("0 0.001 3 100     ")); // saved before the estimation
+    QCOMPARE(session.DataFile(), std::string("0 0.001 3      ")); // saved before the estimation
 
     // The program carries on.
     session.Fill("100", "15", "20", "100");

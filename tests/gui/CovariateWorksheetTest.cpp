@@ -79,6 +79,7 @@ private slots:
     void rowsFollowTasksAndCovariates();
     void publishedExampleAndItsControlsComeBack();
     void oneTaskWithoutTheSecondRow();
+    void aCovariateNeverBecomesATask();
     void firstRejectionIsShownAndSelected_data();
     void firstRejectionIsShownAndSelected();
 };
@@ -144,18 +145,55 @@ void CovariateWorksheetTest::publishedExampleAndItsControlsComeBack()
 
 void CovariateWorksheetTest::oneTaskWithoutTheSecondRow()
 {
-    // The deficit test: one task and age; the matrix keeps r(task, age) when task B goes.
+    // The deficit test: from two tasks to one, task A stays the task and age stays the
+    // covariate with r(task, age); task B waits out of sight until Compute.
     CovariateSession session;
     session.Start();
     session.TypeExample();
-    session.Type(session.Worksheet().txtInput2, QStringLiteral("1"));
+    session.SetCount(session.Worksheet().txtInput2, QStringLiteral("1"));
     QCOMPARE(session.Grid().rowCount(), 2);
-    session.TypeRows({kExample[0], kExample[2]});
-    session.Matrix().SetSize(2, {"Task", "Age"});
-    session.Matrix().grdMatrix->item(1, 0)->setText(QStringLiteral("0.13758577158877125"));
+    QCOMPARE(session.Cell(0, 1), std::string("0.16462360325"));
+    QCOMPARE(session.Cell(1, 0), std::string("Age"));
+    QCOMPARE(session.Matrix().CellText(1, 0), std::string("0.13758577158877125"));
+    session.SetCount(session.Worksheet().txtInput2, QStringLiteral("2"));
+    QCOMPARE(session.Cell(1, 1), std::string("0.1794425697142857"));
+    QCOMPARE(session.Cell(2, 0), std::string("Age"));
+    QCOMPARE(session.Matrix().CellText(1, 0), std::string("0.584064322729785"));
+    QCOMPARE(session.Matrix().CellText(2, 1), std::string("0.17126878259732223"));
+    session.SetCount(session.Worksheet().txtInput2, QStringLiteral("1"));
     session.ClickCompute();
     QVERIFY(session.Platform().Boxes.empty());
     QCOMPARE(session.ViewerLines(), session.Expected(1, Prior::Calibrated));
+    // Compute let task B go: two tasks again start with an empty task B.
+    session.WaitForViewerClicks();
+    QTest::mouseClick(session.Viewer().cmdReturn, Qt::LeftButton);
+    session.Worksheet().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&session.Worksheet()));
+    session.SetCount(session.Worksheet().txtInput2, QStringLiteral("2"));
+    QCOMPARE(session.Cell(1, 1), std::string());
+    QCOMPARE(session.Cell(2, 0), std::string("Age"));
+}
+
+void CovariateWorksheetTest::aCovariateNeverBecomesATask()
+{
+    // From one task to two, age stays a covariate; task B is empty and Compute says so there.
+    CovariateSession session;
+    session.Start();
+    session.Type(session.Worksheet().txtInput1, QStringLiteral("28"));
+    session.SetCount(session.Worksheet().txtInput2, QStringLiteral("1"));
+    session.SetCount(session.Worksheet().txtInput3, QStringLiteral("1"));
+    session.TypeRows({kExample[0], kExample[2]});
+    session.Matrix().grdMatrix->item(1, 0)->setText(QStringLiteral("0.13758577158877125"));
+    session.SetCount(session.Worksheet().txtInput2, QStringLiteral("2"));
+    QCOMPARE(session.Grid().verticalHeaderItem(2)->text(), QStringLiteral("Covariate 1"));
+    QCOMPARE(session.Cell(2, 0), std::string("Age"));
+    QCOMPARE(session.Cell(1, 1), std::string());
+    QCOMPARE(session.Matrix().CellText(2, 0), std::string("0.13758577158877125"));
+    QCOMPARE(session.Matrix().CellText(1, 0), std::string());
+    session.ClickCompute();
+    QVERIFY(!session.Viewer().isVisible());
+    QCOMPARE(session.Grid().currentRow(), 1);
+    QCOMPARE(session.Grid().currentColumn(), 1);
 }
 
 void CovariateWorksheetTest::firstRejectionIsShownAndSelected_data()

@@ -122,7 +122,7 @@ void DissociationWorksheetTest::reportIsTheCommandLinesAndControlsComeBack()
         QVERIFY2(std::find(report.begin(), report.end(), line) != report.end(), line);
 
     // The controls' six texts are saved; the patient's two scores are written but not read back.
-    QCOMPARE(session.DataFile(), std::string("0.1646 0.0778 0.1794 0.1012 0.5841 28 0.0281 0.1001 "));
+    QCOMPARE(session.DataFile(), std::string("0.1646 0.0778 0.1794 0.1012 0.5841 28   "));
 
     // Every Compute starts from the fixed seeds: the second report repeats the first.
     session.WaitForViewerClicks();

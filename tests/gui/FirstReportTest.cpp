@@ -57,7 +57,7 @@ void FirstReportTest::FirstCompute(int radioIndex, LimitChoice choice, const std
     QVERIFY(session.Viewer().isVisible());
     QVERIFY(!w.isVisible());
     QCOMPARE(session.Viewer().windowTitle(), QString::fromStdString("Results viewer: " + SingleTaskIdentity().ProgramTitle));
-    QCOMPARE(session.DataFile(), std::string("100 15 20 70     "));
+    QCOMPARE(session.DataFile(), std::string("100 15 20      "));
 
     const std::vector<std::string> expected = test_support::ReferenceReport(limitLines);
     QCOMPARE(session.ViewerLines(), expected);

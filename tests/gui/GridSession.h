@@ -17,6 +17,13 @@ public:
     QTableWidget& Grid() { return *Worksheet().grdData; }
     MatrixWindow& Matrix() { return *Worksheet().frmMatrix; }
 
+    // Retypes a count field key by key and ends its editing with Tab, as a user leaves it.
+    void SetCount(QLineEdit* field, const QString& text)
+    {
+        Type(field, text);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
     // Types into a grid cell key by key, as the keyboard does, and ends the edit with Tab.
     void TypeCell(int row, int column, const QString& text)
     {

@@ -59,6 +59,7 @@ private slots:
     void returnChecksAndKeepsWhatWasTyped();
     void newSizeKeepsTheCellsThatStay();
     void storedMatrixComesBackAsTyped();
+    void opensOverTheWorksheetWithRoomForNamesAndEscapeCloses();
 
 private:
     // Opens the window of a 3 x 3 matrix with the names above, the first correlation selected.
@@ -87,6 +88,29 @@ MatrixWindow& MatrixWindowTest::Open()
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window)) qWarning("the matrix window did not become active");
     return window;
+}
+
+void MatrixWindowTest::opensOverTheWorksheetWithRoomForNamesAndEscapeCloses()
+{
+    TfrmTemplate& worksheet = session_->Worksheet();
+    const std::vector<std::string> names{"Memory", "Trail Making B (seconds)", "Naming"};
+    worksheet.EnableMatrixInput(3, names);
+    QTest::mouseClick(worksheet.cmdMatrix, Qt::LeftButton);
+    MatrixWindow& window = *worksheet.frmMatrix;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(worksheet.frameGeometry().contains(window.frameGeometry().center()));
+    const QFontMetrics metrics(window.grdMatrix->horizontalHeader()->font());
+    QVERIFY(window.grdMatrix->columnWidth(1) > metrics.horizontalAdvance(QStringLiteral("Trail Making B (seconds)")));
+    // Escape in a cell being typed ends the typing, and the next one closes the window.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.grdMatrix->setFocus();
+    window.grdMatrix->setCurrentCell(1, 0);
+    QTest::keyClick(window.grdMatrix, Qt::Key_5);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(window.isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
 }
 
 void MatrixWindowTest::TypeInto(int row, int column, const QString& text)
@@ -192,6 +216,12 @@ void MatrixWindowTest::pasteFillsFromTheSelectedCell_data()
                                                  << QStringList{"0.6", "0.7", "0.3"} << QString();
     QTest::newRow("no number") << "0.6\t-\n" << 1 << 0 << false << before
                                << "Line 1, column 2: \"-\" is not a number.";
+    QTest::newRow("other variables' names, as a file of them is told")
+        << ",Memory,Sim,Naming\nSim,0.5\nNaming,0.3,-0.25\n" << 0 << 0 << false << before
+        << "The text names variable 2 \"Sim\", but it is \"Speed\" here.";
+    QTest::newRow("a comma before three digits is asked about, not read")
+        << "0,6\n0,7\t1,250" << 1 << 0 << false << before
+        << "\"1,250\" could be 1250 (a thousands separator) or 1.250 (a decimal comma). Which was meant?";
     QTest::newRow("does not fit") << "0.6\t0.7\t0.8" << 1 << 1 << false << before
                                   << "block of 1 rows and 3 columns does not fit into the 3 x 3 matrix from row 2, column 2 (Speed, Speed)";
     QTest::newRow("diagonal not 1") << "0.6\t0.9" << 1 << 0 << false << before
@@ -237,14 +267,16 @@ void MatrixWindowTest::pasteWhileTypingInACell()
     QTest::keyClick(window.grdMatrix, '0');
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(editor);
-    // One copied cell goes into the cell being typed, by the fields' rule; a refused one beeps.
+    // One copied cell goes into the cell being typed, as a pasted cell is read; a refused one
+    // beeps and says why.
     QApplication::clipboard()->setText(QStringLiteral(",35\r\n"));
     QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(editor->text(), QStringLiteral("0.35"));
     QApplication::clipboard()->setText(QStringLiteral("abc"));
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(editor->text(), QStringLiteral("0.35"));
-    QCOMPARE(platform.Texts(BoxKind::Warning), std::vector<std::string>{kNumericKeyMessage});
+    QCOMPARE(platform.Texts(BoxKind::Warning),
+             std::vector<std::string>{"The pasted text cannot go into the cell:\r\r\"abc\" is not a number."});
     // A block ends the typing and fills the grid from that cell.
     QApplication::clipboard()->setText(QStringLiteral("0.4\t0.45\n"));
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);

@@ -176,7 +176,9 @@ void RealPlatformTest::pasteFollowsTheKeyFilter()
     QCOMPARE(sd->text(), QStringLiteral("20"));
     QCOMPARE(answerer.Texts.size(), 3);
     QCOMPARE(answerer.Texts.back(), QStringLiteral("Maximum length of input is 6 characters."));
-    QCOMPARE(sd->selectedText(), QStringLiteral("20")); // typing replaces it
+    // Nothing changed: the caret stays where it was, and typing goes on from there.
+    QCOMPARE(sd->selectedText(), QString());
+    QCOMPARE(sd->cursorPosition(), 2);
 
     // Dropped text, refused whole.
     sd->setText(QStringLiteral("15"));
@@ -228,15 +230,18 @@ void RealPlatformTest::contextMenuOffersWhatWorks()
 void RealPlatformTest::correctionReplacesRejectedText_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("refused key") << "key";
-    QTest::newRow("Compute's rejection, by the button") << "compute";
-    QTest::newRow("Compute's rejection, by Enter in the field") << "enter";
+    QTest::addColumn<QString>("after");
+    // A refused key changes nothing: typing goes on at the caret (2, a letter, then 20 is 220).
+    QTest::newRow("refused key") << "key" << "220";
+    QTest::newRow("Compute's rejection, by the button") << "compute" << "20";
+    QTest::newRow("Compute's rejection, by Enter in the field") << "enter" << "20";
 }
 
 void RealPlatformTest::correctionReplacesRejectedText()
 {
-    // After the box, typing replaces the rejected text: 2, rejected, then 20 is 20, not 220.
+    // After Compute's box, typing replaces the rejected text: 2, rejected, then 20 is 20, not 220.
     QFETCH(QString, how);
+    QFETCH(QString, after);
     TfrmTemplate& sheet = *forms_.frmTemplate;
     BoxAnswerer answerer;
     for (int k = 0; k < 4; ++k) sheet.Inputs[k]->setText(QStringList{"100", "15", "", "70"}[k]);
@@ -251,7 +256,7 @@ void RealPlatformTest::correctionReplacesRejectedText()
     QVERIFY(QTest::qWaitForWindowActive(&sheet));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(n));
     QTest::keyClicks(n, QStringLiteral("20"));
-    QCOMPARE(n->text(), QStringLiteral("20"));
+    QCOMPARE(n->text(), after);
 }
 
 QTEST_MAIN(RealPlatformTest)

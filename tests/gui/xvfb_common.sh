@@ -36,8 +36,9 @@ gone() { ! xdotool search --onlyvisible --name "$1"; }
 window() { xdotool search --onlyvisible --name "$1" | head -n 1; }
 
 # An X server on a display that no other server uses: Xvfb picks it and writes its number.
+# $1: the screen's size (1280x1024 unless given).
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   pids+=($!)
   wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
   export DISPLAY=:$(head -n 1 "$work/display")
@@ -50,11 +51,11 @@ start_openbox() {
 }
 
 # Runs program $1 (with the arguments after it) with a home of its own, its output in
-# $work/log; sets `app`.
+# $work/log; sets `app`. A caller's QT_FONT_DPI (a large font) is passed on.
 run_program() {
   mkdir -p "$work/home"
   env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-    QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$@" >"$work/log" 2>&1 &
+    QT_QPA_PLATFORM=xcb LANG=C.UTF-8 ${QT_FONT_DPI:+QT_FONT_DPI=$QT_FONT_DPI} "$@" >"$work/log" 2>&1 &
   app=$!
   pids+=($app)
 }

@@ -30,7 +30,7 @@ save_from_viewer "dissociation"
 
 exit_from_viewer
 
-expected="0.1646 0.0778 0.1794 0.1012 0.5841 28 0.0281 0.1001 "
+expected="0.1646 0.0778 0.1794 0.1012 0.5841 28   "
 data=$(cat "$work/bin/tarnwick-dissociation.txt" 2>/dev/null)
 [[ $data == "$expected" ]] || fail "control data '$data', expected '$expected'"
 echo PASS

@@ -2,8 +2,8 @@
 # The desktop program in a real X server, driven by real key and mouse events: what only a
 # real window shows. Usage: xvfb_session.sh PROGRAM [none|openbox] [SCREENSHOT_FOLDER]
 #
-# One session: type 1, 2, a (refused): after the box the field's text is selected, so typing
-# 123 replaces it; paste "1 5" into the standard deviation by Shift+Insert and into the sample
+# One session: type 1, 2, a (refused): after the box the caret stays after "12" and nothing is
+# selected, so typing 3 gives 123; paste "1 5" into the standard deviation by Shift+Insert and into the sample
 # size by the middle button (refused whole); drag "20" from the notes onto the sample size
 # (it goes in once, and the drag ends: the next click does not drop it again); double-click
 # Compute (the viewer must not open the save dialog); Tab to Exit, Enter on it: with the
@@ -29,12 +29,12 @@ sheet=$(window "^TARNWICK.EXE")
 sleep 0.5
 shot worksheet
 
-# A refused key, then typing replaces the field's text (12, selected after the box).
+# A refused key changes nothing: after the box typing goes on at the caret (12, a, 3 is 123).
 xdotool type --delay 60 "12a"
 wait_for 5 visible "^Warning$" || fail "no warning for a refused key"
 xdotool key Return
 wait_for 5 gone "^Warning$" || fail "the warning stayed"
-xdotool type --delay 60 "123"
+xdotool type --delay 60 "3"
 
 # "1 5" copied from the notes, pasted into the standard deviation by Shift+Insert: refused.
 xdotool mousemove --window "$sheet" 400 122 click 1
@@ -105,5 +105,5 @@ status=$?
 wait_for 5 grep -q "Bayesian" "$work/home/results.txt" || fail "the report was not saved in the home folder"
 
 data=$(cat "$work/bin/tarnwick.txt" 2>/dev/null)
-[[ $data == "123 15 20 70     " ]] || fail "control data '$data', expected '123 15 20 70     '"
+[[ $data == "123 15 20      " ]] || fail "control data '$data', expected '123 15 20      '"
 echo "PASS ($wm)"
