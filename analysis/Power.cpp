@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <boost/math/distributions/non_central_t.hpp>
@@ -142,11 +143,12 @@ SimulatedPower SimulatePower(const StudyFactory& study, const SimulationOptions&
     return result;
 }
 
-std::optional<std::int32_t> SmallestSufficientN(const std::function<double(std::int32_t)>& power, double target)
+std::optional<std::int32_t> SmallestSufficientN(const std::function<double(std::int32_t)>& power, double target,
+                                                std::int32_t smallest)
 {
-    if (power(kSmallestN) >= target) return kSmallestN;
+    if (power(smallest) >= target) return smallest;
     // power(low) < target <= power(high) once high is found.
-    std::int64_t low = kSmallestN, high = 2 * kSmallestN;
+    std::int64_t low = smallest, high = 2 * static_cast<std::int64_t>(smallest);
     while (power(static_cast<std::int32_t>(high)) < target) {
         if (high == kLargestN) return std::nullopt;
         low = high;
@@ -160,7 +162,7 @@ std::optional<std::int32_t> SmallestSufficientN(const std::function<double(std::
 }
 
 PowerFigures PowerAtOrSampleSize(const PowerQuestion& question, double limit,
-                                 const std::function<SimulatedPower(std::int32_t)>& power)
+                                 const std::function<SimulatedPower(std::int32_t)>& power, std::int32_t smallest)
 {
     CheckAlpha(question.Alpha);
     PowerFigures f;
@@ -173,7 +175,8 @@ PowerFigures PowerAtOrSampleSize(const PowerQuestion& question, double limit,
         if (p.Simulations > 0) f.McSe = p.McSe;
     };
     if (!question.TargetPower) {
-        if (question.N < kSmallestN) throw std::invalid_argument("the control sample needs at least 3");
+        if (question.N < smallest)
+            throw std::invalid_argument("the test needs a control sample of at least " + std::to_string(smallest));
         fill(question.N);
         return f;
     }
@@ -184,8 +187,8 @@ PowerFigures PowerAtOrSampleSize(const PowerQuestion& question, double limit,
     // A power that rises with n stays below its limit: a target at or above it is out of reach
     // (unless the smallest sample already reaches it, as a power that falls with n can).
     std::optional<std::int32_t> n;
-    if (value(kSmallestN) >= target) n = kSmallestN;
-    else if (target < limit) n = SmallestSufficientN(value, target);
+    if (value(smallest) >= target) n = smallest;
+    else if (target < limit) n = SmallestSufficientN(value, target, smallest);
     if (!n) {
         f.TargetUnreachable = true;
         f.Failure = target >= limit ? "the target power is not below the power's limit as the control sample grows"

@@ -98,16 +98,17 @@ inline constexpr std::int64_t kPosteriorStudiesPerChunk = 64;
 SimulatedPower SimulatePower(const StudyFactory& study, const SimulationOptions& options,
                              std::int64_t fallback = kDefaultSimulations, std::int64_t perChunk = kStudiesPerChunk);
 
-// The smallest n in [3, 2147483647] with power(n) >= target, for a power that rises with n
-// (exponential search, then bisection); none when even the largest n falls short.
-std::optional<std::int32_t> SmallestSufficientN(const std::function<double(std::int32_t)>& power, double target);
+// The smallest n in [smallest, 2147483647] with power(n) >= target, for a power that rises with
+// n (exponential search, then bisection); none when even the largest n falls short.
+std::optional<std::int32_t> SmallestSufficientN(const std::function<double(std::int32_t)>& power, double target,
+                                                std::int32_t smallest = 3);
 
 // A power at N, or with a target the smallest n reaching it, for a power function of n and its
 // limit: fills Power, N, TargetPower, PowerLimit and, when no n can reach the target,
 // TargetUnreachable with the reason in words. `power` returns the power and its standard error
-// (0 when exact).
+// (0 when exact); `smallest` is the test's smallest sample.
 PowerFigures PowerAtOrSampleSize(const PowerQuestion& question, double limit,
-                                 const std::function<SimulatedPower(std::int32_t)>& power);
+                                 const std::function<SimulatedPower(std::int32_t)>& power, std::int32_t smallest = 3);
 
 // The power curve's data: power against n for the case, with the target line and the chosen n.
 struct PowerCurvePoint {

@@ -103,14 +103,14 @@ const char* DifferencePowerTestName(DifferencePowerTest test)
     return "rsdt";
 }
 
-DifferencePosterior::DifferencePosterior(std::int32_t nu, double scaleFactor, double leverage, bool calibrated)
-    : chiNu_(nu), chiNuLess1_(nu - 1.0L), normal_(0, 1), rootF_(std::sqrt(scaleFactor)),
-      inverseRootOnePlusH_(1 / std::sqrt(1 + leverage)), calibrated_(calibrated)
+DifferencePosterior::DifferencePosterior(std::int32_t nu, double scaleFactor, bool calibrated)
+    : chiNu_(nu), chiNuLess1_(nu - 1.0L), normal_(0, 1), rootF_(std::sqrt(scaleFactor)), calibrated_(calibrated)
 {
 }
 
-void DifferencePosterior::Block(double za, double zb, double r, std::int32_t count, Moments& m)
+void DifferencePosterior::Block(double za, double zb, double r, double leverage, std::int32_t count, Moments& m)
 {
+    const double inverseRootOnePlusH = 1 / std::sqrt(1 + leverage);
     // R upper triangular with R R' = f Rc.
     const double r22 = rootF_, r12 = rootF_ * r, r11 = rootF_ * std::sqrt((1 - r) * (1 + r));
     std::array<double, kPosteriorBlock> z{};
@@ -130,7 +130,7 @@ void DifferencePosterior::Block(double za, double zb, double r, std::int32_t cou
         }
         const double sigmaA = std::sqrt(m11 * m11 + m12 * m12), sigmaB = m22;
         const double oneLessRho = m12 > 0 ? m11 * m11 / (sigmaA * (sigmaA + m12)) : (sigmaA - m12) / sigmaA;
-        z[static_cast<std::size_t>(i)] = (za / sigmaA - zb / sigmaB) / std::sqrt(2 * oneLessRho) * inverseRootOnePlusH_;
+        z[static_cast<std::size_t>(i)] = (za / sigmaA - zb / sigmaB) / std::sqrt(2 * oneLessRho) * inverseRootOnePlusH;
     }
     const std::span<double> values(z.data(), static_cast<std::size_t>(count));
     NormalProbabilities(values, values);
@@ -141,15 +141,16 @@ void DifferencePosterior::Block(double za, double zb, double r, std::int32_t cou
     drawsTaken_ += count;
 }
 
-double DifferencePosterior::MeanProbability(double za, double zb, double r, std::int32_t draws)
+double DifferencePosterior::MeanProbability(double za, double zb, double r, double leverage, std::int32_t draws)
 {
     Moments m;
     for (std::int32_t done = 0; done < draws; done += kPosteriorBlock)
-        Block(za, zb, r, std::min(kPosteriorBlock, draws - done), m);
+        Block(za, zb, r, leverage, std::min(kPosteriorBlock, draws - done), m);
     return m.Sum / draws;
 }
 
-bool DifferencePosterior::Rejects(double za, double zb, double r, double alpha, PowerAlternative alternative)
+bool DifferencePosterior::Rejects(double za, double zb, double r, double leverage, double alpha,
+                                  PowerAlternative alternative)
 {
     const std::array<double, 2> thresholds =
         alternative == PowerAlternative::Less      ? std::array<double, 2>{alpha, alpha}
@@ -158,7 +159,7 @@ bool DifferencePosterior::Rejects(double za, double zb, double r, double alpha, 
     Moments m;
     double mean = 0;
     for (std::int32_t k = kPosteriorBlock; k <= estimation::kDrawCount; k += kPosteriorBlock) {
-        Block(za, zb, r, kPosteriorBlock, m);
+        Block(za, zb, r, leverage, kPosteriorBlock, m);
         mean = m.Sum / k;
         const double variance = std::max(0.0, (m.SumOfSquares - k * mean * mean) / (k - 1));
         const double margin = kDecisionMargin * std::sqrt(variance / k);
@@ -203,8 +204,6 @@ PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOp
         if (!std::isfinite(z)) throw std::invalid_argument("the expected difference is not finite");
 
         const auto simulated = [&](std::int32_t n) {
-            if (bayesian && calibrated && n < 4)
-                throw std::invalid_argument("the Bayesian test with the calibrated prior needs at least 4 controls");
             const RejectionRegion region = StudentRejectionRegion(n - 1.0, q.Alpha, q.Alternative);
             const auto factory = [&]() -> std::function<bool()> {
                 auto study = std::make_shared<DifferenceStudy>(n, rho, e);
@@ -222,19 +221,22 @@ PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOp
                     };
                 case DifferencePowerTest::BayesianStandardised: break;
                 }
-                auto posterior = std::make_shared<DifferencePosterior>(calibrated ? n - 2 : n, calibrated ? n - 2.0 : n - 1.0,
-                                                                       1 / static_cast<double>(n), calibrated);
+                auto posterior =
+                    std::make_shared<DifferencePosterior>(calibrated ? n - 2 : n, calibrated ? n - 2.0 : n - 1.0, calibrated);
+                const double leverage = 1 / static_cast<double>(n);
                 const double alpha = q.Alpha;
                 const PowerAlternative alternative = q.Alternative;
                 return [=]() {
                     const DifferenceSample s = study->Next();
-                    return posterior->Rejects(s.Da / s.Sa, s.Db / s.Sb, s.R, alpha, alternative);
+                    return posterior->Rejects(s.Da / s.Sa, s.Db / s.Sb, s.R, leverage, alpha, alternative);
                 };
             };
             return bayesian ? SimulatePower(factory, options, kDefaultPosteriorSimulations, kPosteriorStudiesPerChunk)
                             : SimulatePower(factory, options);
         };
-        PowerFigures f = PowerAtOrSampleSize(q, NormalPowerLimit(z, q.Alpha, q.Alternative), simulated);
+        // The calibrated prior's inverse-Wishart has n - 2 df and needs n - 3 >= 1 for its Bartlett factor.
+        PowerFigures f = PowerAtOrSampleSize(q, NormalPowerLimit(z, q.Alpha, q.Alternative), simulated,
+                                             bayesian && calibrated ? 4 : 3);
         f.ExpectedZ = z;
         f.ExpectedZCaption = in.Test == DifferencePowerTest::Unstandardised
                                  ? "patient's expected difference in units of its SD"

@@ -56,18 +56,18 @@ PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOp
 // leverage and nu, f are the covariate test's.
 class DifferencePosterior {
 public:
-    DifferencePosterior(std::int32_t nu, double scaleFactor, double leverage, bool calibrated);
+    DifferencePosterior(std::int32_t nu, double scaleFactor, bool calibrated);
 
     // Mean of Phi over `draws` posterior draws from the calling thread's stream, for the
     // patient's standard scores za, zb (in units of the sample's SDs, about the sample's means
-    // or the regression's predictions) and the sample's correlation r.
-    double MeanProbability(double za, double zb, double r, std::int32_t draws);
+    // or the regression's predictions), the sample's correlation r and the leverage h.
+    double MeanProbability(double za, double zb, double r, double leverage, std::int32_t draws);
 
     // Whether the test at `alpha` rejects on the `alternative` side: P < alpha (less),
     // P > 1 - alpha (greater), either at alpha / 2 (two-sided). Draws in blocks of 1000 until
     // the running mean lies more than 4.5 standard errors from every threshold or 100000 draws
     // (the test's own number) are taken; then the mean decides.
-    bool Rejects(double za, double zb, double r, double alpha, PowerAlternative alternative);
+    bool Rejects(double za, double zb, double r, double leverage, double alpha, PowerAlternative alternative);
 
     // Posterior draws taken by the calls so far.
     std::int64_t DrawsTaken() const { return drawsTaken_; }
@@ -76,11 +76,11 @@ private:
     struct Moments {
         double Sum = 0, SumOfSquares = 0;
     };
-    void Block(double za, double zb, double r, std::int32_t count, Moments& m);
+    void Block(double za, double zb, double r, double leverage, std::int32_t count, Moments& m);
 
     distrib::tChi_square_distribution chiNu_, chiNuLess1_;
     distrib::tNormal_distribution normal_;
-    double rootF_, inverseRootOnePlusH_;
+    double rootF_;
     bool calibrated_;
     std::int64_t drawsTaken_ = 0;
 };
