@@ -59,17 +59,17 @@ std::vector<Field> PowerFields(const PowerFigures& f)
     const auto whole = [](const std::optional<std::int32_t>& v) {
         return v ? FieldValue(static_cast<std::int64_t>(*v)) : FieldValue();
     };
-    return {
-        {"power", Probability, "power", real(f.Power)},
-        {"mc_se", Probability, "Monte Carlo standard error", real(f.McSe)},
-        {"simulations", Count, "simulated studies", f.Simulations > 0 ? FieldValue(f.Simulations) : FieldValue()},
-        {"n", Count, "control sample size", whole(f.N)},
-        {"target_power", Probability, "target power", real(f.TargetPower)},
-        {"power_limit", Probability, "limit of the power as the control sample grows", real(f.PowerLimit)},
-        {"n_plateau", Count, "sample size from which one more control adds less than 0.5 percentage points",
-         whole(f.NPlateau)},
-        {"expected_z", Figure, f.ExpectedZCaption, real(f.ExpectedZ)},
-    };
+    std::vector<Field> fields;
+    fields.push_back({"power", Probability, "power", real(f.Power)});
+    fields.push_back({"mc_se", Probability, "Monte Carlo standard error", real(f.McSe)});
+    fields.push_back({"simulations", Count, "simulated studies", f.Simulations > 0 ? FieldValue(f.Simulations) : FieldValue()});
+    fields.push_back({"n", Count, "control sample size", whole(f.N)});
+    fields.push_back({"target_power", Probability, "target power", real(f.TargetPower)});
+    fields.push_back({"power_limit", Probability, "limit of the power as the control sample grows", real(f.PowerLimit)});
+    fields.push_back({"n_plateau", Count, "sample size from which one more control adds less than 0.5 percentage points",
+                      whole(f.NPlateau)});
+    fields.push_back({"expected_z", Figure, f.ExpectedZCaption, real(f.ExpectedZ)});
+    return fields;
 }
 
 double NormalPowerLimit(double z, double alpha, PowerAlternative alternative)

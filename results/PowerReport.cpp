@@ -110,7 +110,7 @@ std::vector<std::string> ComposePowerReportLines(const PowerReportContent& conte
     AddFigureLine(lines, FigureSentence(outputs, {"n_plateau"}));
     lines.emplace_back();
     lines.emplace_back(" SUMMARY:");
-    lines.push_back(" " + PlainSummary(content, f));
+    lines.push_back(std::string(" ").append(PlainSummary(content, f)));
     if (!f.Failure.empty() && !f.TargetUnreachable) lines.push_back(" Not computed: " + f.Failure + ".");
     return lines;
 }
