@@ -84,6 +84,19 @@ double NormalPowerLimit(double z, double alpha, PowerAlternative alternative)
     return NormalCdf(c - z) + NormalCdf(z + c);
 }
 
+double PowerLimit(double z, const PowerQuestion& q)
+{
+    if (!q.FixedPatient) return NormalPowerLimit(z, q.Alpha, q.Alternative);
+    CheckAlpha(q.Alpha);
+    const double tail = q.Alternative == PowerAlternative::TwoSided ? q.Alpha / 2 : q.Alpha;
+    const double c = NormalQuantile(tail); // below 0
+    const auto step = [](double excess) { return excess > 0 ? 1.0 : excess == 0 ? 0.5 : 0.0; };
+    double limit = 0;
+    if (q.Alternative != PowerAlternative::Greater) limit += step(c - z);
+    if (q.Alternative != PowerAlternative::Less) limit += step(z + c);
+    return limit;
+}
+
 RejectionRegion StudentRejectionRegion(double df, double alpha, PowerAlternative alternative)
 {
     CheckAlpha(alpha);
@@ -287,15 +300,18 @@ std::int32_t Plateau(const std::function<double(std::int32_t)>& power)
 
 } // namespace
 
-double ClassicalDeficitPowerAt(double z, std::int32_t n, double alpha, PowerAlternative alternative)
+double ClassicalDeficitPowerAt(double z, std::int32_t n, double alpha, PowerAlternative alternative, bool fixedPatient)
 {
     if (n < kSmallestN) throw ClassicalError("the power needs a control sample of at least 3");
     const double df = static_cast<double>(n) - 1;
-    const double delta = z * std::sqrt(static_cast<double>(n) / (static_cast<double>(n) + 1));
+    const double rootN = std::sqrt(static_cast<double>(n)), rootNPlus1 = std::sqrt(static_cast<double>(n) + 1);
+    // T = t, or t sqrt(n + 1) with a fixed patient, is non-central t on df.
+    const double delta = fixedPatient ? z * rootN : z * (rootN / rootNPlus1);
+    const double scale = fixedPatient ? rootNPlus1 : 1;
     const RejectionRegion region = StudentRejectionRegion(df, alpha, alternative);
     double power = 0;
-    if (region.HasLower) power += NoncentralTail(df, delta, region.Lower, false);
-    if (region.HasUpper) power += NoncentralTail(df, delta, region.Upper, true);
+    if (region.HasLower) power += NoncentralTail(df, delta, region.Lower * scale, false);
+    if (region.HasUpper) power += NoncentralTail(df, delta, region.Upper * scale, true);
     if (!std::isfinite(power)) throw ClassicalError("the non-central t probability is not finite");
     return std::clamp(power, 0.0, 1.0);
 }
@@ -305,8 +321,10 @@ PowerFigures ClassicalDeficitPower(const DeficitPowerInputs& in)
     try {
         const double z = StandardScore(in.Score, in.Mean, in.SD);
         const PowerQuestion& q = in.Question;
-        const auto exact = [&](std::int32_t n) { return ClassicalDeficitPowerAt(z, n, q.Alpha, q.Alternative); };
-        PowerFigures f = PowerAtOrSampleSize(q, NormalPowerLimit(z, q.Alpha, q.Alternative),
+        const auto exact = [&](std::int32_t n) {
+            return ClassicalDeficitPowerAt(z, n, q.Alpha, q.Alternative, q.FixedPatient);
+        };
+        PowerFigures f = PowerAtOrSampleSize(q, PowerLimit(z, q),
                                              [&](std::int32_t n) { return SimulatedPower{exact(n), 0, 0}; });
         f.ExpectedZ = z;
         f.NPlateau = Plateau(exact);
@@ -327,7 +345,9 @@ PowerFigures BayesianDeficitPower(const DeficitPowerInputs& in, const Simulation
         const PowerQuestion& q = in.Question;
         const auto simulated = [&](std::int32_t n) {
             const RejectionRegion region = StudentRejectionRegion(n - 1.0, q.Alpha, q.Alternative);
-            const double delta = z * std::sqrt(static_cast<double>(n) / (static_cast<double>(n) + 1));
+            // t = (z + q e) / (sqrt((n + 1) / n) sqrt(c / df)), q = sqrt(1 + 1/n) or, fixed, sqrt(1/n).
+            const double nn = n, rootRatio = std::sqrt((nn + 1) / nn);
+            const double spread = std::sqrt((q.FixedPatient ? 1 : nn + 1) / nn);
             const double df = n - 1.0;
             return SimulatePower(
                 [&]() -> std::function<bool()> {
@@ -337,12 +357,12 @@ PowerFigures BayesianDeficitPower(const DeficitPowerInputs& in, const Simulation
                     return [=]() {
                         const double c = static_cast<double>(chi->RandomValue());
                         const double e = static_cast<double>(normal->RandomValue());
-                        return region.Rejects((delta + e) / std::sqrt(c / df));
+                        return region.Rejects((z + spread * e) / (rootRatio * std::sqrt(c / df)));
                     };
                 },
                 options);
         };
-        PowerFigures f = PowerAtOrSampleSize(q, NormalPowerLimit(z, q.Alpha, q.Alternative), simulated);
+        PowerFigures f = PowerAtOrSampleSize(q, PowerLimit(z, q), simulated);
         f.ExpectedZ = z;
         return f;
     } catch (const std::bad_alloc&) {

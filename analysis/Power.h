@@ -36,6 +36,10 @@ struct PowerQuestion {
     PowerAlternative Alternative = PowerAlternative::Less;
     std::int32_t N = 0;                // the control sample's size; ignored when TargetPower is set
     std::optional<double> TargetPower; // instead of N: find the smallest n that reaches it
+    // The patient's scores held at the expected ones in every study instead of drawn about them
+    // (only the controls vary): as n grows each statistic then tends to the expected standard
+    // score itself, and the power to 1 or 0.
+    bool FixedPatient = false;
 };
 
 // How a simulated power is run.
@@ -76,6 +80,10 @@ std::vector<Field> PowerFields(const PowerFigures& figures);
 // standard score z: Phi(z_alpha - z) for less, Phi(z - z_(1-alpha)) for greater, their sum at
 // alpha / 2 for two-sided.
 double NormalPowerLimit(double z, double alpha, PowerAlternative alternative);
+
+// The limit of the question's power: NormalPowerLimit, or with a fixed patient 1 where z lies
+// beyond the normal critical value on a side the test looks at, 1/2 on it, 0 else.
+double PowerLimit(double z, const PowerQuestion& question);
 
 // One simulated study: true when the test rejects. Each chunk of studies makes its own with
 // the factory, so a study may keep state (its generators); its variates come from the calling
@@ -144,8 +152,10 @@ struct DeficitPowerInputs {
 // a patient z = (expected score - mean) / SD from the controls: t is non-central t on n - 1 df
 // with non-centrality z sqrt(n / (n + 1)), since x - m is normal with variance
 // sigma^2 (1 + 1 / n), independent of s. By Boost's non-central t, the chi-square quadrature
-// where the series fails. ClassicalError when neither gives it.
-double ClassicalDeficitPowerAt(double z, std::int32_t n, double alpha, PowerAlternative alternative);
+// where the series fails. With a fixed patient x - m has variance sigma^2 / n, so t sqrt(n + 1) is
+// non-central t with non-centrality z sqrt(n). ClassicalError when neither gives it.
+double ClassicalDeficitPowerAt(double z, std::int32_t n, double alpha, PowerAlternative alternative,
+                               bool fixedPatient = false);
 
 // Every figure of the classical test's power: at N or the smallest n for the target, the
 // limit, the plateau. Errors become the failure.
@@ -154,7 +164,8 @@ PowerFigures ClassicalDeficitPower(const DeficitPowerInputs& in);
 // The Bayesian test for a deficit by simulated studies. Its one-tailed p, in the limit of its
 // posterior draws, is P(T < t) for T Student t on n - 1 df and the study's classical t (the
 // posterior predictive of the population's standard prior), so each study draws
-// c ~ chi-square(n - 1) and then z ~ N(0, 1), with x - m = sigma (z_e + sqrt(1 + 1 / n) z) and
+// c ~ chi-square(n - 1) and then z ~ N(0, 1), with x - m = sigma (z_e + sqrt(1 + 1 / n) z)
+// (sqrt(1 / n) z with a fixed patient) and
 // s = sigma sqrt(c / (n - 1)) (the mean and the patient enter t only through x - m), and
 // rejects where t passes the critical value of the alternative. Errors become the failure.
 PowerFigures BayesianDeficitPower(const DeficitPowerInputs& in, const SimulationOptions& options = {});

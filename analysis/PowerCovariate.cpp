@@ -127,7 +127,8 @@ Population PopulationOf(const CovariateInputs& in)
 // One study's sample and patient, and its residual figures.
 class CovariateStudy {
 public:
-    CovariateStudy(const Population& pop, std::int32_t n) : pop_(pop), n_(n), normal_(0, 1)
+    CovariateStudy(const Population& pop, std::int32_t n, bool fixedPatient)
+        : pop_(pop), n_(n), fixedPatient_(fixedPatient), normal_(0, 1)
     {
         const std::size_t p = pop.K + pop.M;
         for (std::size_t i = 0; i < p; ++i) chi_.emplace_back(static_cast<long double>(n - 1) - static_cast<long double>(i));
@@ -171,8 +172,9 @@ public:
             for (std::size_t q = 0; q <= i; ++q) mean[i] += pop_.Root[i * p + q] * g[q];
             mean[i] /= rootN;
         }
-        std::vector<double> e(k);
-        for (double& x : e) x = static_cast<double>(normal_.RandomValue());
+        std::vector<double> e(k, 0);
+        if (!fixedPatient_)
+            for (double& x : e) x = static_cast<double>(normal_.RandomValue());
 
         std::vector<double> u(m);
         for (std::size_t j = 0; j < m; ++j) u[j] = pop_.V[j] - mean[k + j];
@@ -192,6 +194,7 @@ public:
 private:
     const Population& pop_;
     std::int32_t n_;
+    bool fixedPatient_;
     std::vector<distrib::tChi_square_distribution> chi_;
     distrib::tNormal_distribution normal_;
 };
@@ -219,7 +222,7 @@ PowerFigures CovariatePower(const CovariatePowerInputs& in, const SimulationOpti
                 const RejectionRegion region = StudentRejectionRegion(df, q.Alpha, q.Alternative);
                 return SimulatePower(
                     [&]() -> std::function<bool()> {
-                        auto study = std::make_shared<CovariateStudy>(pop, n);
+                        auto study = std::make_shared<CovariateStudy>(pop, n, q.FixedPatient);
                         return [=]() {
                             const CovariateStudy::Figures f = study->Next();
                             return region.Rejects(f.Residual[0] / std::sqrt(f.E[0] * (1 + f.Leverage) / df));
@@ -234,7 +237,7 @@ PowerFigures CovariatePower(const CovariatePowerInputs& in, const SimulationOpti
             const PowerAlternative alternative = q.Alternative;
             return SimulatePower(
                 [&]() -> std::function<bool()> {
-                    auto study = std::make_shared<CovariateStudy>(pop, n);
+                    auto study = std::make_shared<CovariateStudy>(pop, n, q.FixedPatient);
                     auto posterior = std::make_shared<DifferencePosterior>(nu, factor, calibrated);
                     return [=]() {
                         const CovariateStudy::Figures f = study->Next();
@@ -246,7 +249,7 @@ PowerFigures CovariatePower(const CovariatePowerInputs& in, const SimulationOpti
                 },
                 options, kDefaultPosteriorSimulations, kPosteriorStudiesPerChunk);
         };
-        PowerFigures f = PowerAtOrSampleSize(q, NormalPowerLimit(pop.ExpectedZ, q.Alpha, q.Alternative), simulated,
+        PowerFigures f = PowerAtOrSampleSize(q, PowerLimit(pop.ExpectedZ, q), simulated,
                                              SmallestCovariateSample(in.Case));
         f.ExpectedZ = pop.ExpectedZ;
         f.ExpectedZCaption = pop.K == 1 ? "patient's expected score in units of the conditional SD (z_ccc)"

@@ -25,7 +25,7 @@ struct CovariatePowerInputs {
 // population SD about its mean, the sample's sums of squares and products by the Bartlett
 // decomposition of the Wishart on n - 1 df of the population's correlation matrix (row by row:
 // the row's normals, then its chi-square on n - 1 - i df), the sample's means (p normals) and
-// the patient's task scores (k normals); then the patient's residual from the sample's
+// the patient's task scores (k normals, none with a fixed patient); then the patient's residual from the sample's
 // regression d = y* - ybar - B'(x* - xbar), the residual sums of squares and products E and the
 // leverage h = 1/n + (x* - xbar)' Wxx^-1 (x* - xbar). One task: the test's P in the limit of its
 // draws is P(T < d / sqrt(E (1 + h) / (n - m - 1))), T Student t on n - m - 1 df (the posterior

@@ -49,10 +49,10 @@ struct DifferenceSample {
 // population's Cholesky factor, B the Bartlett factor on n - 1 df), then the patient.
 class DifferenceStudy {
 public:
-    DifferenceStudy(std::int32_t n, double rho, ExpectedScores e)
+    DifferenceStudy(std::int32_t n, double rho, ExpectedScores e, bool fixedPatient)
         : chiNLess1_(n - 1.0L), chiNLess2_(n - 2.0L), normal_(0, 1), rho_(rho),
           rootOneLessRho2_(std::sqrt((1 - rho) * (1 + rho))), nLess1_(n - 1.0),
-          q_(std::sqrt(1 + 1 / static_cast<double>(n))), e_(e)
+          q_(std::sqrt((fixedPatient ? 0 : 1) + 1 / static_cast<double>(n))), e_(e)
     {
     }
 
@@ -206,7 +206,7 @@ PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOp
         const auto simulated = [&](std::int32_t n) {
             const RejectionRegion region = StudentRejectionRegion(n - 1.0, q.Alpha, q.Alternative);
             const auto factory = [&]() -> std::function<bool()> {
-                auto study = std::make_shared<DifferenceStudy>(n, rho, e);
+                auto study = std::make_shared<DifferenceStudy>(n, rho, e, q.FixedPatient);
                 switch (in.Test) {
                 case DifferencePowerTest::Unstandardised:
                     return [=]() {
@@ -235,7 +235,7 @@ PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOp
                             : SimulatePower(factory, options);
         };
         // The calibrated prior's inverse-Wishart has n - 2 df and needs n - 3 >= 1 for its Bartlett factor.
-        PowerFigures f = PowerAtOrSampleSize(q, NormalPowerLimit(z, q.Alpha, q.Alternative), simulated,
+        PowerFigures f = PowerAtOrSampleSize(q, PowerLimit(z, q), simulated,
                                              bayesian && calibrated ? 4 : 3);
         f.ExpectedZ = z;
         f.ExpectedZCaption = in.Test == DifferencePowerTest::Unstandardised

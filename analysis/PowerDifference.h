@@ -40,7 +40,8 @@ PowerFigures UnstandardisedDifferencePowerExact(const DifferencePowerInputs& in)
 // task's population SD about its mean, the sample's sums of squares and products by the
 // Bartlett decomposition (c1 ~ chi-square(n - 1), c2 ~ chi-square(n - 2), z0 ~ N(0, 1): the
 // Wishart on n - 1 df of the population's correlation) and then e1, e2 ~ N(0, 1) for the
-// patient's deviation from the sample's means, x - m ~ N(x_e - mu, (1 + 1 / n) Sigma), the only
+// patient's deviation from the sample's means, x - m ~ N(x_e - mu, (1 + 1 / n) Sigma) (Sigma / n
+// with a fixed patient), the only
 // way the means and the patient enter the tests; then runs the test. The Bayesian test's P is
 // its limit over posterior draws (DifferencePosterior). Errors become the failure.
 PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOptions& options = {});

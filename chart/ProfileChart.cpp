@@ -256,8 +256,21 @@ std::optional<ChartFormat> ChartFormatOf(const std::string& path)
     return std::nullopt;
 }
 
+namespace {
+
+// The format of a chart file's name; std::invalid_argument for a suffix that is none of the three.
+ChartFormat FileFormatOf(const std::string& path)
+{
+    const std::optional<ChartFormat> format = ChartFormatOf(path);
+    if (!format) throw std::invalid_argument("A chart file's name ends in .svg, .png or .pdf; " + path + " does not.");
+    return *format;
+}
+
+} // namespace
+
 QByteArray RenderChart(const ProfileChart& chart, ChartFormat format)
 {
+    EnsureGuiApplication(); // before ChartSize: the names are measured with fonts
     return RenderPainting(
         ChartSize(chart), chart.Title, chart.CutoffLabel,
         [&chart](QPainter& painter, const QRectF& area) { PaintProfileChart(painter, area, chart); }, format);
@@ -314,6 +327,8 @@ QByteArray RenderPainting(const QSizeF& size, const std::string& title, const st
 
 void WriteChartFile(const ProfileChart& chart, const std::string& path)
 {
+    (void)FileFormatOf(path); // a wrong suffix is refused before Qt starts
+    EnsureGuiApplication(); // before ChartSize: the names are measured with fonts
     WritePaintingFile(
         ChartSize(chart), chart.Title, chart.CutoffLabel,
         [&chart](QPainter& painter, const QRectF& area) { PaintProfileChart(painter, area, chart); }, path);
@@ -322,9 +337,7 @@ void WriteChartFile(const ProfileChart& chart, const std::string& path)
 void WritePaintingFile(const QSizeF& size, const std::string& title, const std::string& description,
                        const ChartPainting& paint, const std::string& path)
 {
-    const std::optional<ChartFormat> format = ChartFormatOf(path);
-    if (!format) throw std::invalid_argument("A chart file's name ends in .svg, .png or .pdf; " + path + " does not.");
-    const QByteArray bytes = RenderPainting(size, title, description, paint, *format);
+    const QByteArray bytes = RenderPainting(size, title, description, paint, FileFormatOf(path));
     WriteFileReplacing(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 

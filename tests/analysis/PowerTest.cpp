@@ -93,6 +93,15 @@ TEST(PowerTest, NoEffectGivesAlphaAndAHugeSampleGivesTheNormalLimit)
         }
     }
     EXPECT_NEAR(NormalPowerLimit(-2, 0.05, Alt::Less), Phi(2 - 1.6448536269514722), 1e-15);
+    // A patient held at the expected score: the statistic tends to that score, the power to 1 or 0.
+    PowerQuestion fixed;
+    fixed.FixedPatient = true;
+    EXPECT_EQ(PowerLimit(-2, fixed), 1);
+    EXPECT_EQ(PowerLimit(-1.6, fixed), 0);
+    fixed.Alternative = Alt::TwoSided;
+    EXPECT_EQ(PowerLimit(2, fixed), 1);
+    EXPECT_EQ(PowerLimit(-1.9, fixed), 0);
+    EXPECT_NEAR(ClassicalDeficitPowerAt(-2, 10000000, 0.05, Alt::TwoSided, true), 1, 1e-9);
     EXPECT_NEAR(NormalPowerLimit(-2, 0.05, Alt::TwoSided), Phi(2 - 1.959963984540054) + Phi(-2 - 1.959963984540054), 1e-15);
 }
 
@@ -243,15 +252,18 @@ TEST(PowerTest, TheCurveHoldsTheChosenNAndTheExactPowers)
 
 TEST(PowerTest, TheBayesianDeficitTestsSimulatedPowerIsTheExactOne)
 {
+    for (const bool fixed : {false, true})
     for (const Alt alternative : {Alt::Less, Alt::Greater, Alt::TwoSided}) {
         for (const int n : {4, 16, 60}) {
             DeficitPowerInputs in = Deficit(n, std::nullopt, alternative);
+            in.Question.FixedPatient = fixed;
             if (alternative == Alt::Greater) in.Score = 125;
             const PowerFigures simulated = BayesianDeficitPower(in, {200000, 0});
             const PowerFigures exact = ClassicalDeficitPower(in);
             ASSERT_TRUE(simulated.Power && simulated.McSe) << simulated.Failure;
             EXPECT_EQ(simulated.Simulations, 200000);
-            EXPECT_TRUE(Agree(*simulated.Power, *simulated.McSe, *exact.Power, 0)) << AlternativeName(alternative) << " n " << n;
+            EXPECT_TRUE(Agree(*simulated.Power, *simulated.McSe, *exact.Power, 0))
+                << AlternativeName(alternative) << " n " << n << (fixed ? " fixed patient" : "");
         }
     }
 }
@@ -308,6 +320,7 @@ TEST(PowerTest, TheUnstandardisedTestsPowerBothWaysAgrees)
 // patient from an independent generator, the published test on their summary statistics.
 double BruteForceRevisedPower(const DifferencePowerInputs& in, int studies, double alpha, Alt alternative)
 {
+    const double spread = in.Question.FixedPatient ? 0 : 1;
     std::mt19937_64 engine(20270102);
     std::normal_distribution<double> normal;
     const double rho = in.R, root = std::sqrt(1 - rho * rho);
@@ -335,8 +348,8 @@ double BruteForceRevisedPower(const DifferencePowerInputs& in, int studies, doub
         d.SDB = std::sqrt(vb);
         d.R = cab / std::sqrt(va * vb);
         d.N = n;
-        d.ScoreA = in.ScoreA + in.SDA * z1;
-        d.ScoreB = in.ScoreB + in.SDB * (rho * z1 + root * z2);
+        d.ScoreA = in.ScoreA + spread * in.SDA * z1;
+        d.ScoreB = in.ScoreB + spread * in.SDB * (rho * z1 + root * z2);
         const RevisedStandardisedDifference t = RevisedStandardisedDifferenceTest(d);
         const bool reject = alternative == Alt::Less      ? t.Psi < 0 && t.OneTailedP < alpha
                             : alternative == Alt::Greater ? t.Psi > 0 && t.OneTailedP < alpha
@@ -353,18 +366,21 @@ TEST(PowerTest, TheRevisedTestsPowerAgreesWithSimulatingEveryControl)
         double alpha;
         Alt alternative;
         double scoreA;
+        bool fixed;
     };
-    for (const Case c : {Case{4, 0.05, Alt::Less, 70}, Case{8, 0.10, Alt::TwoSided, 70}, Case{6, 0.05, Alt::Greater, 124},
-                         Case{12, 0.05, Alt::TwoSided, 85}}) {
+    for (const Case c : {Case{4, 0.05, Alt::Less, 70, false}, Case{8, 0.10, Alt::TwoSided, 70, false},
+                         Case{6, 0.05, Alt::Greater, 124, false}, Case{12, 0.05, Alt::TwoSided, 85, false},
+                         Case{5, 0.05, Alt::Less, 70, true}, Case{10, 0.10, Alt::TwoSided, 80, true}}) {
         DifferencePowerInputs in = Difference(DifferencePowerTest::RevisedStandardised, c.n, c.alternative);
         in.ScoreA = c.scoreA;
         in.Question.Alpha = c.alpha;
+        in.Question.FixedPatient = c.fixed;
         const int studies = 40000;
         const double brute = BruteForceRevisedPower(in, studies, c.alpha, c.alternative);
         const PowerFigures f = DifferencePower(in, {400000, 0});
         ASSERT_TRUE(f.Power) << f.Failure;
         EXPECT_TRUE(Agree(*f.Power, *f.McSe, brute, std::sqrt(brute * (1 - brute) / studies)))
-            << "n " << c.n << " " << AlternativeName(c.alternative);
+            << "n " << c.n << " " << AlternativeName(c.alternative) << (c.fixed ? " fixed patient" : "");
     }
 }
 
