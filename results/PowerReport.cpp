@@ -63,7 +63,8 @@ std::string PlainSummary(const PowerReportContent& c, const PowerFigures& f)
             ")";
     if (f.McSe) text += "; the simulation's standard error is " + FormatFixed(100 * *f.McSe, 2, DecimalSeparator()) + " percentage points";
     text += ".";
-    if (f.PowerLimit)
+    if (f.PowerLimit && *f.PowerLimit >= 1) text += " As the control sample grows the power approaches 100.00%.";
+    else if (f.PowerLimit)
         text += " However many controls there are, the power cannot exceed " + Percent(*f.PowerLimit) + ".";
     if (f.NPlateau)
         text += " From " + std::to_string(*f.NPlateau) + " controls on, each further control adds less than half a "
@@ -96,6 +97,7 @@ std::vector<std::string> ComposePowerReportLines(const PowerReportContent& conte
     AppendReportHead(lines, content.Identity, content.NotesCaption, content.NotesLines, content.Inputs, areaHasLines);
     lines.emplace_back(" OUTPUTS:");
     lines.push_back(" Power of the " + content.Test + " (" + Sides(content) + "; alpha = " + Alpha(content.Alpha) + ")");
+    if (content.FixedPatient) lines.emplace_back(" The patient's scores are held at the expected ones in every study.");
     const std::vector<Field> outputs = PowerFields(f);
     AddFigureLine(lines, FigureSentence(outputs, {"expected_z"}));
     lines.emplace_back();

@@ -29,6 +29,7 @@ struct PowerReportContent {
     PowerEffect Effect = PowerEffect::Deficit;
     double Alpha = 0.05;
     analysis::PowerAlternative Alternative = analysis::PowerAlternative::Less;
+    bool FixedPatient = false; // the patient's scores held at the expected ones in every study
 };
 
 // The report's lines, starting with the rule line when `areaHasLines`. A target no number of

@@ -106,6 +106,20 @@ TEST(PowerReportTest, ATargetOutOfReachIsSaidInPlainWords)
     for (const std::string& line : lines) EXPECT_EQ(line.find("Power = "), std::string::npos) << line;
 }
 
+TEST(PowerReportTest, AFixedPatientIsSaidAndItsPowerApproachesOne)
+{
+    DeficitPowerInputs in{100, 15, 70, {}};
+    in.Question.N = 16;
+    in.Question.FixedPatient = true;
+    PowerReportContent c = Classical();
+    c.FixedPatient = true;
+    const Lines lines = Outputs(c, ClassicalDeficitPower(in));
+    EXPECT_EQ(lines[2], " The patient's scores are held at the expected ones in every study.");
+    EXPECT_EQ(lines[6], " Limit of the power as the control sample grows = 1.0000000");
+    EXPECT_NE(lines.back().find(" As the control sample grows the power approaches 100.00%."), std::string::npos);
+    EXPECT_EQ(lines.back().find("cannot exceed"), std::string::npos);
+}
+
 TEST(PowerReportTest, AFailureClosesTheOutputsAndTheSeparatorIsTheReports)
 {
     DeficitPowerInputs bad{100, 15, 70, {}};
