@@ -5,7 +5,8 @@ with NumPy (and SciPy's Student t quantile), to compare figures and simulated st
 Usage: peer_power_numpy.py [STUDIES] [N]    (defaults 1000000 and 16)
 The case is the benchmark's: task A's expected score 2 SDs below the controls' mean, task B's
 0.2 SDs below, r = 0.6, alpha 0.05, alternative less; the covariate case has one covariate with
-r = 0.5 to the task and the patient 1.5 SDs above its mean. Prints one line a test:
+r = 0.5 to the task and the patient 1.5 SDs above its mean (and the task's expected score 2 SDs
+below its mean). Prints one line a test:
 "<test> power <p> mc_se <se> studies_per_second <rate>".
 
 Each study, as the program draws it (in units of each variable's population SD):
@@ -95,7 +96,7 @@ def covariate(k):
     mean = g @ L.T / np.sqrt(N)
     e = rng.standard_normal(k)
     cond_sd = np.sqrt(1 - r_yx * r_yx)
-    expected = ZA * cond_sd + r_yx * v  # the expected score 2 conditional SDs below its conditional mean
+    expected = ZA  # the expected score 2 SDs below the task's mean
     y = expected + cond_sd * e
     u = v - mean[:, 1]
     wxx, wxy, wyy = W[:, 1, 1], W[:, 1, 0], W[:, 0, 0]
