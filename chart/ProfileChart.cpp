@@ -36,15 +36,6 @@ constexpr double kValueWidth = 44; // room for the z value right of the plot
 constexpr double kMarker = 5;      // half the size of a marker
 constexpr double kLargestAxisZ = 10;
 
-QFont ChartFont(double points, bool bold = false)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 // A painter's device may have any resolution; the chart's coordinates are points.
@@ -120,6 +111,15 @@ QGuiApplication* EnsureGuiApplication()
 }
 
 } // namespace
+
+QFont ChartFont(double points, bool bold)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
 
 ProfileChart BatteryProfileChart(const analysis::BatteryInputs& in, const analysis::BatteryResult& result)
 {
@@ -258,10 +258,30 @@ std::optional<ChartFormat> ChartFormatOf(const std::string& path)
     return std::nullopt;
 }
 
+namespace {
+
+// The format of a chart file's name; std::invalid_argument for a suffix that is none of the three.
+ChartFormat FileFormatOf(const std::string& path)
+{
+    const std::optional<ChartFormat> format = ChartFormatOf(path);
+    if (!format) throw std::invalid_argument("A chart file's name ends in .svg, .png or .pdf; " + path + " does not.");
+    return *format;
+}
+
+} // namespace
+
 QByteArray RenderChart(const ProfileChart& chart, ChartFormat format)
 {
+    EnsureGuiApplication(); // before ChartSize: the names are measured with fonts
+    return RenderPainting(
+        ChartSize(chart), chart.Title, chart.CutoffLabel,
+        [&chart](QPainter& painter, const QRectF& area) { PaintProfileChart(painter, area, chart); }, format);
+}
+
+QByteArray RenderPainting(const QSizeF& size, const std::string& title, const std::string& description,
+                          const ChartPainting& paint, ChartFormat format)
+{
     EnsureGuiApplication();
-    const QSizeF size = ChartSize(chart);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -269,13 +289,13 @@ QByteArray RenderChart(const ProfileChart& chart, ChartFormat format)
     case ChartFormat::Svg: {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
-        svg.setTitle(Text(chart.Title));
-        svg.setDescription(Text(chart.CutoffLabel));
+        svg.setTitle(Text(title));
+        svg.setDescription(Text(description));
         svg.setResolution(72);
         svg.setSize(size.toSize());
         svg.setViewBox(QRectF(QPointF(0, 0), size));
         QPainter painter(&svg);
-        PaintProfileChart(painter, QRectF(QPointF(0, 0), size), chart);
+        paint(painter, QRectF(QPointF(0, 0), size));
         break;
     }
     case ChartFormat::Png: {
@@ -287,20 +307,20 @@ QByteArray RenderChart(const ProfileChart& chart, ChartFormat format)
         image.fill(Qt::white);
         {
             QPainter painter(&image);
-            PaintProfileChart(painter, QRectF(QPointF(0, 0), size * kScale), chart);
+            paint(painter, QRectF(QPointF(0, 0), size * kScale));
         }
         image.save(&buffer, "PNG");
         break;
     }
     case ChartFormat::Pdf: {
         QPdfWriter pdf(&buffer);
-        pdf.setTitle(Text(chart.Title));
+        pdf.setTitle(Text(title));
         pdf.setCreator(QStringLiteral("Tarnwick"));
         pdf.setPageSize(QPageSize(size, QPageSize::Point));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         pdf.setResolution(300);
         QPainter painter(&pdf);
-        PaintProfileChart(painter, QRectF(QPointF(0, 0), size * (300.0 / 72)), chart);
+        paint(painter, QRectF(QPointF(0, 0), size * (300.0 / 72)));
         break;
     }
     }
@@ -309,9 +329,17 @@ QByteArray RenderChart(const ProfileChart& chart, ChartFormat format)
 
 void WriteChartFile(const ProfileChart& chart, const std::string& path)
 {
-    const std::optional<ChartFormat> format = ChartFormatOf(path);
-    if (!format) throw std::invalid_argument("A chart file's name ends in .svg, .png or .pdf; " + path + " does not.");
-    const QByteArray bytes = RenderChart(chart, *format);
+    (void)FileFormatOf(path); // a wrong suffix is refused before Qt starts
+    EnsureGuiApplication(); // before ChartSize: the names are measured with fonts
+    WritePaintingFile(
+        ChartSize(chart), chart.Title, chart.CutoffLabel,
+        [&chart](QPainter& painter, const QRectF& area) { PaintProfileChart(painter, area, chart); }, path);
+}
+
+void WritePaintingFile(const QSizeF& size, const std::string& title, const std::string& description,
+                       const ChartPainting& paint, const std::string& path)
+{
+    const QByteArray bytes = RenderPainting(size, title, description, paint, FileFormatOf(path));
     WriteFileReplacing(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 

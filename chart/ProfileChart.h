@@ -3,11 +3,13 @@
 // their names beside them), the cut-off line, and the abnormally low tests marked by a filled
 // triangle instead of an open circle, so that it reads the same printed in black and white.
 // Painted with QPainter, onto a widget or a printer page, or into SVG, PNG or PDF.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QByteArray>
+#include <QFont>
 #include <QRectF>
 #include <QSizeF>
 
@@ -50,6 +52,24 @@ std::optional<ChartFormat> ChartFormatOf(const std::string& path);
 
 // The chart as the bytes of a file of that format.
 QByteArray RenderChart(const ProfileChart& chart, ChartFormat format);
+
+// Paints a chart of `size` points into an area of a painter (`paint(painter, area)`).
+using ChartPainting = std::function<void(QPainter& painter, const QRectF& area)>;
+
+// Any chart of `size` points as the bytes of a file of that format (SVG at 72 dpi with the title
+// and description, PNG at 200 dpi, PDF at 300 dpi on a page of the chart's size); every chart's
+// files are made here.
+QByteArray RenderPainting(const QSizeF& size, const std::string& title, const std::string& description,
+                          const ChartPainting& paint, ChartFormat format);
+
+// Writes the bytes of a chart to `path` through the project's safe writer, in the format of
+// its suffix: std::invalid_argument for a suffix that is none of the three; FileOutputError
+// when the file cannot be written.
+void WritePaintingFile(const QSizeF& size, const std::string& title, const std::string& description,
+                       const ChartPainting& paint, const std::string& path);
+
+// The charts' font: DejaVu Sans of `points` points.
+QFont ChartFont(double points, bool bold = false);
 
 // Writes the chart to `path` through the project's safe writer, in the format of its suffix.
 // std::invalid_argument for a suffix that is none of the three; FileOutputError when the file

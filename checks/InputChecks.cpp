@@ -132,6 +132,18 @@ std::string CorrelationProblem(const std::string& label, double value, const std
            "  )\rThe correlation between the tasks must be greater than -1 and less than 1.";
 }
 
+std::string ProbabilityProblem(const std::string& label, double value, const std::string& text)
+{
+    if (value > 0 && value < 1) return {};
+    return RangeMessage(label, text, "The value must be greater than 0 and less than 1.");
+}
+
+std::string SimulationsProblem(const std::string& label, double value, const std::string& text)
+{
+    if (value - std::trunc(value) == 0 && value >= 1 && value <= 100000000.0) return {};
+    return RangeMessage(label, text, "The number of simulations must be a whole number from 1 to 100000000.");
+}
+
 std::optional<Prior> PriorFromText(std::string_view text)
 {
     const std::string word = LowerCase(TrimInputBlanks(text));
@@ -178,6 +190,8 @@ InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<c
             else if (input.Rule == InputRule::PositiveSD) problem = PositiveSDProblem(label, value, c.Text);
             else if (input.Rule == InputRule::SampleSize) problem = SampleSizeProblem(label, value, c.Text);
             else if (input.Rule == InputRule::Correlation) problem = CorrelationProblem(label, value, c.Text);
+            else if (input.Rule == InputRule::Probability) problem = ProbabilityProblem(label, value, c.Text);
+            else if (input.Rule == InputRule::Simulations) problem = SimulationsProblem(label, value, c.Text);
         }
         if (!problem.empty()) {
             verdict.Field = static_cast<int>(k) + 1;
@@ -185,7 +199,8 @@ InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<c
             return verdict;
         }
         // A sample size is handed on as the whole number it was checked to be.
-        values.push_back(input.Rule == InputRule::SampleSize ? std::trunc(value) : value);
+        values.push_back(input.Rule == InputRule::SampleSize || input.Rule == InputRule::Simulations ? std::trunc(value)
+                                                                                                   : value);
     }
     verdict.Ok = true;
     verdict.Inputs = std::move(values);

@@ -57,6 +57,13 @@ std::string SampleSizeProblem(const std::string& label, double value, const std:
 // The correlation message unless -1 < value < 1, quoting `text`; empty when it passes.
 std::string CorrelationProblem(const std::string& label, double value, const std::string& text);
 
+// The message unless 0 < value < 1 (an alpha, a target power), quoting `text`; empty when it passes.
+std::string ProbabilityProblem(const std::string& label, double value, const std::string& text);
+
+// The message unless the value is a whole number from 1 to 100000000 (simulated studies),
+// quoting `text`; empty when it passes.
+std::string SimulationsProblem(const std::string& label, double value, const std::string& text);
+
 // The message unless the text is "low" or "high" (any case) or blank; empty when it passes.
 std::string DirectionProblem(const std::string& label, const std::string& text);
 
@@ -97,6 +104,8 @@ enum class InputRule {
     Correlation, // above -1 and below 1
     Direction,   // not a number: "low" or "high" (any case), blank for low; which scores are impaired
     Prior,       // not a number: "calibrated" or "standard" (any case), blank for calibrated
+    Probability, // above 0 and below 1: an alpha, a target power
+    Simulations, // a whole number from 1 to 100000000: simulated studies
 };
 
 // Whether an input of this rule is a choice among words rather than a number typed in a field.

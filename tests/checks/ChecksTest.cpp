@@ -315,4 +315,40 @@ TEST(CheckInputsTest, OneLoopChecksAnyListOfInputsByTheirRules)
     EXPECT_EQ(v.Inputs, (std::vector<double>{0.1, -0.2, 0.3, 20, 1}));
 }
 
+TEST(CheckInputsTest, APowersAlphaTargetAndSimulationsHaveTheirRules)
+{
+    const InputDescription inputs[] = {
+        {"alpha", "alpha", "Alpha:", "", InputRule::Probability},
+        {"target_power", "target-power", "Target power:", "", InputRule::Probability},
+        {"n", "n", "N:", "", InputRule::SampleSize},
+        {"simulations", "simulations", "Simulations:", "", InputRule::Simulations},
+    };
+    const std::string alpha = "The value must be greater than 0 and less than 1.";
+    const std::string sims = "The number of simulations must be a whole number from 1 to 100000000.";
+    const struct {
+        std::vector<std::string> texts;
+        int field;
+        std::string message;
+    } cases[] = {
+        {{"0.05", "0.8", "3", "100000000"}, 0, ""},
+        {{"0.999", "0.001", "20", "1"}, 0, ""},
+        {{"0", "0.8", "20", "1000"}, 1, "INPUT ERROR\r(  Alpha:  0  )\r" + alpha},
+        {{"1.0", "0.8", "20", "1000"}, 1, "INPUT ERROR\r(  Alpha:  1.0  )\r" + alpha},
+        {{"-0.05", "0.8", "20", "1000"}, 1, "INPUT ERROR\r(  Alpha:  -0.05  )\r" + alpha},
+        {{"0.05", "1", "20", "1000"}, 2, "INPUT ERROR\r(  Target power:  1  )\r" + alpha},
+        {{"0.05", "0.8", "2", "1000"}, 3,
+         "INPUT ERROR\r(  N:  2  )\rThe value for sample size must be an integer greater than 2."},
+        {{"0.05", "0.8", "20", "100000001"}, 4, "INPUT ERROR\r(  Simulations:  100000001  )\r" + sims},
+        {{"0.05", "0.8", "20", "0"}, 4, "INPUT ERROR\r(  Simulations:  0  )\r" + sims},
+        {{"0.05", "0.8", "20", "10.5"}, 4, "INPUT ERROR\r(  Simulations:  10.5  )\r" + sims},
+    };
+    for (const auto& c : cases) {
+        const InputVerdict v = CheckInputs(inputs, c.texts);
+        EXPECT_EQ(v.Field, c.field) << c.texts[0] << " " << c.texts[3];
+        EXPECT_EQ(v.Message, c.message);
+    }
+    EXPECT_EQ(CheckInputs(inputs, std::vector<std::string>{"0.05", "0.8", "20.0", "5000.0"}).Inputs,
+              (std::vector<double>{0.05, 0.8, 20, 5000}));
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // The battery's profile chart: the SVG, PNG and PDF files it writes, and the viewer showing it
 // under its report, printing it after the report and saving it beside the report as an SVG.
+#include <cmath>
 #include <filesystem>
 
 #include <QAbstractTextDocumentLayout>
@@ -13,6 +14,7 @@
 #include <QTextBlock>
 #include <QXmlStreamReader>
 
+#include "chart/PowerCurve.h"
 #include "chart/ProfileChart.h"
 #include "common/FileOutput.h"
 #include "platform/RecordingPlatform.h"
@@ -88,6 +90,19 @@ SvgContent ReadSvg(const QByteArray& bytes)
     return svg;
 }
 
+// The exact power curve of a patient 2 SDs below the controls' mean: 23 controls, target 60%.
+chart::PowerCurveChart PowerChart()
+{
+    analysis::DeficitPowerInputs in{100, 15, 70, {}};
+    in.Question.N = 23;
+    analysis::PowerFigures f = analysis::ClassicalDeficitPower(in);
+    f.TargetPower = 0.6;
+    const analysis::PowerCurve curve = analysis::PowerCurveOf(f, analysis::CurveSampleSizes(f), [](std::int32_t n) {
+        return analysis::SimulatedPower{analysis::ClassicalDeficitPowerAt(-2, n, 0.05, analysis::PowerAlternative::Less), 0, 0};
+    });
+    return {"Power of the classical single-case t-test against the number of controls", curve};
+}
+
 } // namespace
 
 class ChartTest : public QObject {
@@ -103,6 +118,7 @@ private slots:
     void boldNameOfALowTestIsWhole();
     void viewerScrollsThroughATallProfile();
     void copyLeavesThePictureOut();
+    void powerCurveShowsTargetChosenNAndLimit();
 };
 
 void ChartTest::viewerScrollsThroughATallProfile()
@@ -195,6 +211,29 @@ void ChartTest::svgHoldsNamesCutoffAndMarkerShapes()
     QCOMPARE(svg.Paths, 3);
     QCOMPARE(svg.Circles, 2);
     QCOMPARE(svg.DashedVerticals.size(), std::size_t{1});
+}
+
+void ChartTest::powerCurveShowsTargetChosenNAndLimit()
+{
+    const chart::PowerCurveChart chart = PowerChart();
+    QCOMPARE(chart.Curve.Points.front().N, 3);
+    QCOMPARE(chart.Curve.Points.back().N, 46);
+    const SvgContent svg = ReadSvg(chart::RenderPowerCurve(chart, chart::ChartFormat::Svg));
+    QVERIFY(svg.WellFormed);
+    for (const char* text : {"Power of the classical single-case t-test against the number of controls", "target 60.0%",
+                             "n = 23", "limit 63.9%", "controls (n)", "power", "chosen n"})
+        QVERIFY2(svg.Texts.contains(QString::fromUtf8(text)), text);
+    // The chosen n is the one vertical dotted line, at n = 23 on an axis from 3 to 46 across 400
+    // points from x = 64.
+    QCOMPARE(svg.DashedVerticals.size(), std::size_t{1});
+    QVERIFY(std::fabs(svg.DashedVerticals[0] - (64 + 20.0 / 43 * 400)) < 0.5);
+    QImage png;
+    QVERIFY(png.loadFromData(chart::RenderPowerCurve(chart, chart::ChartFormat::Png), "PNG"));
+    int dark = 0;
+    for (int y = 0; y < png.height(); y += 3)
+        for (int x = 0; x < png.width(); x += 3) dark += qGray(png.pixel(x, y)) < 80;
+    QVERIFY(dark > 200);
+    QVERIFY(chart::RenderPowerCurve(chart, chart::ChartFormat::Pdf).startsWith("%PDF-"));
 }
 
 void ChartTest::pngAndPdfAreValid()

@@ -1,0 +1,377 @@
+#include "analysis/Power.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <boost/math/distributions/non_central_t.hpp>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
+
+#include "analysis/Classical.h"
+#include "distrib/GammaDistribution.h"
+#include "distrib/NormalDistribution.h"
+#include "distrib/UniformRandom.h"
+#include "estimation/WorkerPool.h"
+
+namespace tarnwick::analysis {
+
+namespace {
+
+constexpr std::int32_t kSmallestN = 3;
+constexpr std::int32_t kLargestN = std::numeric_limits<std::int32_t>::max();
+// One more control adds less than this to the power from the plateau on.
+constexpr double kPlateauStep = 0.005;
+// Chunk c's stream starts this many values after chunk c - 1's: far more than a chunk draws
+// (8192 studies of some 30 uniforms, or 64 studies of at most 100000 posterior draws of some 12
+// uniforms, under 10^8), and the 1562500 chunks of 10^8 posterior studies span 2^52.6 values,
+// within the generator's period of about 2^61.
+constexpr std::uint64_t kChunkSpacing = std::uint64_t{1} << 32;
+
+double NormalQuantile(double p) { return boost::math::quantile(boost::math::normal_distribution<double>(), p); }
+double NormalCdf(double x) { return boost::math::cdf(boost::math::normal_distribution<double>(), x); }
+
+void CheckAlpha(double alpha)
+{
+    if (!(alpha > 0 && alpha < 1)) throw std::invalid_argument("alpha must lie between 0 and 1");
+}
+
+} // namespace
+
+const char* AlternativeName(PowerAlternative alternative)
+{
+    switch (alternative) {
+    case PowerAlternative::Greater: return "greater";
+    case PowerAlternative::TwoSided: return "two-sided";
+    case PowerAlternative::Less: break;
+    }
+    return "less";
+}
+
+std::vector<Field> PowerFields(const PowerFigures& f)
+{
+    using enum OutputKind;
+    const auto real = [](const std::optional<double>& v) { return v ? FieldValue(static_cast<long double>(*v)) : FieldValue(); };
+    const auto whole = [](const std::optional<std::int32_t>& v) {
+        return v ? FieldValue(static_cast<std::int64_t>(*v)) : FieldValue();
+    };
+    std::vector<Field> fields;
+    fields.push_back({"power", Probability, "power", real(f.Power)});
+    fields.push_back({"mc_se", Probability, "Monte Carlo standard error", real(f.McSe)});
+    fields.push_back({"simulations", Count, "simulated studies", f.Simulations > 0 ? FieldValue(f.Simulations) : FieldValue()});
+    fields.push_back({"n", Count, "control sample size", whole(f.N)});
+    fields.push_back({"target_power", Probability, "target power", real(f.TargetPower)});
+    fields.push_back({"power_limit", Probability, "limit of the power as the control sample grows", real(f.PowerLimit)});
+    fields.push_back({"n_plateau", Count, "sample size from which one more control adds less than 0.5 percentage points",
+                      whole(f.NPlateau)});
+    fields.push_back({"expected_z", Figure, f.ExpectedZCaption, real(f.ExpectedZ)});
+    return fields;
+}
+
+double NormalPowerLimit(double z, double alpha, PowerAlternative alternative)
+{
+    CheckAlpha(alpha);
+    switch (alternative) {
+    case PowerAlternative::Less: return NormalCdf(NormalQuantile(alpha) - z);
+    case PowerAlternative::Greater: return NormalCdf(z + NormalQuantile(alpha));
+    case PowerAlternative::TwoSided: break;
+    }
+    const double c = NormalQuantile(alpha / 2); // below 0
+    return NormalCdf(c - z) + NormalCdf(z + c);
+}
+
+double PowerLimit(double z, const PowerQuestion& q)
+{
+    if (!q.FixedPatient) return NormalPowerLimit(z, q.Alpha, q.Alternative);
+    CheckAlpha(q.Alpha);
+    const double tail = q.Alternative == PowerAlternative::TwoSided ? q.Alpha / 2 : q.Alpha;
+    const double c = NormalQuantile(tail); // below 0
+    const auto step = [](double excess) { return excess > 0 ? 1.0 : excess == 0 ? 0.5 : 0.0; };
+    double limit = 0;
+    if (q.Alternative != PowerAlternative::Greater) limit += step(c - z);
+    if (q.Alternative != PowerAlternative::Less) limit += step(z + c);
+    return limit;
+}
+
+RejectionRegion StudentRejectionRegion(double df, double alpha, PowerAlternative alternative)
+{
+    CheckAlpha(alpha);
+    const boost::math::students_t_distribution<double> t(df);
+    RejectionRegion r;
+    const double tail = alternative == PowerAlternative::TwoSided ? alpha / 2 : alpha;
+    // The t distribution is symmetric: the upper critical value is minus the lower.
+    const double lower = boost::math::quantile(t, tail);
+    r.HasLower = alternative != PowerAlternative::Greater;
+    r.HasUpper = alternative != PowerAlternative::Less;
+    r.Lower = lower;
+    r.Upper = -lower;
+    return r;
+}
+
+SimulatedPower SimulatePower(const StudyFactory& study, const SimulationOptions& options, std::int64_t fallback,
+                             std::int64_t perChunk)
+{
+    const std::int64_t total = options.Simulations ? options.Simulations : fallback;
+    if (total < 1 || total > kMaxSimulations)
+        throw std::invalid_argument("the number of simulated studies must lie between 1 and 100000000");
+    const std::size_t chunks = static_cast<std::size_t>((total + perChunk - 1) / perChunk);
+    std::vector<std::int64_t> rejections(chunks, 0);
+    std::vector<std::exception_ptr> errors(chunks);
+    const auto runChunk = [&](std::size_t c) {
+        try {
+            distrib::UniformStream stream;
+            distrib::JumpAhead(stream, kChunkSpacing * c);
+            const distrib::ScopedUniformStream scope(stream);
+            const std::function<bool()> one = study();
+            const std::int64_t begin = static_cast<std::int64_t>(c) * perChunk;
+            const std::int64_t end = std::min(total, begin + perChunk);
+            std::int64_t count = 0;
+            for (std::int64_t i = begin; i < end; ++i) count += one() ? 1 : 0;
+            rejections[c] = count;
+        } catch (...) {
+            errors[c] = std::current_exception();
+        }
+    };
+    unsigned threads = options.Threads ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, chunks));
+    if (threads <= 1) {
+        for (std::size_t c = 0; c < chunks; ++c) runChunk(c);
+    } else {
+        estimation::WorkerPool pool(threads);
+        pool.Run(chunks, std::function<void(std::size_t)>(runChunk));
+    }
+    // The first chunk's error, whichever thread met it first.
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
+    std::int64_t sum = 0;
+    for (const std::int64_t r : rejections) sum += r;
+    SimulatedPower result;
+    result.Simulations = total;
+    result.Power = static_cast<double>(sum) / static_cast<double>(total);
+    result.McSe = std::sqrt(result.Power * (1 - result.Power) / static_cast<double>(total));
+    return result;
+}
+
+std::optional<std::int32_t> SmallestSufficientN(const std::function<double(std::int32_t)>& power, double target,
+                                                std::int32_t smallest)
+{
+    if (power(smallest) >= target) return smallest;
+    // power(low) < target <= power(high) once high is found.
+    std::int64_t low = smallest, high = 2 * static_cast<std::int64_t>(smallest);
+    while (power(static_cast<std::int32_t>(high)) < target) {
+        if (high == kLargestN) return std::nullopt;
+        low = high;
+        high = std::min<std::int64_t>(2 * high, kLargestN);
+    }
+    while (high - low > 1) {
+        const std::int64_t mid = low + (high - low) / 2;
+        (power(static_cast<std::int32_t>(mid)) >= target ? high : low) = mid;
+    }
+    return static_cast<std::int32_t>(high);
+}
+
+PowerFigures PowerAtOrSampleSize(const PowerQuestion& question, double limit,
+                                 const std::function<SimulatedPower(std::int32_t)>& power, std::int32_t smallest)
+{
+    CheckAlpha(question.Alpha);
+    PowerFigures f;
+    f.PowerLimit = limit;
+    const auto fill = [&](std::int32_t n) {
+        const SimulatedPower p = power(n);
+        f.N = n;
+        f.Power = p.Power;
+        f.Simulations = p.Simulations;
+        if (p.Simulations > 0) f.McSe = p.McSe;
+    };
+    if (!question.TargetPower) {
+        if (question.N < smallest)
+            throw std::invalid_argument("the test needs a control sample of at least " + std::to_string(smallest));
+        fill(question.N);
+        return f;
+    }
+    const double target = *question.TargetPower;
+    if (!(target > 0 && target < 1)) throw std::invalid_argument("the target power must lie between 0 and 1");
+    f.TargetPower = target;
+    const auto value = [&](std::int32_t n) { return power(n).Power; };
+    // A power that rises with n stays below its limit: a target at or above it is out of reach
+    // (unless the smallest sample already reaches it, as a power that falls with n can).
+    std::optional<std::int32_t> n;
+    if (value(smallest) >= target) n = smallest;
+    else if (target < limit) n = SmallestSufficientN(value, target, smallest);
+    if (!n) {
+        f.TargetUnreachable = true;
+        f.Failure = target >= limit ? "the target power is not below the power's limit as the control sample grows"
+                                    : "the target power needs more than 2147483647 controls";
+        return f;
+    }
+    fill(*n);
+    return f;
+}
+
+std::vector<std::int32_t> CurveSampleSizes(const PowerFigures& f, int points)
+{
+    std::int64_t last = 20;
+    if (f.N) last = std::max<std::int64_t>(last, 2 * static_cast<std::int64_t>(*f.N));
+    if (f.NPlateau) last = std::max<std::int64_t>(last, 2 * static_cast<std::int64_t>(*f.NPlateau));
+    last = std::min<std::int64_t>(last, kLargestN);
+    std::vector<std::int32_t> sizes;
+    const double step = std::max(1.0, static_cast<double>(last - kSmallestN) / std::max(1, points - 1));
+    for (double x = kSmallestN; x < static_cast<double>(last) + 0.5; x += step) {
+        const auto n = static_cast<std::int32_t>(std::llround(x));
+        if (sizes.empty() || n > sizes.back()) sizes.push_back(n);
+    }
+    // The chosen n is a point of the curve.
+    if (f.N && !std::binary_search(sizes.begin(), sizes.end(), *f.N))
+        sizes.insert(std::lower_bound(sizes.begin(), sizes.end(), *f.N), *f.N);
+    return sizes;
+}
+
+PowerCurve PowerCurveOf(const PowerFigures& f, const std::vector<std::int32_t>& sizes,
+                        const std::function<SimulatedPower(std::int32_t)>& power)
+{
+    PowerCurve curve;
+    curve.TargetPower = f.TargetPower;
+    curve.ChosenN = f.N;
+    curve.Limit = f.PowerLimit;
+    for (const std::int32_t n : sizes) {
+        const SimulatedPower p = power(n);
+        curve.Points.push_back({n, p.Power, p.Simulations > 0 ? p.McSe : 0});
+    }
+    return curve;
+}
+
+// ---- The single-task deficit tests ----
+
+namespace {
+
+// P(T < t) or P(T > t) for T non-central t: Boost's series, the quadrature where it fails.
+double NoncentralTail(double df, double delta, double t, bool upper)
+{
+    try {
+        const boost::math::non_central_t_distribution<double> dist(df, delta);
+        return upper ? boost::math::cdf(boost::math::complement(dist, t)) : boost::math::cdf(dist, t);
+    } catch (const std::exception&) {
+        const double below = NoncentralTCdfByQuadrature(df, delta, t);
+        return upper ? 1 - below : below;
+    }
+}
+
+double StandardScore(double score, double mean, double sd)
+{
+    if (!(sd > 0)) throw std::invalid_argument("the SD must be above 0");
+    const double z = static_cast<double>((static_cast<long double>(score) - mean) / sd);
+    if (!std::isfinite(z)) throw std::invalid_argument("the expected score lies too far from the mean for the SD");
+    return z;
+}
+
+// The plateau of an exact power: the smallest n from which power(n + 1) - power(n) stays below
+// kPlateauStep. The steps rise to one peak (the first few n at most) and then fall towards 0,
+// so it is found after that peak by exponential search and bisection.
+std::int32_t Plateau(const std::function<double(std::int32_t)>& power)
+{
+    const auto step = [&](std::int64_t n) {
+        return power(static_cast<std::int32_t>(n + 1)) - power(static_cast<std::int32_t>(n));
+    };
+    std::int64_t peak = kSmallestN;
+    double peakStep = step(peak);
+    for (int i = 0; i < 1000; ++i) {
+        const double next = step(peak + 1);
+        if (!(next > peakStep)) break;
+        ++peak;
+        peakStep = next;
+    }
+    if (peakStep < kPlateauStep) return kSmallestN;
+    std::int64_t low = peak, high = 2 * peak;
+    while (step(high) >= kPlateauStep) {
+        low = high;
+        high = std::min<std::int64_t>(2 * high, kLargestN - 1);
+        if (low == high) return static_cast<std::int32_t>(high);
+    }
+    while (high - low > 1) {
+        const std::int64_t mid = low + (high - low) / 2;
+        (step(mid) < kPlateauStep ? high : low) = mid;
+    }
+    return static_cast<std::int32_t>(high);
+}
+
+} // namespace
+
+double ClassicalDeficitPowerAt(double z, std::int32_t n, double alpha, PowerAlternative alternative, bool fixedPatient)
+{
+    if (n < kSmallestN) throw ClassicalError("the power needs a control sample of at least 3");
+    const double df = static_cast<double>(n) - 1;
+    const double rootN = std::sqrt(static_cast<double>(n)), rootNPlus1 = std::sqrt(static_cast<double>(n) + 1);
+    // T = t, or t sqrt(n + 1) with a fixed patient, is non-central t on df.
+    const double delta = fixedPatient ? z * rootN : z * (rootN / rootNPlus1);
+    const double scale = fixedPatient ? rootNPlus1 : 1;
+    const RejectionRegion region = StudentRejectionRegion(df, alpha, alternative);
+    double power = 0;
+    if (region.HasLower) power += NoncentralTail(df, delta, region.Lower * scale, false);
+    if (region.HasUpper) power += NoncentralTail(df, delta, region.Upper * scale, true);
+    if (!std::isfinite(power)) throw ClassicalError("the non-central t probability is not finite");
+    return std::clamp(power, 0.0, 1.0);
+}
+
+PowerFigures ClassicalDeficitPower(const DeficitPowerInputs& in)
+{
+    try {
+        const double z = StandardScore(in.Score, in.Mean, in.SD);
+        const PowerQuestion& q = in.Question;
+        const auto exact = [&](std::int32_t n) {
+            return ClassicalDeficitPowerAt(z, n, q.Alpha, q.Alternative, q.FixedPatient);
+        };
+        PowerFigures f = PowerAtOrSampleSize(q, PowerLimit(z, q),
+                                             [&](std::int32_t n) { return SimulatedPower{exact(n), 0, 0}; });
+        f.ExpectedZ = z;
+        f.NPlateau = Plateau(exact);
+        return f;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        PowerFigures f;
+        f.Failure = error.what();
+        return f;
+    }
+}
+
+PowerFigures BayesianDeficitPower(const DeficitPowerInputs& in, const SimulationOptions& options)
+{
+    try {
+        const double z = StandardScore(in.Score, in.Mean, in.SD);
+        const PowerQuestion& q = in.Question;
+        const auto simulated = [&](std::int32_t n) {
+            const RejectionRegion region = StudentRejectionRegion(n - 1.0, q.Alpha, q.Alternative);
+            // t = (z + q e) / (sqrt((n + 1) / n) sqrt(c / df)), q = sqrt(1 + 1/n) or, fixed, sqrt(1/n).
+            const double nn = n, rootRatio = std::sqrt((nn + 1) / nn);
+            const double spread = std::sqrt((q.FixedPatient ? 1 : nn + 1) / nn);
+            const double df = n - 1.0;
+            return SimulatePower(
+                [&]() -> std::function<bool()> {
+                    // Generators per chunk: they keep their constants, not the stream.
+                    auto chi = std::make_shared<distrib::tChi_square_distribution>(df);
+                    auto normal = std::make_shared<distrib::tNormal_distribution>(0, 1);
+                    return [=]() {
+                        const double c = static_cast<double>(chi->RandomValue());
+                        const double e = static_cast<double>(normal->RandomValue());
+                        return region.Rejects((z + spread * e) / (rootRatio * std::sqrt(c / df)));
+                    };
+                },
+                options);
+        };
+        PowerFigures f = PowerAtOrSampleSize(q, PowerLimit(z, q), simulated);
+        f.ExpectedZ = z;
+        return f;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        PowerFigures f;
+        f.Failure = error.what();
+        return f;
+    }
+}
+
+} // namespace tarnwick::analysis
