@@ -229,7 +229,12 @@ public:
     {
         const distrib::ScopedUniformStream scope(stream);
         Variates d{};
-        for (;;) {
+        for (std::int64_t rejected = 0;; ++rejected) {
+            // A draw is kept with probability E[sqrt(1 - rho^2)], which falls like sqrt(1 - r^2)
+            // as the controls' correlation r nears 1: bounded, so that such a case ends in its
+            // error instead of drawing for hours. The draws of every case that finishes are
+            // those of the unbounded rejection step.
+            if (rejected == kMaxRejectedDraws) throw std::domain_error(kTooManyRejectedDraws);
             d.c1 = static_cast<double>(chiNu_.RandomValue());
             d.c2 = static_cast<double>(chiNuLess1_.RandomValue());
             d.z0 = static_cast<double>(normal_.RandomValue());
