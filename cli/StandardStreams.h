@@ -17,7 +17,9 @@ protected:
 };
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the
-// program opens later lands on one of them (and receives its messages or its report).
+// program opens later lands on one of them (and receives its messages or its report). On
+// POSIX systems it is opened for reading only, so that a write through a name of it such as
+// /dev/stdout still fails (EBADF).
 // Returns true when standard output was closed: its writes must still fail.
 bool TakeClosedStandardDescriptors();
 

@@ -14,8 +14,10 @@ bool TakeClosedStandardDescriptors()
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         if (fd == STDOUT_FILENO) outputClosed = true;
-        // The lowest free descriptor is fd itself, since the ones below it are taken.
-        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        // The lowest free descriptor is fd itself, since the ones below it are taken. Opened
+        // for reading only, an output descriptor still fails every write as a closed one does
+        // (EBADF), also when it is reached by a name such as /dev/stdout.
+        const int opened = ::open("/dev/null", O_RDONLY);
         if (opened != fd && opened != -1) {
             ::dup2(opened, fd);
             ::close(opened);

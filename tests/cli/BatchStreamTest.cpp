@@ -506,4 +506,31 @@ TEST_F(BatchOutputTest, OutputToStandardOutputThroughAPipe)
     EXPECT_EQ(out.find("No such file"), std::string::npos) << out;
 }
 
+// A name of an open descriptor is written through it, as "--output -" is: an appending shell
+// redirection keeps the log, and a closed descriptor is a write error, never a file replaced.
+TEST_F(BatchOutputTest, DescriptorNamesWriteThroughTheirDescriptor)
+{
+    const std::string expected = Batch(Slurp(input_)).out;
+    const std::string log = (dir_ / "log").string();
+    const struct {
+        const char* output;
+        const char* redirect;
+    } appended[] = {{"/dev/stdout", ">>"}, {"/dev/fd/1", ">>"}, {"/proc/self/fd/1", ">>"}, {"/dev/fd/3", "3>>"}};
+    for (const auto& c : appended) {
+        SCOPED_TRACE(c.output);
+        std::ofstream(log) << "earlier\n";
+        const Result r = Program("--batch \"" + input_ + "\" --output " + c.output, c.redirect + ("\"" + log + "\""));
+        EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+        EXPECT_EQ(Slurp(log), "earlier\n" + expected);
+    }
+    for (const char* output : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(output);
+        const Result r = Program("--batch \"" + input_ + "\" --output " + output, ">&-");
+        EXPECT_EQ(r.exitCode, kExitWriteError);
+        EXPECT_EQ(r.err, std::string("tarnwick-cli: cannot write ") + output + ": Bad file descriptor\n");
+    }
+    fs::remove(log);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"in.csv"});
+}
+
 } // namespace
