@@ -1,6 +1,7 @@
 #pragma once
 // The program's standard streams: descriptors that were closed at start, and the check that
 // everything meant for standard output reached it.
+#include <cstddef>
 #include <iosfwd>
 #include <streambuf>
 #include <string>
@@ -15,6 +16,21 @@ protected:
     int_type overflow(int_type ch) override;
     std::streamsize xsputn(const char* text, std::streamsize count) override;
 };
+
+// Standard input read straight from its descriptor. A read error (a socket reset by its
+// peer) raises std::ios_base::failure, so that the stream reading it goes bad(), where the C
+// library's stream would take it for the end of the input and a cut row for a whole one.
+class StandardInputBuffer : public std::streambuf {
+protected:
+    int_type underflow() override;
+
+private:
+    char buffer_[1 << 16];
+};
+
+// Reads up to `size` bytes of standard input: their number, 0 at its end, -1 (errno set) on
+// an error. A read interrupted by a signal is repeated.
+long ReadStandardInput(char* buffer, std::size_t size);
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the
 // program opens later lands on one of them (and receives its messages or its report). On

@@ -26,6 +26,14 @@ bool TakeClosedStandardDescriptors()
     return outputClosed;
 }
 
+long ReadStandardInput(char* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, size);
+        if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+    }
+}
+
 void PrepareConsole() {}
 
 std::vector<std::string> Utf8Arguments(int argc, const char* const* argv)

@@ -23,6 +23,17 @@ void RestoreCodePage()
 
 } // namespace
 
+long ReadStandardInput(char* buffer, std::size_t size)
+{
+    // The C runtime's own descriptor, in the mode it has (text, as std::cin reads it); the end
+    // of a pipe is 0, an error -1.
+    const unsigned chunk = size > (1u << 30) ? 1u << 30 : static_cast<unsigned>(size);
+    for (;;) {
+        const int got = ::_read(0, buffer, chunk);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
 bool TakeClosedStandardDescriptors()
 {
     bool outputClosed = false;

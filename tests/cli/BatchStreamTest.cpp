@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -531,6 +533,42 @@ TEST_F(BatchOutputTest, DescriptorNamesWriteThroughTheirDescriptor)
     }
     fs::remove(log);
     EXPECT_EQ(Listing(), std::vector<std::string>{"in.csv"});
+}
+
+// A read error on standard input (a socket reset by its peer) is not the end of the input: the
+// row it cut ("13" of a score 137) is not computed, and the output is left as it was.
+TEST_F(BatchOutputTest, ReadErrorOnStandardInputIsNotItsEnd)
+{
+    std::ofstream(dir_ / "out.csv") << "earlier\n";
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    // Unread bytes at the far end make its close a reset for the program's end.
+    ASSERT_EQ(::write(ends[0], "x", 1), 1);
+    const std::string rows = "id,mean,sd,n,score\nref,100,15,20,70\ncut,100,15,20,13";
+    ASSERT_EQ(::write(ends[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+    const std::string output = (dir_ / "out.csv").string(), errors = (dir_ / "stderr").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(ends[0], STDIN_FILENO);
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        ::execl(TARNWICK_CLI_PATH, "tarnwick-cli", "--batch", "-", "--output", output.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitBadInput);
+    EXPECT_EQ(Slurp(errors), "tarnwick-cli: cannot read standard input\n");
+    EXPECT_EQ(Slurp(output), "earlier\n");
+    fs::remove(errors);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"in.csv", "out.csv"}));
 }
 
 } // namespace
