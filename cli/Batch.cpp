@@ -365,7 +365,7 @@ BatchLayout ReadLayout(const CsvRecord& header, char delimiter, const std::strin
     if (layout.Method->HeaderProblem) {
         std::vector<bool> present;
         for (const std::size_t column : layout.Inputs) present.push_back(column != count);
-        if (const std::string problem = layout.Method->HeaderProblem(present); !problem.empty())
+        if (const std::string problem = layout.Method->HeaderProblem(present, keys); !problem.empty())
             throw BatchFileError(name + ": " + problem);
     }
     // An input column named like a result column gives way to the fresh result.

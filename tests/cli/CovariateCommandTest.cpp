@@ -141,14 +141,24 @@ TEST(CovariateBatteryTest, RowsEqualTheCommandAndHeadersAreChecked)
               "line 5: INPUT ERROR (  Prior of the two-task test:  flat  ) Enter calibrated or standard.");
 
     // The header decides the tasks and covariates; a missing or stray column stops the batch.
-    const std::vector<std::pair<std::string, std::string>> problems{
+    std::vector<std::pair<std::string, std::string>> problems{
         {"n,mean_a,sd_a,score_a,cov1_mean,cov1_sd,cov1_value", "no column \"r_a_cov1\" in the header line"},
         {"n,mean_a,sd_a,score_a,cov1_mean,cov1_value,r_a_cov1", "no column \"cov1_sd\" in the header line"},
         {"n,mean_a,sd_a,score_a,cov2_mean,cov2_sd,cov2_value,r_a_cov2",
          "no column \"cov1_mean\" in the header line (covariates are numbered from 1)"},
         {"n,mean_a,sd_a,score_a,r_a_b", "column \"r_a_b\" names a variable the header line has no columns for"},
         {"n,sd_a,score_a,cov1_mean,cov1_sd,cov1_value,r_a_cov1", "no column \"mean_a\" in the header line"},
+        {"n,mean_a,sd_a,score_a,cov1_mean,cov1_sd,cov1_value,r_a_cov1,R_A_COV7",
+         "column \"r_a_cov7\": the test takes at most 5 covariates"},
     };
+    // Six whole covariates are refused, not computed with five and the sixth copied as text.
+    std::string six = "n,mean_a,sd_a,score_a";
+    for (int v = 1; v <= 6; ++v) {
+        const std::string cov = "cov" + std::to_string(v);
+        six += "," + cov + "_mean," + cov + "_sd," + cov + "_value,r_a_" + cov;
+        for (int w = 1; w < v; ++w) six += ",r_cov" + std::to_string(w) + "_" + cov;
+    }
+    problems.emplace_back(six, "column \"cov6_mean\": the test takes at most 5 covariates");
     for (const auto& [line, message] : problems) {
         const Result bad = Cli({"--batch", "-"}, line + "\n1,2,3,4,5,6,7,8\n");
         EXPECT_EQ(bad.exitCode, kExitBadInput) << line;
