@@ -165,6 +165,13 @@ FileOutput::FileOutput(const std::string& path) : state_(std::make_unique<State>
         mode = 0666 & ~mask;
     }
     const std::string folder = FolderOf(s.Target);
+    // The temporary beside the target has a longer name than the target's: a name that leaves
+    // it no room is refused now, not after the whole output was computed.
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t room = detail::TemporaryName("", static_cast<std::uint64_t>(::getpid()), 100).size();
+    if (nameMax > 0 && BaseName(s.Target).size() + room > static_cast<std::size_t>(nameMax))
+        throw FileOutputError(path, "the name is too long: at most " + std::to_string(nameMax - static_cast<long>(room)) +
+                                        " bytes leave room for the temporary file written beside it");
     RemoveLeftovers(folder, BaseName(s.Target));
     s.Fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (s.Fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
