@@ -78,14 +78,17 @@ TEST(CovariateCommandTest, RejectionsExitTwoWithTheMessage)
          "by row)."},
         {{"--correlations", kRab + ",x," + kRbAge},
          "INPUT ERROR\n(  Correlation between task A and covariate 1:  x  )\n\nEnter numeric data only."},
-        {{"--correlations", kRab + ",1," + kRbAge},
-         "A correlation must lie between -1 and 1 (both excluded): row 3, column 1 (covariate 1, task A) holds 1."},
+        {{"--correlations", kRab + ",1.0," + kRbAge},
+         "A correlation must lie between -1 and 1 (both excluded): row 3, column 1 (covariate 1, task A) holds 1.0."},
         {{"--n", "27.5"},
          "INPUT ERROR\n(  Sample size of the control sample:  27.5  )\nThe value for sample size must be an integer "
          "greater than 2."},
-        {{"--covariate", "65.75,0,65"},
-         "INPUT ERROR\n(  Standard deviation of the control sample on covariate 1:  0  )\nStandard deviations must "
-         "have a positive value."},
+        {{"--covariate", "65.75, -0.50 ,65"},
+         "INPUT ERROR\n(  Standard deviation of the control sample on covariate 1:  -0.50  )\nStandard deviations "
+         "must have a positive value."},
+        {{"--n", "4.0"},
+         "INPUT ERROR\n(  Sample size of the control sample:  4.0  )\nWith 2 tasks and 1 covariate and the calibrated "
+         "prior the control sample must have at least 5 members. The standard prior can be used."},
         {{"--covariate", "65.75,4"},
          "--covariate takes MEAN,SD,VALUE: three numbers separated by commas, not \"65.75,4\"."},
         {{"--names", "a,b"}, "--names lists 2 names for 3 variables (the tasks, then the covariates)."},
