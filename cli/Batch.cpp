@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "analysis/CaseFigures.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
@@ -430,7 +431,7 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
 void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers)
 {
     const methods::MethodResult result = row.Method->Compute(*row.Values, 1, buffers, options.Precision, options.Reuse);
-    if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + OneLine(result.Failure);
+    if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + OneLine(analysis::PlainFailureText(result.Failure));
     row.Results = PrintedTexts(result.Fields);
 }
 

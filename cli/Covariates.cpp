@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis/CaseFigures.h"
 #include "checks/CovariateChecks.h"
 #include "checks/InputChecks.h"
 #include "cli/SingleCase.h"
@@ -173,7 +174,7 @@ int RunCovariates(const CovariateOptions& options, std::ostream& out, std::ostre
     analysis::CovariateBuffers buffers;
     const analysis::CovariateFigures figures = analysis::ComputeCovariateTest(reading.Inputs, 0, buffers, options.Precision);
     if (!figures.Failure.empty()) {
-        err << figures.Failure << '\n';
+        err << analysis::PlainFailureText(figures.Failure) << '\n';
         return kExitEstimationError;
     }
     errno = 0; // from here on set only by a failing write

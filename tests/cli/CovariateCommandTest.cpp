@@ -112,6 +112,17 @@ TEST(CovariateCommandTest, RejectionsExitTwoWithTheMessage)
     EXPECT_EQ(Cli(prior).exitCode, kExitUsage);
 }
 
+// A far-out score exits 3 with the plain sentence, never the library's bound 2147483647.
+TEST(CovariateCommandTest, FarOutScoreExitsThreeWithThePlainSentence)
+{
+    const Result r = Cli({"covariates", "--n", "30", "--task", "0,0.001,100", "--covariate", "50,10,60",
+                          "--correlations", "0.5"});
+    EXPECT_EQ(r.exitCode, kExitEstimationError);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Bayesian test: The patient's score lies too many standard deviations from the control mean for "
+                     "the computation: the result would be 0% or 100%.\n");
+}
+
 TEST(CovariateBatteryTest, RowsEqualTheCommandAndHeadersAreChecked)
 {
     const std::string header = "id,n,mean_a,sd_a,score_a,mean_b,sd_b,score_b,cov1_mean,cov1_sd,cov1_value,r_a_b,"

@@ -181,7 +181,9 @@ TEST_F(SingleCaseTest, EstimationErrorExitsThree)
     o.Json = true;
     const Result r = Run(o);
     EXPECT_EQ(r.exitCode, kExitEstimationError);
-    EXPECT_EQ(r.err, tarnwick::distrib::MessageText(1361) + "\n");
+    // The desktop's plain sentence, not the library's bound of 2147483647, which nobody typed.
+    EXPECT_EQ(r.err, "The patient's score lies too many standard deviations from the control mean for the "
+                     "computation: the result would be 0% or 100%.\n");
     EXPECT_EQ(r.out, "");
 }
 
