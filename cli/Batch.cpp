@@ -147,11 +147,27 @@ private:
     std::string text_;
 };
 
-// Writes the header and the rows as CSV or as a JSON array, a row at a time.
+// Writes the header and the rows as CSV or as a JSON array, a row at a time, each line ended by
+// `lineEnd` (a line end inside a quoted field is the field's own and stays as it is).
 class RowWriter {
 public:
-    RowWriter(const BatchLayout& layout, bool json, Sink& sink) : layout_(layout), json_(json), sink_(sink)
+    RowWriter(const BatchLayout& layout, bool json, Sink& sink, const std::string& lineEnd)
+        : layout_(layout), json_(json), sink_(sink), lineEnd_(lineEnd)
     {
+        const auto lines = [&](std::string_view text) {
+            std::string ended;
+            for (const char c : text) {
+                if (c == '\n') ended += lineEnd_;
+                else ended += c;
+            }
+            return ended;
+        };
+        open_ = lines("[\n");
+        firstRow_ = lines("  {\n");
+        nextRow_ = lines(",\n  {\n");
+        comma_ = lines(",\n");
+        closeRow_ = lines("\n  }");
+        close_ = lines("\n]\n");
         std::string& text = sink_.Text();
         if (json_) {
             // Object keys must be unique: an unnamed column gets its position, a repeated name the
@@ -177,11 +193,12 @@ public:
                 AppendJsonString(keys_.back(), name);
                 keys_.back() += ": ";
             }
-            text += "[\n";
+            text += open_;
         } else {
             for (const std::size_t i : layout.Kept) text += CsvField(layout.Columns[i]) + ',';
             for (const std::string& name : layout.ResultColumns) text += name + ',';
-            text.back() = '\n';
+            text.pop_back();
+            text += lineEnd_;
         }
     }
 
@@ -198,34 +215,35 @@ public:
             return i < c.Fields.size() ? c.Fields[i] : empty;
         };
         if (json_) {
-            text += rows_++ ? ",\n  {\n" : "  {\n";
+            text += rows_++ ? nextRow_ : firstRow_;
             std::size_t k = 0;
             for (const std::size_t i : layout_.Kept) {
                 text += keys_[k++];
                 AppendJsonString(text, field(i));
-                text += ",\n";
+                text += comma_;
             }
             for (std::size_t r = 0; r < results; ++r) {
                 text += keys_[k++];
                 if (result(r)) AppendJsonString(text, *result(r));
                 else text += "null";
-                text += ",\n";
+                text += comma_;
             }
             text += keys_[k];
             if (c.Error.empty()) text += "null";
             else AppendJsonString(text, c.Error);
-            text += "\n  }";
+            text += closeRow_;
         } else {
             for (const std::size_t i : layout_.Kept) text += CsvField(field(i)) + ',';
             for (std::size_t r = 0; r < results; ++r) text += CsvField(result(r).value_or("")) + ',';
-            text += CsvField(c.Error) + '\n';
+            text += CsvField(c.Error);
+            text += lineEnd_;
         }
         sink_.Flush();
     }
 
     void End()
     {
-        if (json_) sink_.Text() += "\n]\n";
+        if (json_) sink_.Text() += close_;
         sink_.Flush(true);
     }
 
@@ -235,6 +253,7 @@ private:
     Sink& sink_;
     std::vector<std::string> keys_; // rendered "    \"key\": " of every column written
     std::size_t rows_ = 0;
+    std::string lineEnd_, open_, firstRow_, nextRow_, comma_, closeRow_, close_;
 };
 
 // The input texts of a row at the given columns ("" where a column is not there), a decimal
@@ -463,8 +482,12 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
         // Opened before the computation, so an output that cannot be written stops it early.
         std::optional<FileOutput> output;
         if (options.Output != "-") output.emplace(options.Output);
+        // A file gets the same bytes on every system; standard output takes Windows line ends
+        // there, written by the writer itself so that one inside a quoted field stays as it is.
+        std::optional<RawStandardOutput> raw;
+        if (!output) raw.emplace(out);
         Sink sink(output ? &*output : nullptr, out);
-        RowWriter writer(layout, options.Json, sink);
+        RowWriter writer(layout, options.Json, sink, raw ? raw->LineEnd() : "\n");
 
         unsigned jobs = options.Jobs ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
         // The workers compute; the calling thread draws the progress bar (or computes, if no worker started).

@@ -28,6 +28,26 @@ private:
     char buffer_[1 << 16];
 };
 
+// For the time it lives, what is written to `out` reaches standard output byte for byte, and
+// LineEnd() is the line end its text takes. On Windows, whose standard output is text that
+// would turn every LF into CR LF (also one inside a quoted CSV field, which became CR CR LF),
+// standard output is switched to binary and the line end is "\r\n", so that a writer ends only
+// its own lines that way; elsewhere, or when `out` is not standard output, nothing changes and
+// the line end is "\n".
+class RawStandardOutput {
+public:
+    explicit RawStandardOutput(std::ostream& out);
+    ~RawStandardOutput();
+    RawStandardOutput(const RawStandardOutput&) = delete;
+    RawStandardOutput& operator=(const RawStandardOutput&) = delete;
+    const char* LineEnd() const { return lineEnd_; }
+
+private:
+    std::ostream& out_;
+    int previousMode_ = -1; // Windows: the mode to restore
+    const char* lineEnd_ = "\n";
+};
+
 // Reads up to `size` bytes of standard input: their number, 0 at its end, -1 (errno set) on
 // an error. A read interrupted by a signal is repeated.
 long ReadStandardInput(char* buffer, std::size_t size);

@@ -1,5 +1,6 @@
 // The standard streams and the command line as POSIX systems (Linux) hand them over.
 #include <cerrno>
+#include <ostream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,6 +34,10 @@ long ReadStandardInput(char* buffer, std::size_t size)
         if (got >= 0 || errno != EINTR) return static_cast<long>(got);
     }
 }
+
+RawStandardOutput::RawStandardOutput(std::ostream& out) : out_(out) {}
+
+RawStandardOutput::~RawStandardOutput() = default;
 
 void PrepareConsole() {}
 

@@ -1,6 +1,8 @@
 // The standard streams and the command line as Windows hands them over.
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include <fcntl.h>
 #include <io.h>
@@ -32,6 +34,25 @@ long ReadStandardInput(char* buffer, std::size_t size)
         const int got = ::_read(0, buffer, chunk);
         if (got >= 0 || errno != EINTR) return got;
     }
+}
+
+RawStandardOutput::RawStandardOutput(std::ostream& out) : out_(out)
+{
+    if (&out != &std::cout) return;
+    out.flush();
+    std::fflush(stdout);
+    const int previous = ::_setmode(::_fileno(stdout), _O_BINARY);
+    if (previous == -1) return;
+    previousMode_ = previous;
+    if (previous & _O_TEXT) lineEnd_ = "\r\n";
+}
+
+RawStandardOutput::~RawStandardOutput()
+{
+    if (previousMode_ == -1) return;
+    out_.flush();
+    std::fflush(stdout);
+    ::_setmode(::_fileno(stdout), previousMode_);
 }
 
 bool TakeClosedStandardDescriptors()
