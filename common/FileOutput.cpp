@@ -168,7 +168,8 @@ FileOutput::FileOutput(const std::string& path) : state_(std::make_unique<State>
     // The temporary beside the target has a longer name than the target's: a name that leaves
     // it no room is refused now, not after the whole output was computed.
     const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t room = detail::TemporaryName("", static_cast<std::uint64_t>(::getpid()), 100).size();
+    // Room for the longest process id, so that the limit is the same in every run.
+    const std::size_t room = detail::TemporaryName("", static_cast<std::uint64_t>(INT_MAX), 100).size();
     if (nameMax > 0 && BaseName(s.Target).size() + room > static_cast<std::size_t>(nameMax))
         throw FileOutputError(path, "the name is too long: at most " + std::to_string(nameMax - static_cast<long>(room)) +
                                         " bytes leave room for the temporary file written beside it");
