@@ -25,14 +25,14 @@ struct BatteryTest {
     double Mean = 0; // normative mean, treated as a population value
     double SD = 0;   // normative SD
     double Score = 0;
-    std::array<std::string, 3> Typed; // mean, SD and score as typed, for messages ("" where not known)
+    std::array<std::string, 3> Typed{}; // mean, SD and score as typed, for messages ("" where not known)
 };
 
 struct BatteryInputs {
     std::vector<BatteryTest> Tests;
     matrix::CorrelationMatrix R;
     double CutoffPercent = kDefaultBatteryCutoff; // c, 0 < c < 50
-    std::string CutoffTyped;                      // as typed, for messages ("" where not known)
+    std::string CutoffTyped{};                    // as typed, for messages ("" where not known)
 };
 
 // The first problem of the inputs, in this order: k outside 2..20, a matrix whose size or

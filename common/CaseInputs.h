@@ -54,8 +54,8 @@ struct CovariateInputs {
     tarnwick::Prior Prior = tarnwick::Prior::Calibrated; // of a two-task test
     // The size and the correlations (as the matrix above) as typed, for messages; "" or
     // empty where not known.
-    std::string NTyped;
-    std::vector<std::string> CorrelationsTyped;
+    std::string NTyped{};
+    std::vector<std::string> CorrelationsTyped{};
 };
 
 // "calibrated" or "standard", as options, columns and reports name the prior.
