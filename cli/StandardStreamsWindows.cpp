@@ -27,8 +27,11 @@ void RestoreCodePage()
 
 long ReadStandardInput(char* buffer, std::size_t size)
 {
-    // The C runtime's own descriptor, in the mode it has (text, as std::cin reads it); the end
-    // of a pipe is 0, an error -1.
+    // The input's bytes as they are, as a named file is read: text mode would drop the CR of a
+    // CR LF inside a quoted field and end the input at a Ctrl+Z. The end of a pipe is 0, an
+    // error -1.
+    static const bool binary = ::_setmode(0, _O_BINARY) != -1;
+    (void)binary;
     const unsigned chunk = size > (1u << 30) ? 1u << 30 : static_cast<unsigned>(size);
     for (;;) {
         const int got = ::_read(0, buffer, chunk);
