@@ -18,7 +18,13 @@ namespace tarnwick::analysis {
 
 namespace {
 
-std::string Shown(double value) { return FormatC("%.17g", value); }
+// A value as a message quotes it: its text as typed (the reader is not correctly rounded, so
+// the double may print otherwise: 49.99999999999999999 reads as 50.000000000000007), or the
+// number when no text is known.
+std::string Shown(double value, const std::string& typed = {})
+{
+    return typed.empty() ? FormatC("%.17g", value) : typed;
+}
 
 // Tallies of "exactly n" turned into percentages of "n or more", n = 1 .. size.
 std::vector<double> AtLeastPct(const std::vector<std::int64_t>& exactly, std::int64_t draws)
@@ -49,13 +55,15 @@ std::string BatteryProblem(const BatteryInputs& in)
         const std::pair<const char*, double> values[] = {{"mean", test.Mean}, {"SD", test.SD}, {"score", test.Score}};
         for (const auto& [what, value] : values)
             if (!std::isfinite(value)) return std::string("The ") + what + " of " + which + " is not a finite number.";
-        if (!(test.SD > 0)) return "The SD of " + which + " must be above 0; it is " + Shown(test.SD) + ".";
+        if (!(test.SD > 0)) return "The SD of " + which + " must be above 0; it is " + Shown(test.SD, test.Typed[1]) + ".";
         if (!std::isfinite((test.Score - test.Mean) / test.SD))
-            return "The score of " + which + " lies too far from its mean for its SD: (" + Shown(test.Score) + " - " +
-                   Shown(test.Mean) + ") / " + Shown(test.SD) + " is not a finite number.";
+            return "The score of " + which + " lies too far from its mean for its SD: (" +
+                   Shown(test.Score, test.Typed[2]) + " - " + Shown(test.Mean, test.Typed[0]) + ") / " +
+                   Shown(test.SD, test.Typed[1]) + " is not a finite number.";
     }
     if (!(in.CutoffPercent > 0 && in.CutoffPercent < 50))
-        return "The cut-off must be a percentile above 0 and below 50; it is " + Shown(in.CutoffPercent) + ".";
+        return "The cut-off must be a percentile above 0 and below 50; it is " + Shown(in.CutoffPercent, in.CutoffTyped) +
+               ".";
     return matrix::MatrixProblem(in.R);
 }
 

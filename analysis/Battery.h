@@ -5,6 +5,7 @@
 // the healthy population, Z ~ MVN(0, R), would show that many or more. Population figures by
 // Monte Carlo from the library's seeded uniform stream and normal generator; the binomial
 // figure beside A is what ignoring the correlations would claim.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -24,12 +25,14 @@ struct BatteryTest {
     double Mean = 0; // normative mean, treated as a population value
     double SD = 0;   // normative SD
     double Score = 0;
+    std::array<std::string, 3> Typed{}; // mean, SD and score as typed, for messages ("" where not known)
 };
 
 struct BatteryInputs {
     std::vector<BatteryTest> Tests;
     matrix::CorrelationMatrix R;
     double CutoffPercent = kDefaultBatteryCutoff; // c, 0 < c < 50
+    std::string CutoffTyped{};                    // as typed, for messages ("" where not known)
 };
 
 // The cut-off as the report and the chart name it: "5th percentile", "2.5th percentile",

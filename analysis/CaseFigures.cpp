@@ -80,6 +80,15 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& typed, unsigned threads, Cas
     return f;
 }
 
+std::string PlainFailureText(std::string failure)
+{
+    const std::string bound = distrib::MessageText(distrib::kArgumentTooLarge);
+    for (std::size_t at = failure.find(bound); at != std::string::npos;
+         at = failure.find(bound, at + std::char_traits<char>::length(kScoreTooFarSentence)))
+        failure.replace(at, bound.size(), kScoreTooFarSentence);
+    return failure;
+}
+
 std::string FailureText(const CaseFigures& figures)
 {
     std::string text;

@@ -45,4 +45,14 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBu
 // The failures of a case joined into one text; "" when every figure is there.
 std::string FailureText(const CaseFigures& figures);
 
+// What a score too many SDs from the mean for the normal probability's range (the library's
+// error 1361) means to the user, as the desktop programs say it.
+inline constexpr const char* kScoreTooFarSentence =
+    "The patient's score lies too many standard deviations from the control mean for the computation: the result "
+    "would be 0% or 100%.";
+
+// A failure text as the command line gives it: each of the library's error 1361 ("value is too
+// large (above 2147483647)", a bound nobody typed) given as kScoreTooFarSentence.
+std::string PlainFailureText(std::string failure);
+
 } // namespace tarnwick::analysis

@@ -229,7 +229,12 @@ public:
     {
         const distrib::ScopedUniformStream scope(stream);
         Variates d{};
-        for (;;) {
+        for (std::int64_t rejected = 0;; ++rejected) {
+            // A draw is kept with probability E[sqrt(1 - rho^2)], which falls like sqrt(1 - r^2)
+            // as the controls' correlation r nears 1: bounded, so that such a case ends in its
+            // error instead of drawing for hours. The draws of every case that finishes are
+            // those of the unbounded rejection step.
+            if (rejected == kMaxRejectedDraws) throw std::domain_error(kTooManyRejectedDraws);
             d.c1 = static_cast<double>(chiNu_.RandomValue());
             d.c2 = static_cast<double>(chiNuLess1_.RandomValue());
             d.z0 = static_cast<double>(normal_.RandomValue());
@@ -399,15 +404,13 @@ ConditionalFigures ComputeConditionalFigures(const CovariateInputs& in)
     return c;
 }
 
-long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
-                           const estimation::DriverOptions& options, bool sort)
+namespace {
+
+// The test's draws into `column` from the calling thread's stream; the mean of its probabilities.
+long double RunCovariateDraws(const CovariateInputs& in, const estimation::ValueColumn& column, std::size_t count,
+                              const estimation::DriverOptions& options)
 {
-    const std::size_t count = z.size();
-    if (count == 0 || p.size() != count)
-        throw std::invalid_argument("the draw buffers hold " + std::to_string(count) + " and " +
-                                    std::to_string(p.size()) + " values; they must hold the same number, at least 1");
     const Standardised s = Standardise(in);
-    const estimation::ValueColumn column{z, sort, p, sort};
     const std::span<const estimation::ValueColumn> columns(&column, 1);
     estimation::DriverOptions driverOptions = options;
     if (s.k == 1) {
@@ -419,6 +422,48 @@ long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::
     const DissociationSource source(s, in.Prior, StandardisedScore(in, s, 0), StandardisedScore(in, s, 1));
     driverOptions.Step = estimation::ProbabilityStep::AfterAllDraws; // as the two-task test
     return estimation::RunDraws(source, columns, count, driverOptions)[0];
+}
+
+// The test's draws, z and p in draw order, when some draw's z lies beyond the normal Cdf's
+// range (|z| above about 65536), so that the driver raised the Cdf's error 1361. That happens
+// when the patient's covariate values lie far off the controls' line (the covariates nearly
+// collinear): the posterior of the conditional mean then spreads over hundreds of thousands of
+// SDs and the draws' z fall far out on both sides. Such a draw's probability is 0 or 1, which
+// is the double nearest Phi(z), and P their mean in draw order, as the driver sums it. The
+// draws are those of the run that raised (the same fixed seeds); when every probability is 0,
+// or every one 1, the result would be 0% or 100% and the Cdf's error is raised again.
+long double DrawsWithScoresBeyondTheCdf(const CovariateInputs& in, std::span<double> z, std::span<double> p,
+                                        const estimation::DriverOptions& options)
+{
+    distrib::UniformStream stream;
+    const distrib::ScopedUniformStream scope(stream);
+    const estimation::ValueColumn column{z, false, {}, false};
+    RunCovariateDraws(in, column, z.size(), options);
+    std::size_t first = z.size();
+    for (std::size_t k = 0; k < z.size();) {
+        k += estimation::NormalProbabilities(z.subspan(k), p.subspan(k), options.Precision);
+        if (k == z.size()) break;
+        first = std::min(first, k);
+        p[k] = z[k] < 0 ? 0.0 : 1.0;
+        ++k;
+    }
+    long double sum = 0;
+    for (const double value : p) sum += value;
+    if (first == z.size() || sum == 0 || sum == static_cast<long double>(p.size()))
+        estimation::driver::RaiseProbabilityError(z[std::min(first, z.size() - 1)]);
+    return sum / static_cast<long double>(p.size());
+}
+
+} // namespace
+
+long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
+                           const estimation::DriverOptions& options, bool sort)
+{
+    const std::size_t count = z.size();
+    if (count == 0 || p.size() != count)
+        throw std::invalid_argument("the draw buffers hold " + std::to_string(count) + " and " +
+                                    std::to_string(p.size()) + " values; they must hold the same number, at least 1");
+    return RunCovariateDraws(in, {z, sort, p, sort}, count, options);
 }
 
 BayesianDifference CalibratedStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
@@ -466,7 +511,12 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
         options.Reuse = reuse;
         CovariateBayes b;
         // Only six order statistics are read: selected, cheaper than sorting both arrays.
-        b.P = CovariateDraws(in, buffers.Z, buffers.P, options, false);
+        try {
+            b.P = CovariateDraws(in, buffers.Z, buffers.P, options, false);
+        } catch (const distrib::EArgumentError& error) {
+            if (error.MessageNo() != distrib::kArgumentTooLarge) throw;
+            b.P = DrawsWithScoresBeyondTheCdf(in, buffers.Z, buffers.P, options);
+        }
         const long double oneTailed = OneTailed(b.P);
         b.OneTailedP = static_cast<double>(oneTailed);
         b.TwoTailedP = static_cast<double>(2 * oneTailed);

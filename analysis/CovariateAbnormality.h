@@ -41,6 +41,19 @@ struct ConditionalFigures {
 };
 ConditionalFigures ComputeConditionalFigures(const CovariateInputs& in);
 
+// The calibrated prior's rejection step gives up after this many rejected draws in a row,
+// raising kTooManyRejectedDraws. A draw is kept with probability about sqrt(1 - r^2) as the
+// controls' correlation r nears 1 (measured: 1 in 220 at r = 0.99999), so the work grows
+// without bound there. With this cap a run of rejections ends the case all but surely once
+// fewer than about 1 draw in 90 is kept (r above about 0.99994), practically never at a
+// correlation met in the clinic, and no case, failing or finishing, takes more than about
+// 10^7 draws (seconds on one core). The draws of every case that finishes are those of the
+// unbounded rejection step.
+inline constexpr std::int64_t kMaxRejectedDraws = 1000;
+inline constexpr const char* kTooManyRejectedDraws =
+    "the calibrated prior rejected 1000 posterior draws in a row: the correlation between the tasks is too close "
+    "to 1 for it; the standard prior can be used";
+
 // The Bayesian figures of either test from kDrawCount posterior draws (kept draws, for the
 // calibrated prior's rejection step).
 struct CovariateBayes {

@@ -10,17 +10,19 @@ namespace tarnwick {
 
 namespace {
 
-// A value as the messages quote it: the shortest text that reads back as it.
-std::string Shown(double value)
+// A value as the messages quote it: its text as typed when known (the reader is not correctly
+// rounded, so the double may print otherwise), else the shortest text that reads back as it.
+std::string Shown(double value, const std::string& typed = {})
 {
+    if (!typed.empty()) return typed;
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     return matrix::RoundTripText(value);
 }
 
-std::string Rejected(const std::string& caption, double value, const char* sentence)
+std::string Rejected(const std::string& caption, double value, const std::string& typed, const char* sentence)
 {
-    return "INPUT ERROR\r(  " + caption + "  " + Shown(value) + "  )\r" + sentence;
+    return "INPUT ERROR\r(  " + caption + "  " + Shown(value, typed) + "  )\r" + sentence;
 }
 
 constexpr const char* kNotFinite = "Enter a finite number.";
@@ -61,15 +63,16 @@ std::string CovariateInputProblem(const CovariateInputs& in)
         return i < k ? in.Tasks[i] : in.Covariates[i - k];
     };
 
-    if (!std::isfinite(in.N)) return Rejected(kSampleSizeCaption, in.N, kNotFinite);
+    if (!std::isfinite(in.N)) return Rejected(kSampleSizeCaption, in.N, in.NTyped, kNotFinite);
     for (std::size_t i = 0; i < size; ++i) {
         const CovariateVariable& v = variable(i);
         const Caption c = captions(i);
-        if (!std::isfinite(v.Mean)) return Rejected(c.mean, v.Mean, kNotFinite);
-        if (!std::isfinite(v.SD)) return Rejected(c.sd, v.SD, kNotFinite);
-        if (!std::isfinite(v.Value)) return Rejected(c.value, v.Value, kNotFinite);
+        if (!std::isfinite(v.Mean)) return Rejected(c.mean, v.Mean, v.Typed[0], kNotFinite);
+        if (!std::isfinite(v.SD)) return Rejected(c.sd, v.SD, v.Typed[1], kNotFinite);
+        if (!std::isfinite(v.Value)) return Rejected(c.value, v.Value, v.Typed[2], kNotFinite);
     }
-    if (const std::string problem = SampleSizeProblem(kSampleSizeCaption, in.N, Shown(in.N)); !problem.empty())
+    if (const std::string problem = SampleSizeProblem(kSampleSizeCaption, in.N, Shown(in.N, in.NTyped));
+        !problem.empty())
         return problem;
     const std::int32_t least = MinimumCovariateSampleSize(static_cast<int>(k), static_cast<int>(m), in.Prior);
     if (in.N < least) {
@@ -77,17 +80,20 @@ std::string CovariateInputProblem(const CovariateInputs& in)
         if (k == 2) why += std::string(" and the ") + PriorName(in.Prior) + " prior";
         why += " the control sample must have at least " + std::to_string(least) + " members.";
         if (k == 2 && in.Prior == Prior::Calibrated && in.N == least - 1) why += " The standard prior can be used.";
-        return "INPUT ERROR\r(  " + std::string(kSampleSizeCaption) + "  " + Shown(in.N) + "  )\r" + why;
+        return "INPUT ERROR\r(  " + std::string(kSampleSizeCaption) + "  " + Shown(in.N, in.NTyped) + "  )\r" + why;
     }
     for (std::size_t i = 0; i < size; ++i)
-        if (const std::string problem = PositiveSDProblem(captions(i).sd, variable(i).SD, Shown(variable(i).SD));
+        if (const std::string problem = PositiveSDProblem(captions(i).sd, variable(i).SD, Shown(variable(i).SD, variable(i).Typed[1]));
             !problem.empty())
             return problem;
 
+    const auto typed = [&](std::size_t cell) -> std::string {
+        return cell < in.CorrelationsTyped.size() ? in.CorrelationsTyped[cell] : std::string();
+    };
     if (size < 2) {
         if (!(in.Correlations[0] == 1.0))
             return "The diagonal of a correlation matrix must be 1: row 1, column 1 (" + name(0) + ") holds " +
-                   Shown(in.Correlations[0]) + ".";
+                   Shown(in.Correlations[0], typed(0)) + ".";
         return {};
     }
     matrix::CorrelationMatrix matrix(static_cast<int>(size));
@@ -95,7 +101,10 @@ std::string CovariateInputProblem(const CovariateInputs& in)
     for (std::size_t i = 0; i < size; ++i) names.push_back(name(i));
     for (std::size_t i = 0; i < size; ++i)
         for (std::size_t j = 0; j < size; ++j)
-            matrix.Set(static_cast<int>(i), static_cast<int>(j), in.Correlations[i * size + j]);
+            if (const std::string text = typed(i * size + j); !text.empty())
+                matrix.Set(static_cast<int>(i), static_cast<int>(j), in.Correlations[i * size + j], text);
+            else
+                matrix.Set(static_cast<int>(i), static_cast<int>(j), in.Correlations[i * size + j]);
     matrix.SetNames(std::move(names));
     return matrix::MatrixProblem(matrix);
 }

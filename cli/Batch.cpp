@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "analysis/CaseFigures.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
@@ -141,11 +142,27 @@ private:
     std::string text_;
 };
 
-// Writes the header and the rows as CSV or as a JSON array, a row at a time.
+// Writes the header and the rows as CSV or as a JSON array, a row at a time, each line ended by
+// `lineEnd` (a line end inside a quoted field is the field's own and stays as it is).
 class RowWriter {
 public:
-    RowWriter(const BatchLayout& layout, bool json, Sink& sink) : layout_(layout), json_(json), sink_(sink)
+    RowWriter(const BatchLayout& layout, bool json, Sink& sink, const std::string& lineEnd)
+        : layout_(layout), json_(json), sink_(sink), lineEnd_(lineEnd)
     {
+        const auto lines = [&](std::string_view text) {
+            std::string ended;
+            for (const char c : text) {
+                if (c == '\n') ended += lineEnd_;
+                else ended += c;
+            }
+            return ended;
+        };
+        open_ = lines("[\n");
+        firstRow_ = lines("  {\n");
+        nextRow_ = lines(",\n  {\n");
+        comma_ = lines(",\n");
+        closeRow_ = lines("\n  }");
+        close_ = lines("\n]\n");
         std::string& text = sink_.Text();
         if (json_) {
             // Object keys must be unique: an unnamed column gets its position, a repeated name the
@@ -171,11 +188,12 @@ public:
                 AppendJsonString(keys_.back(), name);
                 keys_.back() += ": ";
             }
-            text += "[\n";
+            text += open_;
         } else {
             for (const std::size_t i : layout.Kept) text += CsvField(layout.Columns[i]) + ',';
             for (const std::string& name : layout.ResultColumns) text += name + ',';
-            text.back() = '\n';
+            text.pop_back();
+            text += lineEnd_;
         }
     }
 
@@ -192,34 +210,35 @@ public:
             return i < c.Fields.size() ? c.Fields[i] : empty;
         };
         if (json_) {
-            text += rows_++ ? ",\n  {\n" : "  {\n";
+            text += rows_++ ? nextRow_ : firstRow_;
             std::size_t k = 0;
             for (const std::size_t i : layout_.Kept) {
                 text += keys_[k++];
                 AppendJsonString(text, field(i));
-                text += ",\n";
+                text += comma_;
             }
             for (std::size_t r = 0; r < results; ++r) {
                 text += keys_[k++];
                 if (result(r)) AppendJsonString(text, *result(r));
                 else text += "null";
-                text += ",\n";
+                text += comma_;
             }
             text += keys_[k];
             if (c.Error.empty()) text += "null";
             else AppendJsonString(text, c.Error);
-            text += "\n  }";
+            text += closeRow_;
         } else {
             for (const std::size_t i : layout_.Kept) text += CsvField(field(i)) + ',';
             for (std::size_t r = 0; r < results; ++r) text += CsvField(result(r).value_or("")) + ',';
-            text += CsvField(c.Error) + '\n';
+            text += CsvField(c.Error);
+            text += lineEnd_;
         }
         sink_.Flush();
     }
 
     void End()
     {
-        if (json_) sink_.Text() += "\n]\n";
+        if (json_) sink_.Text() += close_;
         sink_.Flush(true);
     }
 
@@ -229,6 +248,7 @@ private:
     Sink& sink_;
     std::vector<std::string> keys_; // rendered "    \"key\": " of every column written
     std::size_t rows_ = 0;
+    std::string lineEnd_, open_, firstRow_, nextRow_, comma_, closeRow_, close_;
 };
 
 // The input texts of a row at the given columns ("" where a column is not there), a decimal
@@ -360,7 +380,7 @@ BatchLayout ReadLayout(const CsvRecord& header, char delimiter, const std::strin
     if (layout.Method->HeaderProblem) {
         std::vector<bool> present;
         for (const std::size_t column : layout.Inputs) present.push_back(column != count);
-        if (const std::string problem = layout.Method->HeaderProblem(present); !problem.empty())
+        if (const std::string problem = layout.Method->HeaderProblem(present, keys); !problem.empty())
             throw BatchFileError(name + ": " + problem);
     }
     // An input column named like a result column gives way to the fresh result.
@@ -425,7 +445,7 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
 void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers)
 {
     const methods::MethodResult result = row.Method->Compute(*row.Values, 1, buffers, options.Precision, options.Reuse);
-    if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + OneLine(result.Failure);
+    if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + OneLine(analysis::PlainFailureText(result.Failure));
     row.Results = PrintedTexts(result.Fields);
 }
 
@@ -457,8 +477,12 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
         // Opened before the computation, so an output that cannot be written stops it early.
         std::optional<FileOutput> output;
         if (options.Output != "-") output.emplace(options.Output);
+        // A file gets the same bytes on every system; standard output takes Windows line ends
+        // there, written by the writer itself so that one inside a quoted field stays as it is.
+        std::optional<RawStandardOutput> raw;
+        if (!output) raw.emplace(out);
         Sink sink(output ? &*output : nullptr, out);
-        RowWriter writer(layout, options.Json, sink);
+        RowWriter writer(layout, options.Json, sink, raw ? raw->LineEnd() : "\n");
 
         unsigned jobs = options.Jobs ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
         // The workers compute; the calling thread draws the progress bar (or computes, if no worker started).

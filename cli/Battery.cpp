@@ -101,6 +101,7 @@ int RunBattery(const BatteryOptions& options, std::ostream& out, std::ostream& e
         if (cutoff.Error || TrimInputBlanks(options.Cutoff).find_first_of("0123456789") == std::string::npos)
             return refuse("--cutoff: \"" + TrimInputBlanks(options.Cutoff) + "\" is not a number.");
         in.CutoffPercent = cutoff.Value;
+        in.CutoffTyped = TrimInputBlanks(options.Cutoff);
     }
 
     std::string text, message;

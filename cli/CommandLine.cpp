@@ -1,8 +1,12 @@
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <istream>
 #include <map>
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -88,8 +92,21 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
             << "Run tarnwick-cli --help for more.\n";
         return kExitUsage;
     };
+    // "--name=" is an empty value, as "--name=TEXT" is TEXT; the parser would take the next
+    // argument for it ("--notes= --json" would lose --json), so it is handed over as "--name" "".
+    std::vector<std::string> split;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("--") && argument.size() > 3 && argument.find('=') == argument.size() - 1) {
+            split.emplace_back(argument.substr(0, argument.size() - 1));
+            split.emplace_back();
+        } else {
+            split.emplace_back(argument);
+        }
+    }
+    std::reverse(split.begin(), split.end()); // CLI11 takes the arguments last first
     try {
-        app.parse(argc, argv);
+        app.parse(split);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return kExitOk;

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis/CaseFigures.h"
 #include "checks/CovariateChecks.h"
 #include "checks/InputChecks.h"
 #include "cli/FieldsJson.h"
@@ -34,6 +35,7 @@ std::string ReadVariable(const std::string& text, const char* option, const std:
     if (parts.size() != 3)
         return std::string("--") + option + " takes " + (task ? "MEAN,SD,SCORE" : "MEAN,SD,VALUE") +
                ": three numbers separated by commas, not \"" + text + "\".";
+    for (std::size_t i = 0; i < 3; ++i) v.Typed[i] = TrimInputBlanks(parts[i]);
     if (std::string m = Convert(parts[0], "Mean of the control sample on " + name + ":", v.Mean); !m.empty()) return m;
     if (std::string m = Convert(parts[1], "Standard deviation of the control sample on " + name + ":", v.SD); !m.empty())
         return m;
@@ -66,6 +68,7 @@ std::string ReadUpperTriangle(const std::vector<std::string>& texts, CovariateIn
                " (the upper triangle of the " + std::to_string(size) + " x " + std::to_string(size) +
                " matrix, row by row).";
     in.Correlations.assign(size * size, 0);
+    in.CorrelationsTyped.assign(size * size, "");
     std::size_t next = 0;
     for (std::size_t i = 0; i < size; ++i) {
         in.Correlations[i * size + i] = 1;
@@ -73,6 +76,7 @@ std::string ReadUpperTriangle(const std::vector<std::string>& texts, CovariateIn
             double r = 0;
             const std::string caption = "Correlation between " + CovariateVariableName(in, i) + " and " +
                                         CovariateVariableName(in, j) + ":";
+            in.CorrelationsTyped[i * size + j] = in.CorrelationsTyped[j * size + i] = TrimInputBlanks(texts[next]);
             if (std::string problem = Convert(texts[next++], caption, r); !problem.empty()) return problem;
             in.Correlations[i * size + j] = in.Correlations[j * size + i] = r;
         }
@@ -130,6 +134,7 @@ CovariateReading ReadCovariateOptions(const CovariateOptions& options)
             (i < in.Tasks.size() ? in.Tasks[i] : in.Covariates[i - in.Tasks.size()]).Name = std::move(name);
         }
     }
+    in.NTyped = TrimInputBlanks(options.N);
     if (std::string m = Convert(options.N, "Sample size of the control sample:", in.N); !m.empty()) return fail(m);
     for (std::size_t i = 0; i < size; ++i) {
         const bool task = i < in.Tasks.size();
@@ -165,7 +170,7 @@ int RunCovariates(const CovariateOptions& options, std::ostream& out, std::ostre
     analysis::CovariateBuffers buffers;
     const analysis::CovariateFigures figures = analysis::ComputeCovariateTest(reading.Inputs, 0, buffers, options.Precision);
     if (!figures.Failure.empty()) {
-        err << figures.Failure << '\n';
+        err << analysis::PlainFailureText(figures.Failure) << '\n';
         return kExitEstimationError;
     }
     errno = 0; // from here on set only by a failing write

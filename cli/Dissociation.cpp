@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis/CaseFigures.h"
 #include "cli/ResultColumns.h"
 #include "cli/SingleCase.h"
 #include "cli/FieldsJson.h"
@@ -67,7 +68,7 @@ int RunDissociation(const DissociationOptions& options, std::ostream& out, std::
     const analysis::DissociationFigures figures =
         analysis::ComputeDissociation(verdict.Inputs, 0, buffers, options.Precision);
     if (!figures.BayesFailure.empty()) {
-        err << figures.BayesFailure << '\n';
+        err << analysis::PlainFailureText(figures.BayesFailure) << '\n';
         return kExitEstimationError;
     }
     errno = 0; // from here on set only by a failing write

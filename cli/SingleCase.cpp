@@ -121,7 +121,7 @@ int RunSingleCase(const SingleCaseOptions& options, std::ostream& out, std::ostr
     CaseBuffers buffers;
     const CaseFigures figures = ComputeCaseFigures(verdict.Inputs, 0, buffers, options.Precision);
     if (!figures.BayesFailure.empty()) {
-        err << figures.BayesFailure << '\n';
+        err << analysis::PlainFailureText(figures.BayesFailure) << '\n';
         return kExitEstimationError;
     }
     int exitCode = kExitOk;

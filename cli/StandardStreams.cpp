@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ios>
 #include <ostream>
+#include <string>
 
 #include "cli/SingleCase.h"
 
@@ -21,6 +23,16 @@ std::streamsize ClosedStreamBuffer::xsputn(const char*, std::streamsize)
 {
     errno = EBADF;
     return 0;
+}
+
+StandardInputBuffer::int_type StandardInputBuffer::underflow()
+{
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    const long got = ReadStandardInput(buffer_, sizeof buffer_);
+    if (got < 0) throw std::ios_base::failure(std::string("cannot read standard input: ") + std::strerror(errno));
+    if (got == 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + got);
+    return traits_type::to_int_type(*gptr());
 }
 
 void ReportWriteFailure(std::ostream& err, int errorNo)

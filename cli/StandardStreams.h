@@ -1,6 +1,7 @@
 #pragma once
 // The program's standard streams: descriptors that were closed at start, and the check that
 // everything meant for standard output reached it.
+#include <cstddef>
 #include <iosfwd>
 #include <streambuf>
 #include <string>
@@ -16,8 +17,45 @@ protected:
     std::streamsize xsputn(const char* text, std::streamsize count) override;
 };
 
+// Standard input read straight from its descriptor. A read error (a socket reset by its
+// peer) raises std::ios_base::failure, so that the stream reading it goes bad(), where the C
+// library's stream would take it for the end of the input and a cut row for a whole one.
+class StandardInputBuffer : public std::streambuf {
+protected:
+    int_type underflow() override;
+
+private:
+    char buffer_[1 << 16];
+};
+
+// For the time it lives, what is written to `out` reaches standard output byte for byte, and
+// LineEnd() is the line end its text takes. On Windows, whose standard output is text that
+// would turn every LF into CR LF (also one inside a quoted CSV field, which became CR CR LF),
+// standard output is switched to binary and the line end is "\r\n", so that a writer ends only
+// its own lines that way; elsewhere, or when `out` is not standard output, nothing changes and
+// the line end is "\n".
+class RawStandardOutput {
+public:
+    explicit RawStandardOutput(std::ostream& out);
+    ~RawStandardOutput();
+    RawStandardOutput(const RawStandardOutput&) = delete;
+    RawStandardOutput& operator=(const RawStandardOutput&) = delete;
+    const char* LineEnd() const { return lineEnd_; }
+
+private:
+    std::ostream& out_;
+    int previousMode_ = -1; // Windows: the mode to restore
+    const char* lineEnd_ = "\n";
+};
+
+// Reads up to `size` bytes of standard input: their number, 0 at its end, -1 (errno set) on
+// an error. A read interrupted by a signal is repeated.
+long ReadStandardInput(char* buffer, std::size_t size);
+
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the
-// program opens later lands on one of them (and receives its messages or its report).
+// program opens later lands on one of them (and receives its messages or its report). On
+// POSIX systems it is opened for reading only, so that a write through a name of it such as
+// /dev/stdout still fails (EBADF).
 // Returns true when standard output was closed: its writes must still fail.
 bool TakeClosedStandardDescriptors();
 

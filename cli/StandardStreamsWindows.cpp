@@ -1,6 +1,8 @@
 // The standard streams and the command line as Windows hands them over.
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include <fcntl.h>
 #include <io.h>
@@ -22,6 +24,39 @@ void RestoreCodePage()
 }
 
 } // namespace
+
+long ReadStandardInput(char* buffer, std::size_t size)
+{
+    // The input's bytes as they are, as a named file is read: text mode would drop the CR of a
+    // CR LF inside a quoted field and end the input at a Ctrl+Z. The end of a pipe is 0, an
+    // error -1.
+    static const bool binary = ::_setmode(0, _O_BINARY) != -1;
+    (void)binary;
+    const unsigned chunk = size > (1u << 30) ? 1u << 30 : static_cast<unsigned>(size);
+    for (;;) {
+        const int got = ::_read(0, buffer, chunk);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+RawStandardOutput::RawStandardOutput(std::ostream& out) : out_(out)
+{
+    if (&out != &std::cout) return;
+    out.flush();
+    std::fflush(stdout);
+    const int previous = ::_setmode(::_fileno(stdout), _O_BINARY);
+    if (previous == -1) return;
+    previousMode_ = previous;
+    if (previous & _O_TEXT) lineEnd_ = "\r\n";
+}
+
+RawStandardOutput::~RawStandardOutput()
+{
+    if (previousMode_ == -1) return;
+    out_.flush();
+    std::fflush(stdout);
+    ::_setmode(::_fileno(stdout), previousMode_);
+}
 
 bool TakeClosedStandardDescriptors()
 {

@@ -15,6 +15,8 @@ int main(int argc, char** argv)
     cli::ClosedStreamBuffer closedOutput;
     const bool outputClosed = cli::TakeClosedStandardDescriptors();
     if (outputClosed) std::cout.rdbuf(&closedOutput);
+    cli::StandardInputBuffer input;
+    std::streambuf* const cinBuffer = std::cin.rdbuf(&input);
     cli::PrepareConsole();
     SetDecimalSeparator(DecimalSeparatorFromEnvironment());
     const std::vector<std::string> arguments = cli::Utf8Arguments(argc, argv);
@@ -31,6 +33,7 @@ int main(int argc, char** argv)
         exitCode = cli::kExitOutOfMemory;
     }
     const int finalCode = cli::FinishStandardOutput(exitCode, std::cout, std::cerr, outputClosed);
-    if (outputClosed) std::cout.rdbuf(nullptr); // the stand-in goes out of scope before the stream
+    if (outputClosed) std::cout.rdbuf(nullptr); // the stand-ins go out of scope before the streams
+    std::cin.rdbuf(cinBuffer);
     return finalCode;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The checked inputs of one case of each method, as the checks hand them to the statistics.
 // They sit below both: the statistics never include the input-checking layer.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct DissociationInputs {
 struct CovariateVariable {
     std::string Name; // as the report names it; "" for the default ("task A", "covariate 1", ...)
     double Mean = 0, SD = 0, Value = 0;
+    std::array<std::string, 3> Typed{}; // mean, SD and value as typed, for messages ("" where not known)
 };
 
 // The inputs of a test allowing for covariates, as typed: 1 or 2 tasks, 0 to 5 covariates, the
@@ -50,6 +52,10 @@ struct CovariateInputs {
     // The full correlation matrix, row-major, of the tasks then the covariates (in their order).
     std::vector<double> Correlations;
     tarnwick::Prior Prior = tarnwick::Prior::Calibrated; // of a two-task test
+    // The size and the correlations (as the matrix above) as typed, for messages; "" or
+    // empty where not known.
+    std::string NTyped{};
+    std::vector<std::string> CorrelationsTyped{};
 };
 
 // "calibrated" or "standard", as options, columns and reports name the prior.

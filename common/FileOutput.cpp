@@ -35,12 +35,33 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The descriptor a path names by the system's own links (/dev/stdout, /dev/stderr, /dev/stdin,
+// /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N, /proc/<this process>/fd/N), else -1.
+int DescriptorNamed(const std::string& path)
+{
+    if (path == "/dev/stdin") return STDIN_FILENO;
+    if (path == "/dev/stdout") return STDOUT_FILENO;
+    if (path == "/dev/stderr") return STDERR_FILENO;
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                      std::string("/proc/thread-self/fd/"), own}) {
+        if (!path.starts_with(prefix)) continue;
+        const std::string digits = path.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::stoi(digits);
+    }
+    return -1;
+}
+
 // The path a link chain ends at (the path itself when it is no link); a dangling link
-// resolves to the missing file it names.
+// resolves to the missing file it names. The chain stops at the name of a descriptor: what
+// that link names is the open file, to be written through the descriptor.
 std::string FollowLinks(const std::string& path)
 {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
+        if (DescriptorNamed(current) >= 0) return current;
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
         std::vector<char> buffer(PATH_MAX + 1);
@@ -64,22 +85,6 @@ bool WriteAll(int fd, std::string_view text, int& error)
         text.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
-}
-
-// The descriptor a path names by the system's own links (/dev/stdout, /dev/stderr, /dev/fd/N,
-// /proc/self/fd/N), else -1.
-int DescriptorNamed(const std::string& path)
-{
-    if (path == "/dev/stdout") return STDOUT_FILENO;
-    if (path == "/dev/stderr") return STDERR_FILENO;
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        if (!path.starts_with(prefix)) continue;
-        const std::string digits = path.substr(std::strlen(prefix));
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-            return -1;
-        return std::stoi(digits);
-    }
-    return -1;
 }
 
 bool ProcessAlive(std::uint64_t pid)
@@ -127,19 +132,16 @@ FileOutput::FileOutput(const std::string& path) : state_(std::make_unique<State>
     State& s = *state_;
     s.Path = path;
     if (path.empty()) s.Fail(ENOENT);
-    // A pipe or socket behind /dev/stdout or /dev/fd/N has no name to follow: that descriptor
-    // is written to in place.
-    if (const int named = DescriptorNamed(path); named >= 0) {
-        struct stat info {};
-        if (::fstat(named, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
-            s.Target = path;
-            s.Direct = true;
-            s.Fd = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
-            if (s.Fd < 0) s.Fail(errno);
-            return;
-        }
-    }
     s.Target = FollowLinks(path);
+    // A descriptor's name (/dev/stdout, /dev/fd/N ...) is written through that descriptor, as
+    // standard output is: renaming a file over the one behind it would drop what it holds (a
+    // log opened for appending), and a closed descriptor is a write error, not a new file.
+    if (const int named = DescriptorNamed(s.Target); named >= 0) {
+        s.Direct = true;
+        s.Fd = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
+        if (s.Fd < 0) s.Fail(errno);
+        return;
+    }
 
     struct stat existing {};
     const bool exists = ::stat(s.Target.c_str(), &existing) == 0;
@@ -163,6 +165,14 @@ FileOutput::FileOutput(const std::string& path) : state_(std::make_unique<State>
         mode = 0666 & ~mask;
     }
     const std::string folder = FolderOf(s.Target);
+    // The temporary beside the target has a longer name than the target's: a name that leaves
+    // it no room is refused now, not after the whole output was computed.
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    // Room for the longest process id, so that the limit is the same in every run.
+    const std::size_t room = detail::TemporaryName("", static_cast<std::uint64_t>(INT_MAX), 100).size();
+    if (nameMax > 0 && BaseName(s.Target).size() + room > static_cast<std::size_t>(nameMax))
+        throw FileOutputError(path, "the name is too long: at most " + std::to_string(nameMax - static_cast<long>(room)) +
+                                        " bytes leave room for the temporary file written beside it");
     RemoveLeftovers(folder, BaseName(s.Target));
     s.Fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (s.Fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {

@@ -2,9 +2,11 @@
 // Writing a file the user named, replacing only what the user meant to replace.
 //
 // - A symbolic link is followed: its target is written and the link stays.
-// - A character device, FIFO or socket is written to directly and never replaced; so is the
-//   pipe or socket behind /dev/stdout, /dev/stderr or /dev/fd/N. On Windows the devices are
-//   NUL, CON and the like, and named pipes (\\.\pipe\...).
+// - A character device, FIFO or socket is written to directly and never replaced. On Windows
+//   the devices are NUL, CON and the like, and named pipes (\\.\pipe\...).
+// - A name of an open descriptor (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, or a
+//   link to one) is written through that descriptor, as standard output is, whatever is behind
+//   it: a file opened for appending keeps what it holds. A closed descriptor is an error (EBADF).
 // - An existing regular file that the user may not write, or whose write bits are all off,
 //   is refused as it stands (even for root: a read-only file is kept read-only).
 // - Otherwise the text goes to an unnamed temporary file in the target's folder (O_TMPFILE;

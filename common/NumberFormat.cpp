@@ -38,7 +38,15 @@ std::string FormatC(const char* format, ...)
 
 std::string FormatFixed(long double value, int decimals, char separator, int width)
 {
-    return WithSeparator(FormatC("%*.*Lf", width, decimals, value), separator);
+    std::string text = FormatC("%*.*Lf", width, decimals, value);
+    // A negative value that rounds to zero prints as zero: "-0.0000" would tell of a sign that
+    // the printed digits cannot carry.
+    if (const auto minus = text.find('-');
+        minus != std::string::npos && text.find_first_of("123456789") == std::string::npos) {
+        text.erase(minus, 1);
+        if (static_cast<int>(text.size()) < width) text.insert(0, 1, ' ');
+    }
+    return WithSeparator(text, separator);
 }
 
 std::string FormatGeneral(long double value, int digits, char separator)

@@ -12,7 +12,8 @@ void SetDecimalSeparator(char separator);
 // Separator of the locale named by LC_ALL, LC_NUMERIC or LANG (first one set); '.' if none.
 char DecimalSeparatorFromEnvironment();
 
-// printf "%<width>.<decimals>f" with the given separator.
+// printf "%<width>.<decimals>f" with the given separator; a value that rounds to zero has no
+// sign ("0.0000", never "-0.0000").
 std::string FormatFixed(long double value, int decimals, char separator, int width = 1);
 inline std::string FormatFixed(long double value, int decimals, int width = 1)
 {

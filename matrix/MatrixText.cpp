@@ -72,6 +72,24 @@ char ChooseDelimiter(const std::vector<std::string_view>& lines)
     return ',';
 }
 
+// True when commas are decimal commas in a table separated by blanks ("1 0,45" typed from a
+// manual): no point anywhere, every comma between two digits, and a blank between two cells
+// of some line. "1,0" alone stays two comma-separated cells.
+bool BlanksWithDecimalCommas(const std::vector<std::string_view>& lines)
+{
+    bool blankBetween = false;
+    for (const std::string_view line : lines) {
+        if (line.find_first_of(".\"") != std::string_view::npos) return false;
+        const std::string_view body = Trim(line);
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            const auto digit = [&](std::size_t k) { return k < body.size() && body[k] >= '0' && body[k] <= '9'; };
+            if (body[i] == ',' && (i == 0 || !digit(i - 1) || !digit(i + 1))) return false;
+            if (body[i] == ' ' || body[i] == '\t') blankBetween = true;
+        }
+    }
+    return blankBetween;
+}
+
 std::vector<std::string> SplitBlanks(std::string_view line)
 {
     std::vector<std::string> fields;
@@ -167,7 +185,8 @@ MatrixReadResult ReadMatrixText(std::string_view text, const MatrixReadOptions& 
         if (lines[n].find('\0') != std::string_view::npos)
             return Failure("This is not a text file: line " + std::to_string(n + 1) + " holds a NUL byte.");
 
-    const char delimiter = ChooseDelimiter(lines);
+    char delimiter = ChooseDelimiter(lines);
+    if (delimiter == ',' && BlanksWithDecimalCommas(lines)) delimiter = ' ';
     const bool decimalComma = delimiter != ',';
     // One column more than the largest matrix for the names; a cell more is an error anyway.
     constexpr std::size_t kMaxCells = kMaxMatrixSize + 1;

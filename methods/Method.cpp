@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "analysis/CovariateAbnormality.h"
 #include "checks/CovariateChecks.h"
@@ -145,10 +147,51 @@ const CovariateColumns& Covariates()
     return columns;
 }
 
-// The variables a header holds: task A always, task B and covariates 1.. when their columns are
-// there; every correlation between two of them, none other.
-std::string CovariateHeaderProblem(const std::vector<bool>& present)
+// The number N of a variable named "covN" (N > 0, digits only), else 0.
+std::size_t CovariateNumber(std::string_view name)
 {
+    if (!name.starts_with("cov") || name.size() == 3 || name.size() > 12) return 0;
+    std::size_t number = 0;
+    for (const char c : name.substr(3)) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return number;
+}
+
+// The covariate beyond the test's five that a column of the covariates' own pattern names
+// ("cov6_mean", "r_a_cov6", ...), else 0.
+std::size_t CovariateBeyondTheLast(const std::string& key)
+{
+    const auto variable = [](std::string_view name) -> std::optional<std::size_t> {
+        if (name == "a" || name == "b") return 0;
+        if (const std::size_t number = CovariateNumber(name); number > 0) return number;
+        return std::nullopt;
+    };
+    const std::string_view k = key;
+    std::optional<std::size_t> found;
+    if (k.starts_with("r_")) {
+        const std::string_view pair = k.substr(2);
+        for (std::size_t cut = pair.find('_'); cut != std::string_view::npos; cut = pair.find('_', cut + 1)) {
+            const auto first = variable(pair.substr(0, cut)), second = variable(pair.substr(cut + 1));
+            if (first && second) found = std::max(*first, *second);
+        }
+    } else {
+        for (const std::string_view part : {"_mean", "_sd", "_value"})
+            if (k.ends_with(part) && CovariateNumber(k.substr(0, k.size() - part.size())) > 0)
+                found = CovariateNumber(k.substr(0, k.size() - part.size()));
+    }
+    return found && *found > static_cast<std::size_t>(kMaxCovariates) ? *found : 0;
+}
+
+// The variables a header holds: task A always, task B and covariates 1.. when their columns are
+// there; every correlation between two of them, none other; no column of a covariate beyond
+// the fifth (that would be computed without it).
+std::string CovariateHeaderProblem(const std::vector<bool>& present, const std::vector<std::string>& columnKeys)
+{
+    for (const std::string& key : columnKeys)
+        if (CovariateBeyondTheLast(key) > 0)
+            return "column \"" + key + "\": the test takes at most " + std::to_string(kMaxCovariates) + " covariates";
     const CovariateColumns& c = Covariates();
     const auto quoted = [&](std::size_t input) { return "\"" + std::string(c.inputs[input].Key) + "\""; };
     std::vector<bool> used(CovariateColumns::kVariables, false);

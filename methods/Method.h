@@ -39,9 +39,10 @@ struct MethodDescription {
     // required columns are a subset of another method's).
     bool NeedsMark = false;
     // For a method whose inputs depend on the columns there: the problem of a header, given which
-    // inputs have a column ("" when fine). An optional numeric input without a column is then
-    // left out: not checked, its value NaN. Null: every input that is there is checked.
-    std::string (*HeaderProblem)(const std::vector<bool>& present) = nullptr;
+    // inputs have a column and the header's column names (lower case, blanks around removed;
+    // "" when fine). An optional numeric input without a column is then left out: not checked,
+    // its value NaN. Null: every input that is there is checked.
+    std::string (*HeaderProblem)(const std::vector<bool>& present, const std::vector<std::string>& columnKeys) = nullptr;
 };
 
 // One patient's score against a control sample: the Bayesian estimate, the effect size and

@@ -107,7 +107,13 @@ cmp -s "$work/out.csv" "$work/out-linux.csv" ||
 win "$exe" --batch - --json <"$work/battery.csv" 2>/dev/null | crlf_to_lf >"$work/battery.json" || true
 lin --batch - --json <"$work/battery.csv" 2>/dev/null >"$work/battery-linux.json" || true
 cmp -s "$work/battery.json" "$work/battery-linux.json" || fail "battery: --json through a pipe differs from the Linux build's"
-echo "== battery: output file, exit code and piped JSON as on Linux"
+# A quoted field holding CR LF keeps it on standard output; only the records end in CR LF.
+printf 'id,mean,sd,n,score\n"two\r\nlines",100,15,20,70\n' >"$work/quoted.csv"
+win "$exe" --batch - <"$work/quoted.csv" 2>/dev/null >"$work/quoted.txt" || true
+lin --batch - <"$work/quoted.csv" 2>/dev/null | sed 's/\r*$/\r/' >"$work/quoted-linux.txt" || true
+cmp -s "$work/quoted.txt" "$work/quoted-linux.txt" ||
+  fail "battery: CR LF inside a quoted field was changed on standard output: $(od -c "$work/quoted.txt" | head -n 5)"
+echo "== battery: output file, exit code and piped JSON as on Linux; a quoted CR LF kept"
 
 # --- A read-only output file: refused, left as it was ------------------------------------------
 printf 'keep me\n' >"$work/locked.csv"

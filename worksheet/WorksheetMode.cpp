@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "analysis/CaseFigures.h"
 #include "analysis/CommonScale.h"
 #include "distrib/ArgumentError.h"
 #include "estimation/BayesianAbnormality.h"
@@ -35,8 +36,7 @@ std::string EstimationFailureMessage(const std::string& error, bool scoreTooFar)
 {
     if (error.empty()) return {};
     if (scoreTooFar)
-        return "The patient's score lies too many standard deviations from the control mean for the "
-               "computation: the result would be 0% or 100%. No report was written.\r\r(Message " +
+        return std::string(analysis::kScoreTooFarSentence) + " No report was written.\r\r(Message " +
                std::to_string(distrib::kArgumentTooLarge) + ": " + error + ")";
     return "The computation could not be carried out; no report was written.\r\r(" + error + ")";
 }

@@ -618,4 +618,34 @@ TEST(CovariateFields, KeysOfEachTest)
     EXPECT_EQ(f.Bayes->PctMoreExtremeUpper, 100 - f.Bayes->PctBelowLower);
 }
 
+// Two nearly collinear covariates (r = 1 - 1e-12, a condition number of about 2e12) and a
+// patient off their line: the conditional mean's posterior spreads over hundreds of thousands
+// of SDs, many draws' z lie beyond the normal Cdf's range and have probability 0 or 1, and the
+// test is computed (P near 1/2), the same on any number of threads. A patient whose every draw
+// lies beyond on one side still gets the Cdf's error: the result would be 100%.
+TEST(CovariateTestsTest, DrawsBeyondTheCdfRangeCountAsZeroOrOne)
+{
+    const CovariateInputs offTheLine{30,
+                                     {{"", 100, 15, 90}},
+                                     {{"", 50, 10, 60}, {"", 50, 10, 40}},
+                                     {1, 0.5, 0.5, 0.5, 1, 0.999999999999, 0.5, 0.999999999999, 1},
+                                     Prior::Calibrated};
+    CovariateBuffers buffers;
+    const CovariateFigures f = ComputeCovariateTest(offTheLine, 1, buffers);
+    ASSERT_TRUE(f.Bayes) << f.Failure;
+    EXPECT_PRINTED(f.Bayes->OneTailedP, "0.4998402");
+    EXPECT_PRINTED(f.Bayes->ZLower, "-513236.9062");
+    EXPECT_PRINTED(f.Bayes->ZUpper, "512119.1005");
+    EXPECT_PRINTED(f.Conditional->MeanA, "100.0000");
+    EXPECT_PRINTED(f.Conditional->SDA, "12.9904");
+    const CovariateFigures threaded = ComputeCovariateTest(offTheLine, 3, buffers);
+    ASSERT_TRUE(threaded.Bayes) << threaded.Failure;
+    EXPECT_EQ(threaded.Bayes->P, f.Bayes->P);
+
+    const CovariateInputs farOut{30, {{"", 0, 0.001, 100}}, {{"", 50, 10, 60}}, {1, 0.5, 0.5, 1}, Prior::Calibrated};
+    const CovariateFigures all = ComputeCovariateTest(farOut, 0, buffers);
+    EXPECT_FALSE(all.Bayes);
+    EXPECT_EQ(all.Failure, "Bayesian test: " + distrib::MessageText(distrib::kArgumentTooLarge));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/CaseFigures.h"
+#include "analysis/CovariateTests.h"
 #include "analysis/Dissociation.h"
 #include "tests/support/ReferenceCases.h"
 #include "tests/support/TestSupport.h"
@@ -79,6 +80,36 @@ TEST(DissociationTest, EachTaskIsTheSingleTaskComputation)
     EXPECT_EQ(f.TaskA.Bayes->TwoSidedUpper, a.Bayes->TwoSidedUpper);
     EXPECT_EQ(f.TaskB.Bayes->P, b.Bayes->P);
     EXPECT_EQ(f.TaskA.TTest->T, a.TTest->T);
+}
+
+// The calibrated prior keeps a draw with probability about sqrt(1 - r^2): as r nears 1 its
+// rejection step is cut short with an error of the case, never left to run for hours, while
+// the standard prior, which rejects nothing, still gives its figures.
+TEST(DissociationTest, CorrelationNearOneEndsTheCalibratedPriorInItsError)
+{
+    const std::string expected = std::string("Bayesian standardised difference test: ") + kTooManyRejectedDraws;
+    DissociationBuffers buffers;
+    for (const double r : {0.99999, 0.9999999999999999}) {
+        SCOPED_TRACE(r);
+        const DissociationFigures calibrated = ComputeDissociation({100, 15, 50, 10, r, 20, 70, 45}, 0, buffers);
+        EXPECT_FALSE(calibrated.Bsdt);
+        EXPECT_EQ(calibrated.BayesFailure, expected);
+        EXPECT_TRUE(calibrated.Rsdt); // the classical tests are still there
+    }
+    DissociationInputs in{100, 15, 50, 10, 0.99999, 20, 70, 45};
+    in.Prior = Prior::Standard;
+    const DissociationFigures standard = ComputeDissociation(in, 0, buffers);
+    EXPECT_TRUE(standard.Bsdt) << DissociationFailureText(standard);
+    // Two tasks allowing for a covariate: their conditional correlation decides.
+    const CovariateInputs covariate{20,
+                                    {{"", 100, 15, 70}, {"", 50, 10, 45}},
+                                    {{"", 40, 10, 50}},
+                                    {1, 0.9999999999999999, 0, 0.9999999999999999, 1, 0, 0, 0, 1},
+                                    Prior::Calibrated};
+    CovariateBuffers covariateBuffers;
+    const CovariateFigures f = ComputeCovariateTest(covariate, 0, covariateBuffers);
+    EXPECT_FALSE(f.Bayes);
+    EXPECT_NE(f.Failure.find(kTooManyRejectedDraws), std::string::npos) << f.Failure;
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -505,6 +507,69 @@ TEST_F(BatchOutputTest, OutputToStandardOutputThroughAPipe)
     EXPECT_EQ(::pclose(pipe), 0) << out;
     EXPECT_NE(out.find("ref,100,15,20,70,"), std::string::npos) << out;
     EXPECT_EQ(out.find("No such file"), std::string::npos) << out;
+}
+
+// A name of an open descriptor is written through it, as "--output -" is: an appending shell
+// redirection keeps the log, and a closed descriptor is a write error, never a file replaced.
+TEST_F(BatchOutputTest, DescriptorNamesWriteThroughTheirDescriptor)
+{
+    const std::string expected = Batch(Slurp(input_)).out;
+    const std::string log = (dir_ / "log").string();
+    const struct {
+        const char* output;
+        const char* redirect;
+    } appended[] = {{"/dev/stdout", ">>"}, {"/dev/fd/1", ">>"}, {"/proc/self/fd/1", ">>"}, {"/dev/fd/3", "3>>"}};
+    for (const auto& c : appended) {
+        SCOPED_TRACE(c.output);
+        std::ofstream(log) << "earlier\n";
+        const Result r = Program("--batch \"" + input_ + "\" --output " + c.output, c.redirect + ("\"" + log + "\""));
+        EXPECT_EQ(r.exitCode, kExitOk) << r.err;
+        EXPECT_EQ(Slurp(log), "earlier\n" + expected);
+    }
+    for (const char* output : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(output);
+        const Result r = Program("--batch \"" + input_ + "\" --output " + output, ">&-");
+        EXPECT_EQ(r.exitCode, kExitWriteError);
+        EXPECT_EQ(r.err, std::string("tarnwick-cli: cannot write ") + output + ": Bad file descriptor\n");
+    }
+    fs::remove(log);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"in.csv"});
+}
+
+// A read error on standard input (a socket reset by its peer) is not the end of the input: the
+// row it cut ("13" of a score 137) is not computed, and the output is left as it was.
+TEST_F(BatchOutputTest, ReadErrorOnStandardInputIsNotItsEnd)
+{
+    std::ofstream(dir_ / "out.csv") << "earlier\n";
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    // Unread bytes at the far end make its close a reset for the program's end.
+    ASSERT_EQ(::write(ends[0], "x", 1), 1);
+    const std::string rows = "id,mean,sd,n,score\nref,100,15,20,70\ncut,100,15,20,13";
+    ASSERT_EQ(::write(ends[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+    const std::string output = (dir_ / "out.csv").string(), errors = (dir_ / "stderr").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(ends[0], STDIN_FILENO);
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        ::execl(TARNWICK_CLI_PATH, "tarnwick-cli", "--batch", "-", "--output", output.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitBadInput);
+    EXPECT_EQ(Slurp(errors), "tarnwick-cli: cannot read standard input\n");
+    EXPECT_EQ(Slurp(output), "earlier\n");
+    fs::remove(errors);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"in.csv", "out.csv"}));
 }
 
 } // namespace

@@ -177,7 +177,8 @@ TEST_F(BatchFiles, BatteryWithEveryKindOfRow)
     EXPECT_EQ(far.at("t_z_cc_two_sided_lower"), "2738.8102");
     EXPECT_EQ(far.at("t_z_cc_two_sided_upper"), "7269.1831");
     const Row& tooFar = byId["toofar"];
-    EXPECT_EQ(tooFar.at("error"), "line 10: estimation: " + tarnwick::distrib::MessageText(tarnwick::distrib::kArgumentTooLarge));
+    EXPECT_EQ(tooFar.at("error"), "line 10: estimation: The patient's score lies too many standard deviations from the "
+                                  "control mean for the computation: the result would be 0% or 100%.");
     EXPECT_EQ(tooFar.at("one_tailed_p"), "");
     EXPECT_EQ(tooFar.at("z_cc_two_sided_lower"), "");
     EXPECT_EQ(tooFar.at("z_cc"), "100000.0000");

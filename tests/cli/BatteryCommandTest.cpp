@@ -178,6 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "not positive definite: its leading 3 x 3 block"},
         FailureCase{"OneTest", "name,mean,sd,score\nA,10,3,4\n", "1\n", {}, kExitBadInput, "2 to 20 tests; this one has 1."},
         FailureCase{"CutoffFifty", kTests, kFull, {"--cutoff", "50"}, kExitBadInput, "above 0 and below 50; it is 50."},
+        // A message quotes the text as typed, never the double it was read as.
+        FailureCase{"CutoffJustBelowFiftyAsTyped", kTests, kFull, {"--cutoff", " 49.99999999999999999 "}, kExitBadInput,
+                    "above 0 and below 50; it is 49.99999999999999999."},
+        FailureCase{"ZeroSdAsTyped", "name,mean,sd,score\nA,10,3,4\nB,10,0.000,4\nC,1,1,1\nD,1,1,1\n", kFull, {},
+                    kExitBadInput, "The SD of test 2 (B) must be above 0; it is 0.000."},
         FailureCase{"CutoffNoNumber", kTests, kFull, {"--cutoff", "five"}, kExitBadInput, "--cutoff: \"five\" is not a number."},
         FailureCase{"ChartOfAnotherKind", kTests, kFull, {"--chart", "chart.jpg"}, kExitBadInput, "does not end in .svg, .png or .pdf"},
         FailureCase{"WithSingleCaseOption", kTests, kFull, {"--mean", "3"}, kExitUsage, "cannot be combined with battery"}),

@@ -78,14 +78,17 @@ TEST(CovariateCommandTest, RejectionsExitTwoWithTheMessage)
          "by row)."},
         {{"--correlations", kRab + ",x," + kRbAge},
          "INPUT ERROR\n(  Correlation between task A and covariate 1:  x  )\n\nEnter numeric data only."},
-        {{"--correlations", kRab + ",1," + kRbAge},
-         "A correlation must lie between -1 and 1 (both excluded): row 3, column 1 (covariate 1, task A) holds 1."},
+        {{"--correlations", kRab + ",1.0," + kRbAge},
+         "A correlation must lie between -1 and 1 (both excluded): row 3, column 1 (covariate 1, task A) holds 1.0."},
         {{"--n", "27.5"},
          "INPUT ERROR\n(  Sample size of the control sample:  27.5  )\nThe value for sample size must be an integer "
          "greater than 2."},
-        {{"--covariate", "65.75,0,65"},
-         "INPUT ERROR\n(  Standard deviation of the control sample on covariate 1:  0  )\nStandard deviations must "
-         "have a positive value."},
+        {{"--covariate", "65.75, -0.50 ,65"},
+         "INPUT ERROR\n(  Standard deviation of the control sample on covariate 1:  -0.50  )\nStandard deviations "
+         "must have a positive value."},
+        {{"--n", "4.0"},
+         "INPUT ERROR\n(  Sample size of the control sample:  4.0  )\nWith 2 tasks and 1 covariate and the calibrated "
+         "prior the control sample must have at least 5 members. The standard prior can be used."},
         {{"--covariate", "65.75,4"},
          "--covariate takes MEAN,SD,VALUE: three numbers separated by commas, not \"65.75,4\"."},
         {{"--names", "a,b"}, "--names lists 2 names for 3 variables (the tasks, then the covariates)."},
@@ -107,6 +110,17 @@ TEST(CovariateCommandTest, RejectionsExitTwoWithTheMessage)
     std::vector<std::string> prior = TwoTasks();
     prior.insert(prior.end(), {"--prior", "flat"});
     EXPECT_EQ(Cli(prior).exitCode, kExitUsage);
+}
+
+// A far-out score exits 3 with the plain sentence, never the library's bound 2147483647.
+TEST(CovariateCommandTest, FarOutScoreExitsThreeWithThePlainSentence)
+{
+    const Result r = Cli({"covariates", "--n", "30", "--task", "0,0.001,100", "--covariate", "50,10,60",
+                          "--correlations", "0.5"});
+    EXPECT_EQ(r.exitCode, kExitEstimationError);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Bayesian test: The patient's score lies too many standard deviations from the control mean for "
+                     "the computation: the result would be 0% or 100%.\n");
 }
 
 TEST(CovariateBatteryTest, RowsEqualTheCommandAndHeadersAreChecked)
@@ -141,14 +155,24 @@ TEST(CovariateBatteryTest, RowsEqualTheCommandAndHeadersAreChecked)
               "line 5: INPUT ERROR (  Prior of the two-task test:  flat  ) Enter calibrated or standard.");
 
     // The header decides the tasks and covariates; a missing or stray column stops the batch.
-    const std::vector<std::pair<std::string, std::string>> problems{
+    std::vector<std::pair<std::string, std::string>> problems{
         {"n,mean_a,sd_a,score_a,cov1_mean,cov1_sd,cov1_value", "no column \"r_a_cov1\" in the header line"},
         {"n,mean_a,sd_a,score_a,cov1_mean,cov1_value,r_a_cov1", "no column \"cov1_sd\" in the header line"},
         {"n,mean_a,sd_a,score_a,cov2_mean,cov2_sd,cov2_value,r_a_cov2",
          "no column \"cov1_mean\" in the header line (covariates are numbered from 1)"},
         {"n,mean_a,sd_a,score_a,r_a_b", "column \"r_a_b\" names a variable the header line has no columns for"},
         {"n,sd_a,score_a,cov1_mean,cov1_sd,cov1_value,r_a_cov1", "no column \"mean_a\" in the header line"},
+        {"n,mean_a,sd_a,score_a,cov1_mean,cov1_sd,cov1_value,r_a_cov1,R_A_COV7",
+         "column \"r_a_cov7\": the test takes at most 5 covariates"},
     };
+    // Six whole covariates are refused, not computed with five and the sixth copied as text.
+    std::string six = "n,mean_a,sd_a,score_a";
+    for (int v = 1; v <= 6; ++v) {
+        const std::string cov = "cov" + std::to_string(v);
+        six += "," + cov + "_mean," + cov + "_sd," + cov + "_value,r_a_" + cov;
+        for (int w = 1; w < v; ++w) six += ",r_cov" + std::to_string(w) + "_" + cov;
+    }
+    problems.emplace_back(six, "column \"cov6_mean\": the test takes at most 5 covariates");
     for (const auto& [line, message] : problems) {
         const Result bad = Cli({"--batch", "-"}, line + "\n1,2,3,4,5,6,7,8\n");
         EXPECT_EQ(bad.exitCode, kExitBadInput) << line;

@@ -253,7 +253,11 @@ TEST(DissociationCommandTest, ExitCodesAndMessages)
                                "--r", "0.5", "--n", "20", "--score-a", "100", "--score-b", "0", "--json"});
     EXPECT_EQ(failed.exitCode, cli::kExitEstimationError);
     EXPECT_EQ(failed.out, "");
-    EXPECT_NE(failed.err.find("Bayesian standardised difference test: "), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("Bayesian standardised difference test: The patient's score lies too many standard "
+                              "deviations from the control mean for the computation: the result would be 0% or 100%."),
+              std::string::npos)
+        << failed.err;
+    EXPECT_EQ(failed.err.find("2147483647"), std::string::npos) << failed.err;
 
     const std::vector<std::string> published = PublishedArguments();
     std::vector<std::string> missing(published.begin(), published.end() - 2);

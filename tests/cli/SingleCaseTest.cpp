@@ -181,7 +181,9 @@ TEST_F(SingleCaseTest, EstimationErrorExitsThree)
     o.Json = true;
     const Result r = Run(o);
     EXPECT_EQ(r.exitCode, kExitEstimationError);
-    EXPECT_EQ(r.err, tarnwick::distrib::MessageText(1361) + "\n");
+    // The desktop's plain sentence, not the library's bound of 2147483647, which nobody typed.
+    EXPECT_EQ(r.err, "The patient's score lies too many standard deviations from the control mean for the "
+                     "computation: the result would be 0% or 100%.\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -359,6 +361,24 @@ TEST(CliProgramTest, OutOfMemoryIsAPlainMessageAndItsOwnCode)
         }
         EXPECT_GT(outOfMemory, 0) << arguments;
     }
+}
+
+// "--name=" gives the option an empty value, as "--name=TEXT" gives it TEXT: it never takes
+// the next argument for its value.
+TEST(CommandLineTest, EmptyValueAfterAnEqualsSignIsEmpty)
+{
+    const std::vector<std::string> reference{"--mean", "100", "--sd", "15", "--n", "20", "--score", "70"};
+    std::vector<std::string> notes = reference;
+    notes.insert(notes.end(), {"--notes=", "--json"});
+    const Result json = test_support::Cli(notes);
+    EXPECT_EQ(json.exitCode, kExitOk) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["one_tailed_p"], "0.0328915"); // --json was kept
+
+    const Result blank = test_support::Cli({"--mean=", "100", "--sd", "15", "--n", "20", "--score", "70"});
+    EXPECT_EQ(blank.exitCode, kExitUsage) << blank.err; // "100" is then an argument of its own
+    const Result empty = test_support::Cli({"--mean=", "--sd", "15", "--n", "20", "--score", "70"});
+    EXPECT_EQ(empty.exitCode, kExitBadInput);
+    EXPECT_NE(empty.err.find("Data have not been entered in this field."), std::string::npos) << empty.err;
 }
 
 TEST_F(SingleCaseTest, AStreamThatTakesNothingGivesTheWriteErrorCode)

@@ -168,4 +168,21 @@ TEST_F(FileOutputTest, ANewWriteRemovesWhatAKilledWriteLeftOfItsOwnNamesOnly)
     EXPECT_EQ(Entries(), 1u + std::size(kept) + 3u);
 }
 
+// The temporary written beside the target has a longer name: a name that leaves it no room is
+// refused when the output is opened, before anything is computed, and nothing is created.
+TEST_F(FileOutputTest, ANameWithoutRoomForItsTemporaryIsRefusedWhenOpened)
+{
+    const std::string longest = std::string(246, 'a') + ".csv"; // 250 bytes, within the folder's 255
+    try {
+        FileOutput output((dir_ / longest).string());
+        FAIL() << "a name without room for its temporary was opened";
+    } catch (const FileOutputError& error) {
+        EXPECT_EQ(error.Reason().rfind("the name is too long: at most ", 0), 0u) << error.Reason();
+    }
+    EXPECT_EQ(Entries(), 0u);
+    const fs::path fits = dir_ / (std::string(200, 'a') + ".csv");
+    WriteFileReplacing(fits.string(), "new");
+    EXPECT_EQ(Read(fits), "new");
+}
+
 } // namespace

@@ -41,6 +41,18 @@ TEST(FigureLinesTest, CaptionValueAndUnitOfEachKind)
     EXPECT_EQ(FigureLine(outputs, {"pct", "df"}, " "), " percentage below = 3,2891%, df = 27");
 }
 
+// A figure that rounds to zero prints without a sign, whatever its kind, width or separator;
+// any other keeps its sign.
+TEST(FigureLinesTest, NegativeFigureThatRoundsToZeroHasNoSign)
+{
+    EXPECT_EQ(FormatOutputNumber(OutputKind::Figure, -0.0000067L, '.'), "0.0000");
+    EXPECT_EQ(FormatOutputNumber(OutputKind::Figure, -0.0L, ','), "0,0000");
+    EXPECT_EQ(FormatOutputNumber(OutputKind::Probability, -1e-9L, '.'), "0.0000000");
+    EXPECT_EQ(FormatOutputNumber(OutputKind::Figure, -0.00006L, '.'), "-0.0001");
+    EXPECT_EQ(FormatFixed(-0.001L, 2, '.', 6), "  0.00");
+    EXPECT_EQ(FormatFixed(-0.01L, 2, '.', 6), " -0.01");
+}
+
 // A two-task case with round figures, so that every line can be written out.
 DissociationFigures TwoTaskFigures()
 {
