@@ -79,7 +79,7 @@ BatteryTestsRead ReadBatteryTestsText(std::string_view text)
             const matrix::CellConversion c = matrix::ConvertCell(cell, decimalComma, where);
             if (!c.Ok) return Failure(where + ": \"" + TrimInputBlanks(cell) + "\" is not a number.");
             *values[i - 1] = c.Value;
-            test.Typed[static_cast<std::size_t>(i - 1)] = Trimmed(cell);
+            test.Typed[static_cast<std::size_t>(i - 1)] = TrimInputBlanks(cell);
         }
         read.Tests.push_back(std::move(test));
     }

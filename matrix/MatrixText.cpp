@@ -80,7 +80,7 @@ bool BlanksWithDecimalCommas(const std::vector<std::string_view>& lines)
     bool blankBetween = false;
     for (const std::string_view line : lines) {
         if (line.find_first_of(".\"") != std::string_view::npos) return false;
-        const std::string_view body = Trim(line);
+        const std::string_view body = TrimBlanks(line);
         for (std::size_t i = 0; i < body.size(); ++i) {
             const auto digit = [&](std::size_t k) { return k < body.size() && body[k] >= '0' && body[k] <= '9'; };
             if (body[i] == ',' && (i == 0 || !digit(i - 1) || !digit(i + 1))) return false;

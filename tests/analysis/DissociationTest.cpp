@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/CaseFigures.h"
-#include "analysis/CovariateTests.h"
+#include "analysis/CovariateAbnormality.h"
 #include "analysis/Dissociation.h"
 #include "tests/support/ReferenceCases.h"
 #include "tests/support/TestSupport.h"
