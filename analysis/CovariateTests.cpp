@@ -321,7 +321,6 @@ double StandardisedScore(const CovariateInputs& in, const Standardised& s, std::
     return z;
 }
 
-long double OneTailed(long double P) { return P <= 0.5L ? P : 1 - P; }
 
 } // namespace
 
@@ -467,7 +466,7 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
         CovariateBayes b;
         // Only six order statistics are read: selected, cheaper than sorting both arrays.
         b.P = CovariateDraws(in, buffers.Z, buffers.P, options, false);
-        const long double oneTailed = OneTailed(b.P);
+        const long double oneTailed = OneTailedFromBelow(b.P);
         b.OneTailedP = static_cast<double>(oneTailed);
         b.TwoTailedP = static_cast<double>(2 * oneTailed);
         double p[4], z[2];
@@ -530,7 +529,7 @@ std::vector<Field> CovariateFields(const CovariateFigures& f)
                           : "95% upper credible limit on the effect size",
                       real(b, b ? b->ZUpper : 0)});
     // The p values and 100 P at the extended precision of P.
-    const long double oneTailed = b ? OneTailed(b->P) : 0;
+    const long double oneTailed = b ? OneTailedFromBelow(b->P) : 0;
     fields.push_back({"one_tailed_p", P, "one-tailed probability", real(b, oneTailed)});
     fields.push_back({"two_tailed_p", P, "two-tailed probability", real(b, 2 * oneTailed)});
     fields.push_back({"pct_below", Pct,

@@ -26,7 +26,6 @@ std::optional<double> IfFinite(long double value)
     return std::nullopt;
 }
 
-long double OneTailed(long double P) { return P <= 0.5L ? P : 1 - P; }
 
 // Whether a score below (`below`) or above the controls' mean lies on the task's impaired side.
 bool OnImpairedSide(ImpairedWhen when, bool below, bool above) { return when == ImpairedWhen::Low ? below : above; }
@@ -111,8 +110,8 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
     if (f.TaskA.Bayes && f.TaskB.Bayes && f.Bsdt) {
         const long double pa = f.TaskA.Bayes->P, pb = f.TaskB.Bayes->P;
         f.BayesianClass =
-            Classify({static_cast<double>(OneTailed(pa)), OnImpairedSide(in.ImpairedA, pa < 0.5L, pa > 0.5L)},
-                     {static_cast<double>(OneTailed(pb)), OnImpairedSide(in.ImpairedB, pb < 0.5L, pb > 0.5L)},
+            Classify({static_cast<double>(OneTailedFromBelow(pa)), OnImpairedSide(in.ImpairedA, pa < 0.5L, pa > 0.5L)},
+                     {static_cast<double>(OneTailedFromBelow(pb)), OnImpairedSide(in.ImpairedB, pb < 0.5L, pb > 0.5L)},
                      f.Bsdt->TwoTailedP);
     }
     return f;
@@ -214,7 +213,7 @@ std::vector<Field> TaskFields(const CaseFigures& f)
                          Count = OutputKind::Count;
     const estimation::AbnormalityEstimate* e = f.Bayes ? &*f.Bayes : nullptr;
     // The p values and 100 P at extended precision, from P.
-    const long double oneTailed = e ? OneTailed(e->P) : 0;
+    const long double oneTailed = e ? OneTailedFromBelow(e->P) : 0;
     const auto real = [](double v) { return static_cast<long double>(v); };
     add("one_tailed_p", P, "one-tailed probability", e, oneTailed);
     add("two_tailed_p", P, "two-tailed probability", e, 2 * oneTailed);
@@ -249,27 +248,6 @@ std::vector<Field> TaskFields(const CaseFigures& f)
     add("t_z_cc_two_sided_upper", Figure, "95% upper confidence limit on the effect size", ci,
         real(ci ? ci->EffectUpper : 0.0));
     return fields;
-}
-
-std::string FieldText(const FieldValue& value)
-{
-    if (const long double* v = std::get_if<long double>(&value)) {
-        char buffer[32];
-        // Shortest round trip of the double, '.'.
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(*v));
-        return std::string(buffer, result.ptr);
-    }
-    if (const std::int64_t* v = std::get_if<std::int64_t>(&value)) return std::to_string(*v);
-    if (const std::string* v = std::get_if<std::string>(&value)) return *v;
-    return {};
-}
-
-std::optional<std::string> PrintedText(const Field& field, char separator)
-{
-    if (std::holds_alternative<std::monostate>(field.Value)) return std::nullopt;
-    if (const long double* v = std::get_if<long double>(&field.Value))
-        return FormatOutputNumber(field.Kind, *v, separator);
-    return FieldText(field.Value);
 }
 
 } // namespace tarnwick::analysis

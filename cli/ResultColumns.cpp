@@ -2,9 +2,9 @@
 
 namespace tarnwick::cli {
 
-std::vector<const char*> SingleTaskResultColumns()
+std::vector<std::string> SingleTaskResultColumns()
 {
-    std::vector<const char*> columns;
+    std::vector<std::string> columns;
     for (const analysis::Field& field : analysis::TaskFields({})) columns.push_back(field.Key);
     columns.push_back("error");
     return columns;

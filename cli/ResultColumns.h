@@ -21,8 +21,8 @@ using analysis::TTestResult;
 
 // Names of a single-task case's result columns in output order: the keys of
 // analysis::TaskFields, then "error".
-std::vector<const char*> SingleTaskResultColumns();
-inline const std::vector<const char*> kResultColumns = SingleTaskResultColumns();
+std::vector<std::string> SingleTaskResultColumns();
+inline const std::vector<std::string> kResultColumns = SingleTaskResultColumns();
 
 // The printed texts of fields ('.' decimals; nullopt for a figure not computed).
 std::vector<std::optional<std::string>> PrintedTexts(const std::vector<analysis::Field>& fields);

@@ -3,11 +3,11 @@
 #include "analysis/CaseFigures.h"
 #include "checks/InputChecks.h"
 #include "common/NumberFormat.h"
+#include "common/OutputRecords.h"
 #include "results/FigureLines.h"
 
 namespace tarnwick {
 
-long double OneTailedP(long double P) { return P <= 0.5L ? P : 1 - P; }
 
 std::string FormatPValue(long double p, char separator)
 {

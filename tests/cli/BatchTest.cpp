@@ -156,7 +156,7 @@ TEST_F(BatchFiles, BatteryWithEveryKindOfRow)
         SCOPED_TRACE(id);
         const Row& row = byId.at(id);
         EXPECT_EQ(row.at("error"), error);
-        for (const char* column : kResultColumns)
+        for (const std::string& column : kResultColumns)
             if (std::string(column) != "error") {
                 EXPECT_EQ(row.at(column), "") << column;
             }
@@ -170,7 +170,7 @@ TEST_F(BatchFiles, BatteryWithEveryKindOfRow)
     const Result single = Cli({"--mean", "100.5", "--sd", "15", "--n", "20", "--score", "70.25", "--json"});
     ASSERT_EQ(single.exitCode, kExitOk);
     const nlohmann::json singleJson = nlohmann::json::parse(single.out);
-    for (const char* column : kResultColumns)
+    for (const std::string& column : kResultColumns)
         EXPECT_EQ(comma.at(column), singleJson.at(column).is_null() ? "" : singleJson.at(column).get<std::string>())
             << column;
 
@@ -224,7 +224,7 @@ TEST_F(BatchFiles, RowsIdenticalWhateverOrderAndJobs)
         const Row& f = forwardRows[i];
         const Row& b = backwardRows[lines.size() - 1 - i];
         EXPECT_EQ(b.at("ID"), f.at("id"));
-        for (const char* column : kResultColumns) EXPECT_EQ(b.at(column), f.at(column)) << f.at("id") << " " << column;
+        for (const std::string& column : kResultColumns) EXPECT_EQ(b.at(column), f.at(column)) << f.at("id") << " " << column;
     }
     ExpectReferenceFigures(forwardRows[0]);
     ExpectReferenceFigures(backwardRows.back());
@@ -253,7 +253,7 @@ TEST_F(BatchFiles, JsonRowsAndTheSingleCaseAgree)
     const Result single = Cli({"--mean", "100", "--sd", "15", "--n", "20", "--score", "70", "--json"});
     ASSERT_EQ(single.exitCode, kExitOk);
     const nlohmann::json singleJson = nlohmann::json::parse(single.out);
-    for (const char* column : kResultColumns) EXPECT_EQ(rows[0].at(column), singleJson.at(column)) << column;
+    for (const std::string& column : kResultColumns) EXPECT_EQ(rows[0].at(column), singleJson.at(column)) << column;
     for (const auto& [column, text] : kReferenceFigures)
         if (column != "error") {
             EXPECT_EQ(singleJson.at(column), text) << column;

@@ -123,7 +123,7 @@ TEST(DissociationCommandTest, JsonKeysAndFullPrecisionValues)
     // The task objects carry the single-task columns' names.
     for (const auto& item : j["task_a"].items())
         EXPECT_NE(std::find_if(cli::kResultColumns.begin(), cli::kResultColumns.end(),
-                               [&](const char* column) { return item.key() == column; }),
+                               [&](const std::string& column) { return item.key() == column; }),
                   cli::kResultColumns.end())
             << item.key();
 }

@@ -142,7 +142,7 @@ TEST_F(SingleCaseTest, HugeAndTinyScalesPrintTheReferenceFigures)
         EXPECT_EQ(SplitLines(r.out), expected);
         o.Json = true;
         const nlohmann::json j = nlohmann::json::parse(Run(o).out);
-        for (const char* column : kResultColumns) EXPECT_EQ(j.at(column), reference.at(column)) << column;
+        for (const std::string& column : kResultColumns) EXPECT_EQ(j.at(column), reference.at(column)) << column;
     }
 }
 
