@@ -82,10 +82,10 @@ nlohmann::ordered_json FullPrecisionJson(const estimation::AbnormalityEstimate& 
 {
     return {
         {"P", static_cast<double>(e.P)},
-        {"two_sided_lower_pct", e.TwoSidedLower},
-        {"two_sided_upper_pct", e.TwoSidedUpper},
-        {"one_sided_lower_pct", e.OneSidedLower},
-        {"one_sided_upper_pct", e.OneSidedUpper},
+        {"pct_below_two_sided_lower", e.TwoSidedLower},
+        {"pct_below_two_sided_upper", e.TwoSidedUpper},
+        {"pct_below_one_sided_lower", e.OneSidedLower},
+        {"pct_below_one_sided_upper", e.OneSidedUpper},
     };
 }
 

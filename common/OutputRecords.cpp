@@ -24,15 +24,15 @@ void AddInterval(std::vector<Field>& fields, std::string_view quantity, OutputKi
     fields.push_back({LimitKey(quantity, interval.Side, true), kind, std::move(upperCaption), RealValue(interval.Upper)});
 }
 
-void AddTest(std::vector<Field>& fields, std::string_view prefix, const char* statisticKey, bool withDf,
+void AddTest(std::vector<Field>& fields, std::string_view prefix, const char* statisticKey, const char* dfKey,
              const TestRecord& test, const TestCaptions& captions)
 {
     const std::string p(prefix);
     if (statisticKey) fields.push_back({statisticKey, OutputKind::Figure, captions.Statistic, RealValue(test.Statistic)});
-    if (withDf) {
+    if (dfKey) {
         FieldValue df;
         if (test.Df) df = *test.Df;
-        fields.push_back({p + "df", OutputKind::Count, "df", df});
+        fields.push_back({dfKey, OutputKind::Count, "df", df});
     }
     if (test.Alt == Alternative::OneTailed) {
         fields.push_back({p + "one_tailed_p", OutputKind::Probability, captions.OneTailed, RealValue(test.P)});

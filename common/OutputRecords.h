@@ -77,14 +77,14 @@ FieldValue RealValue(const std::optional<long double>& value);
 void AddInterval(std::vector<Field>& fields, std::string_view quantity, OutputKind kind, const IntervalRecord& interval,
                  std::string lowerCaption, std::string upperCaption);
 
-// The fields of a test: `statisticKey` (when given) and `<prefix>df` (when the test has one) as
-// asked for, then `<prefix>one_tailed_p` (a one-tailed test) and `<prefix>two_tailed_p`.
+// The fields of a test: `statisticKey` and `dfKey` (each when given), then
+// `<prefix>one_tailed_p` (a one-tailed test) and `<prefix>two_tailed_p`.
 struct TestCaptions {
     std::string Statistic = "t";
     std::string OneTailed = "one-tailed probability";
     std::string TwoTailed = "two-tailed probability";
 };
-void AddTest(std::vector<Field>& fields, std::string_view prefix, const char* statisticKey, bool withDf,
+void AddTest(std::vector<Field>& fields, std::string_view prefix, const char* statisticKey, const char* dfKey,
              const TestRecord& test, const TestCaptions& captions = {});
 
 // The field under `key`, or null.

@@ -178,10 +178,10 @@ std::string CovariateHeaderProblem(const std::vector<bool>& present)
 std::vector<std::string> CovariateResultColumns()
 {
     return {"df",          "conditional_mean_a", "conditional_sd_a", "conditional_mean_b", "conditional_sd_b",
-            "conditional_r", "z_ccc",            "z_ccc_lower",      "z_ccc_upper",        "z_dccc",
-            "z_dccc_lower", "z_dccc_upper",      "one_tailed_p",     "two_tailed_p",       "pct_below",
-            "pct_below_lower", "pct_below_upper", "pct_below_one_sided_lower", "pct_below_one_sided_upper",
-            "pct_more_extreme", "pct_more_extreme_lower", "pct_more_extreme_upper", "prior", "draws", "error"};
+            "conditional_r", "z_ccc",            "z_ccc_two_sided_lower",      "z_ccc_two_sided_upper",        "z_dccc",
+            "z_dccc_two_sided_lower", "z_dccc_two_sided_upper",      "one_tailed_p",     "two_tailed_p",       "pct_below",
+            "pct_below_two_sided_lower", "pct_below_two_sided_upper", "pct_below_one_sided_lower", "pct_below_one_sided_upper",
+            "pct_more_extreme", "pct_more_extreme_two_sided_lower", "pct_more_extreme_two_sided_upper", "prior", "draws", "error"};
 }
 
 // The inputs of a checked row: the variables whose columns are there (their values not NaN).

@@ -32,9 +32,9 @@ using namespace tarnwick::cli;
 using namespace tarnwick::test_support;
 
 const std::map<std::string, std::string> kReferenceFigures{
-    {"one_tailed_p", "0.0328915"},      {"two_tailed_p", "0.0657830"},       {"point_estimate_pct", "3.2891"},
-    {"two_sided_lower_pct", "0.2912"},  {"two_sided_upper_pct", "11.0714"},  {"one_sided_lower_pct", "0.4303"},
-    {"one_sided_upper_pct", "9.0525"},  {"z_cc", "-2.0000"},                 {"t", "-1.9518"},
+    {"one_tailed_p", "0.0328915"},      {"two_tailed_p", "0.0657830"},       {"pct_below", "3.2891"},
+    {"pct_below_two_sided_lower", "0.2912"},  {"pct_below_two_sided_upper", "11.0714"},  {"pct_below_one_sided_lower", "0.4303"},
+    {"pct_below_one_sided_upper", "9.0525"},  {"z_cc", "-2.0000"},                 {"t", "-1.9518"},
     {"df", "19"},                       {"error", ""},
 };
 
@@ -177,7 +177,7 @@ TEST_F(BatchFiles, BatteryWithEveryKindOfRow)
     // Far out but computable; farther out the estimator gives up and the classical figures stay.
     const Row& far = byId["far"];
     EXPECT_EQ(far.at("error"), "");
-    EXPECT_EQ(far.at("point_estimate_pct"), "100.0000");
+    EXPECT_EQ(far.at("pct_below"), "100.0000");
     EXPECT_EQ(far.at("z_cc"), "5000.0000");
     EXPECT_EQ(far.at("t_z_cc_two_sided_lower"), "2738.8102");
     EXPECT_EQ(far.at("t_z_cc_two_sided_upper"), "7269.1831");

@@ -47,7 +47,7 @@ TEST(CovariateCommandTest, PublishedExampleReportAndJson)
     const nlohmann::ordered_json j = nlohmann::ordered_json::parse(Cli(one).out);
     EXPECT_EQ(j["df"], 26);
     EXPECT_NEAR(j["z_ccc"].get<double>(), -1.749556, 5e-7);
-    EXPECT_EQ(j["prior"], "standard");
+    EXPECT_FALSE(j.contains("prior")); // one task: the prior plays no part
     EXPECT_EQ(j["draws"], 100000);
     EXPECT_EQ(j["one_tailed_p"].get<double>() * 100, j["pct_below"].get<double>());
 
@@ -127,8 +127,8 @@ TEST(CovariateBatteryTest, RowsEqualTheCommandAndHeadersAreChecked)
     arguments.insert(arguments.end(), {"--prior", "standard"});
     const nlohmann::ordered_json standard = nlohmann::ordered_json::parse(Cli(arguments).out);
     EXPECT_EQ(rows[0].at("two_tailed_p"), FormatFixed(calibrated["two_tailed_p"].get<double>(), 7, '.'));
-    EXPECT_EQ(rows[0].at("pct_more_extreme_upper"), FormatFixed(calibrated["pct_more_extreme_upper"].get<double>(), 4, '.'));
-    EXPECT_EQ(rows[0].at("z_dccc_lower"), FormatFixed(calibrated["z_dccc_lower"].get<double>(), 4, '.'));
+    EXPECT_EQ(rows[0].at("pct_more_extreme_two_sided_upper"), FormatFixed(calibrated["pct_more_extreme_two_sided_upper"].get<double>(), 4, '.'));
+    EXPECT_EQ(rows[0].at("z_dccc_two_sided_lower"), FormatFixed(calibrated["z_dccc_two_sided_lower"].get<double>(), 4, '.'));
     EXPECT_EQ(rows[0].at("df"), "25");
     EXPECT_EQ(rows[0].at("z_ccc"), ""); // the one-task columns stay empty
     EXPECT_EQ(rows[1].at("two_tailed_p"), FormatFixed(standard["two_tailed_p"].get<double>(), 7, '.'));

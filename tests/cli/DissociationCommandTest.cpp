@@ -92,8 +92,8 @@ TEST(DissociationCommandTest, JsonKeysAndFullPrecisionValues)
     const std::vector<std::string> expectedKeys{
         "mean_a", "sd_a", "mean_b", "sd_b", "r", "n", "score_a", "score_b",
         "z_a", "z_b", "z_dcc", "udt_t", "udt_df", "udt_two_tailed_p", "rsdt_t", "rsdt_df", "rsdt_two_tailed_p",
-        "rsdt_pct_more_extreme", "bsdt_one_tailed_p", "bsdt_two_tailed_p", "bsdt_z_dcc_lower", "bsdt_z_dcc_upper",
-        "bsdt_pct_below", "bsdt_pct_below_lower", "bsdt_pct_below_upper", "bsdt_prior", "classical_classification",
+        "rsdt_pct_more_extreme", "bsdt_one_tailed_p", "bsdt_two_tailed_p", "bsdt_z_dcc_two_sided_lower", "bsdt_z_dcc_two_sided_upper",
+        "bsdt_pct_below", "bsdt_pct_below_two_sided_lower", "bsdt_pct_below_two_sided_upper", "bsdt_prior", "classical_classification",
         "bayesian_classification", "classical_impaired_task", "bayesian_impaired_task", "error", "task_a", "task_b"};
     EXPECT_EQ(keys, expectedKeys);
     EXPECT_EQ(j["sd_b"], "0.10120695700743");
@@ -113,8 +113,8 @@ TEST(DissociationCommandTest, JsonKeysAndFullPrecisionValues)
     const Result single = Cli({"--mean", kPublishedTexts[0], "--sd", kPublishedTexts[1], "--n", kPublishedTexts[5], "--score",
                                "0.028149213", "--json"});
     const nlohmann::ordered_json s = nlohmann::ordered_json::parse(single.out);
-    for (const char* key : {"one_tailed_p", "point_estimate_pct", "two_sided_upper_pct", "t", "t_one_tailed_p",
-                            "z_cc_two_sided_lower", "t_two_sided_lower_pct"})
+    for (const char* key : {"one_tailed_p", "pct_below", "pct_below_two_sided_upper", "t", "t_one_tailed_p",
+                            "z_cc_two_sided_lower", "t_pct_below_two_sided_lower"})
         EXPECT_EQ(FormatFixed(j["task_a"][key].get<double>(), key == std::string("one_tailed_p") ||
                                                                     key == std::string("t_one_tailed_p") ? 7 : 4, '.'),
                   s[key].get<std::string>())
@@ -197,7 +197,7 @@ TEST(DissociationCommandTest, ThePriorOfTheBayesianDifferenceTest)
     const nlohmann::ordered_json j = nlohmann::ordered_json::parse(Cli(json).out);
     EXPECT_EQ(j["bsdt_prior"], "calibrated");
     EXPECT_EQ(j["bsdt_two_tailed_p"].get<double>(), expected.TwoTailedP);
-    EXPECT_EQ(j["bsdt_pct_below_upper"].get<double>(), expected.PctBelowUpper);
+    EXPECT_EQ(j["bsdt_pct_below_two_sided_upper"].get<double>(), expected.PctBelowUpper);
 
     // With three controls the calibrated prior cannot be used: said, and the classical tests printed.
     std::vector<std::string> three = PublishedArguments();

@@ -207,17 +207,17 @@ TEST_F(SingleCaseTest, JsonWithPointDecimalsWhateverTheSeparator)
     EXPECT_EQ(j.at("score"), "70");
     EXPECT_EQ(j.at("one_tailed_p"), "0.0328915");
     EXPECT_EQ(j.at("two_tailed_p"), "0.0657830");
-    EXPECT_EQ(j.at("point_estimate_pct"), "3.2891");
-    EXPECT_EQ(j.at("two_sided_lower_pct"), "0.2912");
-    EXPECT_EQ(j.at("two_sided_upper_pct"), "11.0714");
-    EXPECT_EQ(j.at("one_sided_lower_pct"), "0.4303");
-    EXPECT_EQ(j.at("one_sided_upper_pct"), "9.0525");
+    EXPECT_EQ(j.at("pct_below"), "3.2891");
+    EXPECT_EQ(j.at("pct_below_two_sided_lower"), "0.2912");
+    EXPECT_EQ(j.at("pct_below_two_sided_upper"), "11.0714");
+    EXPECT_EQ(j.at("pct_below_one_sided_lower"), "0.4303");
+    EXPECT_EQ(j.at("pct_below_one_sided_upper"), "9.0525");
     const nlohmann::json& full = j.at("full_precision");
     EXPECT_EQ(full.at("P").get<double>(), static_cast<double>(e.P));
-    EXPECT_EQ(full.at("two_sided_lower_pct").get<double>(), e.TwoSidedLower);
-    EXPECT_EQ(full.at("two_sided_upper_pct").get<double>(), e.TwoSidedUpper);
-    EXPECT_EQ(full.at("one_sided_lower_pct").get<double>(), e.OneSidedLower);
-    EXPECT_EQ(full.at("one_sided_upper_pct").get<double>(), e.OneSidedUpper);
+    EXPECT_EQ(full.at("pct_below_two_sided_lower").get<double>(), e.TwoSidedLower);
+    EXPECT_EQ(full.at("pct_below_two_sided_upper").get<double>(), e.TwoSidedUpper);
+    EXPECT_EQ(full.at("pct_below_one_sided_lower").get<double>(), e.OneSidedLower);
+    EXPECT_EQ(full.at("pct_below_one_sided_upper").get<double>(), e.OneSidedUpper);
     EXPECT_EQ(r.out.find(','), r.out.find(",\n")); // commas only between members
 
     o.Json = false; // the report itself follows the separator
@@ -380,7 +380,7 @@ TEST(CliProgramTest, AScoreOfOneFollowedByThreeHundredZerosFinishes)
     const Result json = RunProgram("--mean 0 --sd 1 --n 20 --score " + score + " --json");
     EXPECT_EQ(json.exitCode, kExitOk) << json.err;
     const nlohmann::json j = nlohmann::json::parse(json.out);
-    EXPECT_EQ(j["t_two_sided_lower_pct"], "100.0000");
+    EXPECT_EQ(j["t_pct_below_two_sided_lower"], "100.0000");
     EXPECT_EQ(j["error"], nullptr);
 }
 

@@ -172,10 +172,10 @@ TEST(TwoTaskBatchTest, HeaderProblemsExitTwo)
     const Result single = Cli({"--batch", "-"}, "mean,sd,n,score,r,score_a\n100,15,20,70,x,y\n");
     EXPECT_EQ(single.exitCode, kExitOk) << single.err;
     EXPECT_EQ(single.out.substr(0, single.out.find('\n')),
-              "mean,sd,n,score,r,score_a,one_tailed_p,two_tailed_p,point_estimate_pct,two_sided_lower_pct,"
-              "two_sided_upper_pct,one_sided_lower_pct,one_sided_upper_pct,z_cc,z_cc_two_sided_lower,"
+              "mean,sd,n,score,r,score_a,one_tailed_p,two_tailed_p,pct_below,pct_below_two_sided_lower,"
+              "pct_below_two_sided_upper,pct_below_one_sided_lower,pct_below_one_sided_upper,z_cc,z_cc_two_sided_lower,"
               "z_cc_two_sided_upper,z_cc_one_sided_lower,z_cc_one_sided_upper,t,df,t_one_tailed_p,t_two_tailed_p,"
-              "t_two_sided_lower_pct,t_two_sided_upper_pct,t_z_cc_two_sided_lower,t_z_cc_two_sided_upper,error");
+              "t_pct_below_two_sided_lower,t_pct_below_two_sided_upper,t_z_cc_two_sided_lower,t_z_cc_two_sided_upper,error");
 }
 
 // Task B far above its controls: an impairment only where high scores indicate one.
@@ -262,7 +262,7 @@ TEST(TwoTaskBatchTest, PriorColumnChoosesEachRowsPrior)
     const nlohmann::json calibrated = nlohmann::json::parse(Cli(arguments).out);
     arguments.insert(arguments.end(), {"--prior", "standard"});
     const nlohmann::json standard = nlohmann::json::parse(Cli(arguments).out);
-    for (const char* key : {"bsdt_two_tailed_p", "bsdt_pct_below_lower", "bsdt_z_dcc_upper", "bsdt_prior"}) {
+    for (const char* key : {"bsdt_two_tailed_p", "bsdt_pct_below_two_sided_lower", "bsdt_z_dcc_two_sided_upper", "bsdt_prior"}) {
         EXPECT_EQ(rows[0].at(key), Printed(key, standard.at(key))) << key;
         EXPECT_EQ(rows[1].at(key), Printed(key, calibrated.at(key))) << key;
     }
