@@ -433,7 +433,8 @@ BayesianDifference CalibratedStandardisedDifference(const DissociationInputs& in
 }
 
 CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned threads, CovariateBuffers& buffers,
-                                      estimation::Precision precision, estimation::VariateReuse reuse)
+                                      estimation::Precision precision, estimation::VariateReuse reuse,
+                                      distrib::UniformStream* stream)
 {
     using namespace estimation;
     CovariateFigures f;
@@ -457,8 +458,8 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
     try {
         if (buffers.Z.size() != static_cast<std::size_t>(kDrawCount) || buffers.P.size() != buffers.Z.size())
             throw std::invalid_argument("the draw buffers must hold " + std::to_string(kDrawCount) + " values");
-        distrib::UniformStream stream;
-        distrib::ScopedUniformStream scope(stream);
+        distrib::UniformStream fresh;
+        distrib::ScopedUniformStream scope(stream ? *stream : fresh);
         DriverOptions options;
         options.Threads = threads;
         options.Precision = precision;

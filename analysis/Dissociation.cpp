@@ -46,8 +46,11 @@ Classification Classify(TaskEvidence a, TaskEvidence b, double differenceTwoTail
 }
 
 DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers,
-                                        estimation::Precision precision, estimation::VariateReuse reuse)
+                                        estimation::Precision precision, estimation::VariateReuse reuse,
+                                        distrib::UniformStream* stream)
 {
+    // Each of the three computations starts where the caller's stream stands.
+    const distrib::UniformStream origin = stream ? *stream : distrib::UniformStream{};
     DissociationFigures f;
     f.ImpairedA = in.ImpairedA;
     f.ImpairedB = in.ImpairedB;
@@ -72,8 +75,10 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
         AddFailure(f.ClassicalFailure, std::string("revised standardised difference test: ") + error.what());
     }
 
-    f.TaskA = ComputeCaseFigures({in.MeanA, in.SDA, in.N, in.ScoreA}, threads, buffers.Task, precision, reuse);
-    f.TaskB = ComputeCaseFigures({in.MeanB, in.SDB, in.N, in.ScoreB}, threads, buffers.Task, precision, reuse);
+    distrib::UniformStream taskStream = origin;
+    f.TaskA = ComputeCaseFigures({in.MeanA, in.SDA, in.N, in.ScoreA}, threads, buffers.Task, precision, reuse, &taskStream);
+    taskStream = origin;
+    f.TaskB = ComputeCaseFigures({in.MeanB, in.SDB, in.N, in.ScoreB}, threads, buffers.Task, precision, reuse, &taskStream);
     if (!f.TaskA.BayesFailure.empty()) AddFailure(f.BayesFailure, "task A: " + f.TaskA.BayesFailure);
     if (!f.TaskB.BayesFailure.empty()) AddFailure(f.BayesFailure, "task B: " + f.TaskB.BayesFailure);
     if (!f.TaskA.ClassicalFailure.empty()) AddFailure(f.ClassicalFailure, "task A: " + f.TaskA.ClassicalFailure);
@@ -86,8 +91,8 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
                             std::to_string(in.N) + " choose the standard prior";
     } else {
         try {
-            distrib::UniformStream stream;
-            distrib::ScopedUniformStream scope(stream);
+            distrib::UniformStream fresh; // the tasks took copies: the caller's stream still stands at origin
+            distrib::ScopedUniformStream scope(stream ? *stream : fresh);
             estimation::DriverOptions options;
             options.Threads = threads;
             options.Precision = precision;

@@ -66,14 +66,16 @@ struct DissociationBuffers {
 
 // Every figure of one checked two-task case. The Bayesian difference test (with the inputs'
 // prior; the calibrated prior needs n >= 4, else the test is unavailable) and each task's
-// single-task estimate start from a fresh generator at the fixed seeds (each task's figures
+// single-task estimate start where `stream` stands, which is then left where the difference
+// test leaves it (null: a fresh generator at the fixed seeds; each task's figures
 // are those of the single-task computation for its inputs); both run on `threads` threads
 // (0: one per core), with the same figures whatever the count, their normal probabilities at
 // `precision`, and by default sharing the variates of a recent case with the same n.
 // std::bad_alloc passes through; other errors become the figures' failures.
 DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers,
                                         estimation::Precision precision = estimation::Precision::Fast,
-                                        estimation::VariateReuse reuse = estimation::VariateReuse::On);
+                                        estimation::VariateReuse reuse = estimation::VariateReuse::On,
+                                        distrib::UniformStream* stream = nullptr);
 
 // The failures of a case joined into one text, with why the Bayesian difference test was
 // unavailable; "" when every figure is there.

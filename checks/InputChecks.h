@@ -51,8 +51,14 @@ struct FieldConversion {
     double Value = 0;
     bool Error = false;
     std::string Message; // the warning text when Error
+    std::string Sentence; // what is wrong, the message's last part, when Error
     std::string Text;    // the text without the blanks around it, as the messages quote it
 };
+
+// The one form of a refused input's message: "INPUT ERROR", the caption and the text as typed
+// between "(  " and "  )", then the sentence saying what is wrong (an empty text: the caption
+// alone, on a line of its own). Every check builds its message here.
+std::string InputErrorMessage(std::string_view caption, std::string_view text, std::string_view sentence);
 
 // The text without the blanks (spaces, tabs) at its start and end.
 std::string TrimInputBlanks(std::string_view text);
@@ -73,15 +79,19 @@ std::string SampleSizeProblem(const std::string& label, double value, const std:
 // The correlation message unless -1 < value < 1, quoting `text`; empty when it passes.
 std::string CorrelationProblem(const std::string& label, double value, const std::string& text);
 
-// The message unless the text is "low" or "high" (any case) or blank; empty when it passes.
-std::string DirectionProblem(const std::string& label, const std::string& text);
+// The message unless the text is "low" or "high" (any case) or blank; empty when it passes. It
+// quotes `quoted` when given, else the text without the blanks around it.
+std::string DirectionProblem(const std::string& label, const std::string& text,
+                             std::optional<std::string> quoted = std::nullopt);
 
 // The prior named by `text` ("calibrated" or "standard", any case, blanks around ignored;
 // blank: calibrated), or nothing.
 std::optional<Prior> PriorFromText(std::string_view text);
 
-// The message unless the text is "calibrated" or "standard" (any case) or blank; empty when it passes.
-std::string PriorProblem(const std::string& label, const std::string& text);
+// The message unless the text is "calibrated" or "standard" (any case) or blank; empty when it
+// passes. It quotes `quoted` when given, else the text without the blanks around it.
+std::string PriorProblem(const std::string& label, const std::string& text,
+                         std::optional<std::string> quoted = std::nullopt);
 
 // True for the characters a numeric field accepts: backspace, tab, CR, '-', '.', digits.
 bool IsNumericKey(char32_t key);
@@ -140,12 +150,16 @@ struct InputVerdict {
     bool Ok = false;
     int Field = 0; // 1-based input rejected, 0 when Ok
     std::string Message;
+    const char* Key = ""; // the rejected input's key ("" when Ok): where a form puts the focus
     Checked Inputs{}; // the values when Ok
 };
 
 // The one check loop: each text converted and checked by its input's rule, in order. A
 // direction's value is 0 for low, 1 for high; a prior's 0 for calibrated, 1 for standard.
-InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<const std::string> texts);
+// `typed`, when given, holds the texts as the user typed them, which the messages quote (a
+// batch's cells before their decimal commas were read as points).
+InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<const std::string> texts,
+                           std::span<const std::string> typed = {});
 
 // The single-task inputs (mean, sd, n, score) in the Compute command's order.
 std::span<const InputDescription> SingleTaskInputs();

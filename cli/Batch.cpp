@@ -188,16 +188,8 @@ std::vector<std::string> InputTexts(const BatchCase& c, const std::vector<std::s
     return texts;
 }
 
-// The error column of a rejected row: its message on one line, the rejected text quoted as typed.
-std::string Rejection(const BatchCase& c, std::size_t column, const std::string& read, std::string message)
-{
-    // The messages quote a text without the blanks around it.
-    const std::string typed = TrimInputBlanks(column < c.Fields.size() ? c.Fields[column] : read);
-    const std::string quotedRead = "  " + TrimInputBlanks(read) + "  )";
-    const auto pos = message.find(quotedRead);
-    if (typed != read && pos != std::string::npos) message.replace(pos, quotedRead.size(), "  " + typed + "  )");
-    return LinePrefix(c.Line) + OneLine(message);
-}
+// The error column of a rejected row: its message on one line.
+std::string Rejection(const BatchCase& c, const std::string& message) { return LinePrefix(c.Line) + OneLine(message); }
 
 std::string ProgressLine(std::size_t done, std::optional<double> fraction, double seconds)
 {
@@ -337,27 +329,29 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
 
     c.Method = layout.Method;
     const std::vector<std::string> texts = InputTexts(c, layout.Inputs, layout.DecimalComma);
+    // The messages quote the cells as typed, decimal commas and all.
+    const std::vector<std::string> typed = InputTexts(c, layout.Inputs, false);
     if (!layout.Method->HeaderProblem) {
-        InputVerdict<> verdict = CheckInputs(layout.Method->Inputs, texts);
+        InputVerdict<> verdict = CheckInputs(layout.Method->Inputs, texts, typed);
         if (verdict.Ok) c.Values = std::move(verdict.Inputs);
-        else c.Error = Rejection(c, layout.Inputs[verdict.Field - 1], texts[verdict.Field - 1], verdict.Message);
+        else c.Error = Rejection(c, verdict.Message);
         return c;
     }
     // The inputs with a column (and the choices, whose blank has a meaning); the others NaN.
     const auto inputs = layout.Method->Inputs;
     std::vector<InputDescription> checked;
-    std::vector<std::string> checkedTexts;
+    std::vector<std::string> checkedTexts, checkedTyped;
     std::vector<std::size_t> at;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (layout.Inputs[i] == layout.Columns.size() && !IsChoiceRule(inputs[i].Rule)) continue;
         checked.push_back(inputs[i]);
         checkedTexts.push_back(texts[i]);
+        checkedTyped.push_back(typed[i]);
         at.push_back(i);
     }
-    const InputVerdict<> verdict = CheckInputs(checked, checkedTexts);
+    const InputVerdict<> verdict = CheckInputs(checked, checkedTexts, checkedTyped);
     if (!verdict.Ok) {
-        const std::size_t i = at[static_cast<std::size_t>(verdict.Field) - 1];
-        c.Error = Rejection(c, layout.Inputs[i], texts[i], verdict.Message);
+        c.Error = Rejection(c, verdict.Message);
         return c;
     }
     std::vector<double> values(inputs.size(), std::numeric_limits<double>::quiet_NaN());
@@ -368,7 +362,9 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
 
 void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers)
 {
-    const methods::MethodResult result = row.Method->Compute(*row.Values, 1, buffers, options.Precision, options.Reuse);
+    distrib::UniformStream stream; // every row from the fixed seeds
+    const methods::MethodResult result =
+        row.Method->Compute(*row.Values, {1, buffers, options.Precision, options.Reuse, stream});
     if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + OneLine(result.Failure);
     row.Results = PrintedTexts(result.Fields);
 }

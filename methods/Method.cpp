@@ -19,11 +19,10 @@ std::vector<std::string> SingleTaskColumns()
     return columns;
 }
 
-MethodResult ComputeSingleTask(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
-                               estimation::Precision precision, estimation::VariateReuse reuse)
+MethodResult ComputeSingleTask(std::span<const double> values, const ComputeContext& c)
 {
     const analysis::CaseFigures figures =
-        analysis::ComputeCaseFigures(ToComputeInputs(values), threads, buffers, precision, reuse);
+        analysis::ComputeCaseFigures(ToComputeInputs(values), c.Threads, c.Buffers, c.Precision, c.Reuse, &c.Stream);
     return {analysis::TaskFields(figures), analysis::FailureText(figures)};
 }
 
@@ -38,9 +37,9 @@ std::vector<std::string> TwoTaskColumns()
     return columns;
 }
 
-MethodResult ComputeTwoTask(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
-                            estimation::Precision precision, estimation::VariateReuse reuse)
+MethodResult ComputeTwoTask(std::span<const double> values, const ComputeContext& c)
 {
+    CaseBuffers& buffers = c.Buffers;
     // The tasks use the caller's buffers, lent and given back even when the case throws; the
     // difference test's draws (1.6 MB) are allocated per case, a trifle next to its computation.
     analysis::DissociationBuffers own{{}, std::move(buffers)};
@@ -50,7 +49,7 @@ MethodResult ComputeTwoTask(std::span<const double> values, unsigned threads, Ca
         ~GiveBack() { to = std::move(from.Task); }
     } giveBack{buffers, own};
     const analysis::DissociationFigures figures =
-        analysis::ComputeDissociation(ToDissociationInputs(values), threads, own, precision, reuse);
+        analysis::ComputeDissociation(ToDissociationInputs(values), c.Threads, own, c.Precision, c.Reuse, &c.Stream);
     MethodResult result{analysis::DissociationFields(figures), analysis::DissociationFailureText(figures)};
     for (const analysis::CaseFigures* task : {&figures.TaskA, &figures.TaskB}) {
         std::vector<analysis::Field> fields = analysis::TaskFields(*task);
@@ -206,9 +205,9 @@ CovariateInputs ToCovariateInputs(std::span<const double> v)
     return in;
 }
 
-MethodResult ComputeCovariates(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
-                               estimation::Precision precision, estimation::VariateReuse reuse)
+MethodResult ComputeCovariates(std::span<const double> values, const ComputeContext& context)
 {
+    CaseBuffers& buffers = context.Buffers;
     static const std::vector<std::string> columns = CovariateResultColumns();
     const CovariateInputs in = ToCovariateInputs(values);
     MethodResult result;
@@ -237,7 +236,8 @@ MethodResult ComputeCovariates(std::span<const double> values, unsigned threads,
             to.Draws = std::move(from.P);
         }
     } giveBack{buffers, own};
-    const analysis::CovariateFigures figures = analysis::ComputeCovariateTest(in, threads, own, precision, reuse);
+    const analysis::CovariateFigures figures = analysis::ComputeCovariateTest(
+        in, context.Threads, own, context.Precision, context.Reuse, &context.Stream);
     fill(analysis::CovariateFields(figures));
     result.Failure = figures.Failure;
     return result;

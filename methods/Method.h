@@ -10,11 +10,25 @@
 #include "analysis/CaseFigures.h"
 #include "analysis/Dissociation.h"
 #include "checks/InputChecks.h"
+#include "distrib/UniformRandom.h"
 
 namespace tarnwick::methods {
 
 // The storage one worker lends to a computation (draws, scores), kept from case to case.
 using analysis::CaseBuffers;
+
+// What a computation of one case is given besides its values: its threads (0: one per core),
+// the worker's storage, the normal probabilities' precision, whether it may share a recent
+// case's variates, and the caller's generator stream, which its draws continue (the command line
+// and the batch hand in a fresh stream at the fixed seeds for each case; the desktop its process
+// stream).
+struct ComputeContext {
+    unsigned Threads = 0;
+    CaseBuffers& Buffers;
+    estimation::Precision Precision = estimation::Precision::Fast;
+    estimation::VariateReuse Reuse = estimation::VariateReuse::Off;
+    distrib::UniformStream& Stream;
+};
 
 // Every output of one case in the method's output order, and why some are missing.
 struct MethodResult {
@@ -31,10 +45,8 @@ struct MethodDescription {
     std::span<const char* const> HeaderMarks;
     // The result columns in output order, "error" last.
     std::vector<std::string> (*ResultColumns)();
-    // Every output of one checked case (values in the order of Inputs), from a fresh generator
-    // at the fixed seeds, on `threads` threads (0: one per core).
-    MethodResult (*Compute)(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
-                            estimation::Precision precision, estimation::VariateReuse reuse);
+    // Every output of one checked case (values in the order of Inputs).
+    MethodResult (*Compute)(std::span<const double> values, const ComputeContext& context);
     // A method whose header must hold one of its HeaderMarks before it is considered at all (its
     // required columns are a subset of another method's).
     bool NeedsMark = false;
