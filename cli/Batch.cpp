@@ -19,6 +19,7 @@
 
 #include "cli/Dissociation.h"
 #include "common/JsonText.h"
+#include "methods/Runner.h"
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
 #include "common/FileOutput.h"
@@ -366,7 +367,7 @@ void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffer
     const methods::MethodResult result =
         row.Method->Compute(*row.Values, {1, buffers, options.Precision, options.Reuse, stream});
     if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + OneLine(result.Failure);
-    row.Results = PrintedTexts(result.Fields);
+    row.Results = methods::RowTexts(row.Method->ResultColumns(), result);
 }
 
 int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, std::ostream& err, const BatchHooks& hooks)

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "analysis/Dissociation.h"
 #include "checks/DissociationChecks.h"
 
@@ -36,10 +34,6 @@ void AddDissociationOptions(CLI::App& command, DissociationOptions& options);
 // The report's lines, as the two-task program shows its first report.
 std::vector<std::string> DissociationReportLines(const DissociationTexts& texts,
                                                  const analysis::DissociationFigures& figures);
-
-// The inputs as typed (a direction only when given), every figure at full precision (null when not computed), the error
-// (null when none) and each task's single-task figures under task_a and task_b.
-nlohmann::ordered_json DissociationJson(const DissociationTexts& texts, const analysis::DissociationFigures& figures);
 
 // Names of a two-task battery's result columns in output order: the keys of
 // analysis::DissociationFields, each task's single-task columns prefixed "task_a_" and

@@ -1,5 +1,8 @@
 #include "common/JsonText.h"
 
+#include <cmath>
+#include <variant>
+
 namespace tarnwick {
 
 std::size_t Utf8Length(std::string_view s, std::size_t i)
@@ -59,6 +62,59 @@ void AppendJsonString(std::string& out, std::string_view text)
         ++i;
     }
     out += '"';
+}
+
+void AppendJsonValue(std::string& out, const FieldValue& value)
+{
+    if (const long double* v = std::get_if<long double>(&value)) {
+        if (std::isfinite(static_cast<double>(*v))) out += FieldText(value);
+        else out += "null";
+    } else if (std::holds_alternative<std::int64_t>(value)) {
+        out += FieldText(value);
+    } else if (const std::string* v = std::get_if<std::string>(&value)) {
+        AppendJsonString(out, *v);
+    } else {
+        out += "null";
+    }
+}
+
+std::string ResultJson(std::string_view method, const std::vector<std::pair<std::string, std::string>>& inputs,
+                       const std::vector<Field>& outputs, const std::optional<std::string>& error,
+                       const std::vector<std::pair<std::string, std::string>>& extra)
+{
+    std::string out = "{\n  \"method\": ";
+    AppendJsonString(out, method);
+    out += ",\n  \"inputs\": {";
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        out += i ? ",\n    " : "\n    ";
+        AppendJsonString(out, inputs[i].first);
+        out += ": ";
+        AppendJsonString(out, inputs[i].second);
+    }
+    out += inputs.empty() ? "}" : "\n  }";
+    out += ",\n  \"outputs\": {";
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        out += i ? ",\n    " : "\n    ";
+        AppendJsonString(out, outputs[i].Key);
+        out += ": {\"value\": ";
+        AppendJsonValue(out, outputs[i].Value);
+        out += ", \"text\": ";
+        const std::optional<std::string> text = PrintedText(outputs[i], '.');
+        if (text) AppendJsonString(out, *text);
+        else out += "null";
+        out += "}";
+    }
+    out += outputs.empty() ? "}" : "\n  }";
+    out += ",\n  \"error\": ";
+    if (error) AppendJsonString(out, *error);
+    else out += "null";
+    for (const auto& [key, json] : extra) {
+        out += ",\n  ";
+        AppendJsonString(out, key);
+        out += ": ";
+        out += json;
+    }
+    return out + "\n}\n";
 }
 
 } // namespace tarnwick

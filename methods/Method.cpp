@@ -6,6 +6,8 @@
 #include "analysis/CovariateTests.h"
 #include "checks/CovariateChecks.h"
 #include "checks/DissociationChecks.h"
+#include "results/CovariateReport.h"
+#include "results/DissociationReport.h"
 
 namespace tarnwick::methods {
 
@@ -21,9 +23,28 @@ std::vector<std::string> SingleTaskColumns()
 
 MethodResult ComputeSingleTask(std::span<const double> values, const ComputeContext& c)
 {
-    const analysis::CaseFigures figures =
-        analysis::ComputeCaseFigures(ToComputeInputs(values), c.Threads, c.Buffers, c.Precision, c.Reuse, &c.Stream);
-    return {analysis::TaskFields(figures), analysis::FailureText(figures)};
+    auto figures = std::make_shared<const analysis::CaseFigures>(
+        analysis::ComputeCaseFigures(ToComputeInputs(values), c.Threads, c.Buffers, c.Precision, c.Reuse, &c.Stream));
+    return {analysis::TaskFields(*figures), analysis::FailureText(*figures), figures->BayesFailure,
+            figures->ClassicalFailure, figures};
+}
+
+// The single-task report shows the Bayesian figures alone, so a classical failure is not missing from it.
+ReportOutput SingleTaskReport(std::span<const std::string> texts, const MethodResult& result, const ReportChoices& choices)
+{
+    const auto& figures = *static_cast<const analysis::CaseFigures*>(result.Figures.get());
+    ReportContent content;
+    content.NotesLines = choices.NotesLines;
+    for (int i = 0; i < kInputFieldCount; ++i)
+        content.Inputs.push_back({i < kComputeInputCount, kInputCaptions[i], i < kComputeInputCount ? texts[i] : ""});
+    const estimation::AbnormalityEstimate& e = *figures.Bayes;
+    content.P = e.P;
+    content.TwoSidedLower = e.TwoSidedLower;
+    content.TwoSidedUpper = e.TwoSidedUpper;
+    content.OneSidedLower = e.OneSidedLower;
+    content.OneSidedUpper = e.OneSidedUpper;
+    content.Limits = choices.Limits;
+    return {ComposeReportLines(content, false), {}};
 }
 
 // The difference figures, then each task's single-task columns prefixed "task_a_" and "task_b_".
@@ -48,14 +69,27 @@ MethodResult ComputeTwoTask(std::span<const double> values, const ComputeContext
         analysis::DissociationBuffers& from;
         ~GiveBack() { to = std::move(from.Task); }
     } giveBack{buffers, own};
-    const analysis::DissociationFigures figures =
-        analysis::ComputeDissociation(ToDissociationInputs(values), c.Threads, own, c.Precision, c.Reuse, &c.Stream);
-    MethodResult result{analysis::DissociationFields(figures), analysis::DissociationFailureText(figures)};
+    auto computed = std::make_shared<const analysis::DissociationFigures>(
+        analysis::ComputeDissociation(ToDissociationInputs(values), c.Threads, own, c.Precision, c.Reuse, &c.Stream));
+    const analysis::DissociationFigures& figures = *computed;
+    MethodResult result{analysis::DissociationFields(figures), analysis::DissociationFailureText(figures),
+                        figures.BayesFailure, figures.ClassicalFailure, computed};
     for (const analysis::CaseFigures* task : {&figures.TaskA, &figures.TaskB}) {
         std::vector<analysis::Field> fields = analysis::TaskFields(*task);
+        for (analysis::Field& field : fields) field.Key = (task == &figures.TaskA ? "task_a_" : "task_b_") + field.Key;
         result.Fields.insert(result.Fields.end(), fields.begin(), fields.end());
     }
     return result;
+}
+
+ReportOutput TwoTaskReport(std::span<const std::string> texts, const MethodResult& result, const ReportChoices& choices)
+{
+    const auto& figures = *static_cast<const analysis::DissociationFigures*>(result.Figures.get());
+    DissociationReportContent content;
+    content.NotesLines = choices.NotesLines;
+    for (int i = 0; i < kDissociationInputCount; ++i)
+        content.Inputs.push_back({true, kDissociationInputCaptions[i], texts[i]});
+    return {ComposeDissociationReportLines(content, figures, false), figures.ClassicalFailure};
 }
 
 constexpr const char* kTwoTaskMarks[] = {"mean_a", "sd_a", "mean_b", "sd_b", "score_a", "score_b"};
@@ -64,15 +98,31 @@ constexpr const char* kTwoTaskMarks[] = {"mean_a", "sd_a", "mean_b", "sd_b", "sc
 
 const MethodDescription& SingleTaskMethod()
 {
-    static const MethodDescription method{"single-task", "", SingleTaskInputs(), {}, SingleTaskColumns,
-                                          ComputeSingleTask};
+    static const MethodDescription method{"single-task",
+                                          "",
+                                          SingleTaskInputs(),
+                                          {},
+                                          SingleTaskColumns,
+                                          ComputeSingleTask,
+                                          false,
+                                          nullptr,
+                                          SingleTaskReport,
+                                          "Bayesian point and interval estimate of the abnormality of a patient's test score"};
     return method;
 }
 
 const MethodDescription& TwoTaskMethod()
 {
-    static const MethodDescription method{"two-task",     "dissociation", DissociationInputList(),
-                                          kTwoTaskMarks, TwoTaskColumns, ComputeTwoTask};
+    static const MethodDescription method{"two-task",
+                                          "dissociation",
+                                          DissociationInputList(),
+                                          kTwoTaskMarks,
+                                          TwoTaskColumns,
+                                          ComputeTwoTask,
+                                          false,
+                                          nullptr,
+                                          TwoTaskReport,
+                                          "Tests for a dissociation between a patient's scores on two tasks"};
     return method;
 }
 
@@ -183,13 +233,13 @@ std::vector<std::string> CovariateResultColumns()
             "pct_more_extreme", "pct_more_extreme_two_sided_lower", "pct_more_extreme_two_sided_upper", "prior", "draws", "error"};
 }
 
-// The inputs of a checked row: the variables whose columns are there (their values not NaN).
-CovariateInputs ToCovariateInputs(std::span<const double> v)
+// The inputs of a checked row: the variables whose columns are there (their values not NaN),
+// and which of the seven they are.
+CovariateInputs ToCovariateInputs(std::span<const double> v, std::vector<std::size_t>& used)
 {
     const CovariateColumns& c = Covariates();
     CovariateInputs in;
     in.N = v[0];
-    std::vector<std::size_t> used;
     for (std::size_t var = 0; var < CovariateColumns::kVariables; ++var) {
         const std::size_t m = CovariateColumns::Mean(var);
         if (std::isnan(v[m])) continue;
@@ -205,24 +255,22 @@ CovariateInputs ToCovariateInputs(std::span<const double> v)
     return in;
 }
 
+// A computed case: its inputs and which of the seven variables they are, and its figures.
+struct CovariateCase {
+    CovariateInputs Inputs;
+    std::vector<std::size_t> Used;
+    analysis::CovariateFigures Figures;
+};
+
 MethodResult ComputeCovariates(std::span<const double> values, const ComputeContext& context)
 {
     CaseBuffers& buffers = context.Buffers;
-    static const std::vector<std::string> columns = CovariateResultColumns();
-    const CovariateInputs in = ToCovariateInputs(values);
+    auto computed = std::make_shared<CovariateCase>();
+    const CovariateInputs& in = computed->Inputs = ToCovariateInputs(values, computed->Used);
     MethodResult result;
-    const auto fill = [&](const std::vector<analysis::Field>& fields) {
-        for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
-            const auto found = std::find_if(fields.begin(), fields.end(),
-                                            [&](const analysis::Field& f) { return columns[i] == f.Key; });
-            result.Fields.push_back(found != fields.end()
-                                        ? *found
-                                        : analysis::Field{columns[i].c_str(), OutputKind::Text, "", analysis::FieldValue{}});
-        }
-    };
     if (std::string problem = CovariateInputProblem(in); !problem.empty()) {
-        fill({});
-        result.Failure = problem;
+        result.Fields = analysis::CovariateFields(static_cast<int>(in.Tasks.size()));
+        result.Failure = result.Fatal = problem;
         return result;
     }
     // The worker's buffers lent to the test and given back even when it throws.
@@ -236,11 +284,35 @@ MethodResult ComputeCovariates(std::span<const double> values, const ComputeCont
             to.Draws = std::move(from.P);
         }
     } giveBack{buffers, own};
-    const analysis::CovariateFigures figures = analysis::ComputeCovariateTest(
-        in, context.Threads, own, context.Precision, context.Reuse, &context.Stream);
-    fill(analysis::CovariateFields(figures));
-    result.Failure = figures.Failure;
+    computed->Figures = analysis::ComputeCovariateTest(in, context.Threads, own, context.Precision, context.Reuse,
+                                                       &context.Stream);
+    result.Fields = analysis::CovariateFields(computed->Figures);
+    result.Failure = result.Fatal = computed->Figures.Failure;
+    result.Figures = std::move(computed);
     return result;
+}
+
+// The report quotes the texts of the variables there and of their correlations, as typed.
+ReportOutput CovariateReport(std::span<const std::string> texts, const MethodResult& result, const ReportChoices& choices)
+{
+    const auto& computed = *static_cast<const CovariateCase*>(result.Figures.get());
+    const CovariateColumns& c = Covariates();
+    CovariateInputs in = computed.Inputs;
+    const std::size_t size = computed.Used.size();
+    for (std::size_t i = 0; i < size && i < choices.Names.size(); ++i)
+        (i < in.Tasks.size() ? in.Tasks[i] : in.Covariates[i - in.Tasks.size()]).Name = choices.Names[i];
+    CovariateInputTexts typed;
+    typed.N = texts[0];
+    for (const std::size_t v : computed.Used) {
+        const std::size_t m = CovariateColumns::Mean(v);
+        typed.Variables.push_back({texts[m], texts[m + 1], texts[m + 2]});
+    }
+    for (std::size_t a = 0; a < size; ++a)
+        for (std::size_t b = a + 1; b < size; ++b) typed.Correlations.push_back(texts[c.Correlation(computed.Used[a], computed.Used[b])]);
+    CovariateReportContent content;
+    content.NotesLines = choices.NotesLines;
+    content.Texts = std::move(typed);
+    return {ComposeCovariateReportLines(content, in, computed.Figures, false), {}};
 }
 
 } // namespace
@@ -254,8 +326,33 @@ const MethodDescription& CovariateMethod()
                                           CovariateResultColumns,
                                           ComputeCovariates,
                                           true,
-                                          CovariateHeaderProblem};
+                                          CovariateHeaderProblem,
+                                          CovariateReport,
+                                          "Bayesian tests for a deficit (one task) or a dissociation (two tasks) allowing "
+                                          "for covariates"};
     return method;
+}
+
+std::vector<std::string> CovariateTexts(const std::string& n, std::size_t tasks,
+                                        const std::vector<std::array<std::string, 3>>& variables,
+                                        const std::vector<std::string>& correlations, const std::string& prior)
+{
+    const CovariateColumns& c = Covariates();
+    std::vector<std::string> texts(c.inputs.size());
+    texts[0] = n;
+    std::vector<std::size_t> used;
+    for (std::size_t i = 0; i < variables.size() && i < tasks + kMaxCovariates; ++i) {
+        const std::size_t v = i < tasks ? i : 2 + (i - tasks);
+        const std::size_t m = CovariateColumns::Mean(v);
+        for (std::size_t part = 0; part < 3; ++part) texts[m + part] = variables[i][part];
+        used.push_back(v);
+    }
+    std::size_t next = 0;
+    for (std::size_t a = 0; a < used.size(); ++a)
+        for (std::size_t b = a + 1; b < used.size() && next < correlations.size(); ++b)
+            texts[c.Correlation(used[a], used[b])] = correlations[next++];
+    texts[c.prior] = prior;
+    return texts;
 }
 
 std::span<const MethodDescription* const> BatteryMethods()

@@ -3,6 +3,8 @@
 // and its compute function. The checks, the command line's options, the JSON, the battery's
 // header detection and columns, and the worksheet read the description; a new method is a
 // new description, one compute function and its tests.
+#include <array>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "analysis/Dissociation.h"
 #include "checks/InputChecks.h"
 #include "distrib/UniformRandom.h"
+#include "results/ReportText.h"
 
 namespace tarnwick::methods {
 
@@ -33,7 +36,24 @@ struct ComputeContext {
 // Every output of one case in the method's output order, and why some are missing.
 struct MethodResult {
     std::vector<analysis::Field> Fields;
-    std::string Failure; // "" when every figure is there
+    std::string Failure; // every failure joined, "" when every figure is there (JSON's and the batch's "error")
+    std::string Fatal;   // why the case has no report at all (its main figures failed), "" when it has one
+    std::string Missing; // what else failed, said after the output; "" when nothing did
+    std::shared_ptr<const void> Figures; // the method's own figures, which its report prose reads
+};
+
+// What a report shows besides the figures: the choice of limits (single task), the notes and
+// the variables' names (covariates).
+struct ReportChoices {
+    LimitChoice Limits = LimitChoice::TwoSided;
+    std::vector<std::string> NotesLines;
+    std::vector<std::string> Names;
+};
+
+// A method's report of one computed case, and what it could not show (said after it).
+struct ReportOutput {
+    std::vector<std::string> Lines;
+    std::string Missing;
 };
 
 struct MethodDescription {
@@ -54,6 +74,11 @@ struct MethodDescription {
     // inputs have a column ("" when fine). An optional numeric input without a column is then
     // left out: not checked, its value NaN. Null: every input that is there is checked.
     std::string (*HeaderProblem)(const std::vector<bool>& present) = nullptr;
+    // The report of one computed case (Fatal empty): `texts` as typed, in the order of Inputs.
+    ReportOutput (*Report)(std::span<const std::string> texts, const MethodResult& result,
+                           const ReportChoices& choices) = nullptr;
+    // One line saying what the method does (its subcommand's help).
+    const char* Summary = "";
 };
 
 // One patient's score against a control sample: the Bayesian estimate, the effect size and
@@ -69,6 +94,13 @@ const MethodDescription& TwoTaskMethod();
 // one correlation per pair of variables, r_a_b, r_a_cov1, ..., r_cov4_cov5; prior). A battery
 // holds the columns of the tasks and covariates it uses.
 const MethodDescription& CovariateMethod();
+
+// The covariate method's input texts from its compact form: n; MEAN,SD,VALUE of each task
+// (`tasks` of them) then of each covariate; the upper triangle of their correlations in that
+// order, row by row; the prior. The variables not given are left blank.
+std::vector<std::string> CovariateTexts(const std::string& n, std::size_t tasks,
+                                        const std::vector<std::array<std::string, 3>>& variables,
+                                        const std::vector<std::string>& correlations, const std::string& prior);
 
 // Every method a battery may hold, the default (single-task) first, then the covariate tests
 // (before the two-task method, whose columns they share).

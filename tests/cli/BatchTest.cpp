@@ -21,6 +21,7 @@
 #include "cli/SingleCase.h"
 #include "distrib/ArgumentError.h"
 #include "tests/support/CliSupport.h"
+#include "tests/support/JsonSupport.h"
 #include "tests/support/Files.h"
 
 namespace {
@@ -170,9 +171,8 @@ TEST_F(BatchFiles, BatteryWithEveryKindOfRow)
     const Result single = Cli({"--mean", "100.5", "--sd", "15", "--n", "20", "--score", "70.25", "--json"});
     ASSERT_EQ(single.exitCode, kExitOk);
     const nlohmann::json singleJson = nlohmann::json::parse(single.out);
-    for (const std::string& column : kResultColumns)
-        EXPECT_EQ(comma.at(column), singleJson.at(column).is_null() ? "" : singleJson.at(column).get<std::string>())
-            << column;
+    for (const auto& output : singleJson.at("outputs").items())
+        EXPECT_EQ(comma.at(output.key()), Cell(singleJson, output.key())) << output.key();
 
     // Far out but computable; farther out the estimator gives up and the classical figures stay.
     const Row& far = byId["far"];
@@ -252,13 +252,19 @@ TEST_F(BatchFiles, JsonRowsAndTheSingleCaseAgree)
 
     const Result single = Cli({"--mean", "100", "--sd", "15", "--n", "20", "--score", "70", "--json"});
     ASSERT_EQ(single.exitCode, kExitOk);
-    const nlohmann::json singleJson = nlohmann::json::parse(single.out);
-    for (const std::string& column : kResultColumns) EXPECT_EQ(rows[0].at(column), singleJson.at(column)) << column;
+    const nlohmann::ordered_json singleJson = nlohmann::ordered_json::parse(single.out);
+    // The batch's result columns are the outputs' keys, its cells their printed texts.
+    std::vector<std::string> outputKeys;
+    for (const auto& output : singleJson.at("outputs").items()) {
+        outputKeys.push_back(output.key());
+        EXPECT_EQ(rows[0].at(output.key()), output.value().at("text")) << output.key();
+    }
+    outputKeys.emplace_back("error");
+    EXPECT_EQ(outputKeys, kResultColumns);
     for (const auto& [column, text] : kReferenceFigures)
         if (column != "error") {
-            EXPECT_EQ(singleJson.at(column), text) << column;
+            EXPECT_EQ(Text(singleJson, column), text) << column;
         }
-    EXPECT_TRUE(singleJson.contains("full_precision"));
 
     EXPECT_EQ(rows[1].at("error"), "line 3: INPUT ERROR (  Individual's test score:  ) Data have not been entered in "
                                    "this field.");
