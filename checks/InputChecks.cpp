@@ -1,6 +1,7 @@
 #include "checks/InputChecks.h"
 
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace tarnwick {
@@ -255,7 +256,9 @@ InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<c
         const std::string quoted = TrimInputBlanks(k < typed.size() ? typed[k] : text);
         std::string problem;
         double value = 0;
-        if (input.Rule == InputRule::Direction) {
+        if (input.Rule == InputRule::Read) {
+            value = std::numeric_limits<double>::quiet_NaN();
+        } else if (input.Rule == InputRule::Direction) {
             problem = DirectionProblem(label, text, quoted);
             if (problem.empty()) value = *DirectionValue(text);
         } else if (input.Rule == InputRule::Prior) {

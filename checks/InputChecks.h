@@ -126,10 +126,14 @@ enum class InputRule {
     Correlation, // above -1 and below 1
     Direction,   // not a number: "low" or "high" (any case), blank for low; which scores are impaired
     Prior,       // not a number: "calibrated" or "standard" (any case), blank for calibrated
+    Read,        // read by the method's own reader (a file's name, a list), not by the check loop: NaN
 };
 
 // Whether an input of this rule is a choice among words rather than a number typed in a field.
-inline bool IsChoiceRule(InputRule rule) { return rule == InputRule::Direction || rule == InputRule::Prior; }
+inline bool IsChoiceRule(InputRule rule)
+{
+    return rule == InputRule::Direction || rule == InputRule::Prior || rule == InputRule::Read;
+}
 
 // One input of a method, as every front end shows, reads and checks it. A method's inputs are
 // a list: a method of k tasks lists k of each, a correlation matrix its cells.

@@ -10,12 +10,13 @@ namespace tarnwick::cli {
 
 int RunMethodCommand(const methods::MethodDescription& method, std::vector<std::string> texts, bool json,
                      estimation::Precision precision, const methods::ReportChoices& choices, std::ostream& out,
-                     std::ostream& err)
+                     std::ostream& err, const void* data, const std::function<int(const methods::MethodResult&)>& computed)
 {
     CaseBuffers buffers;
     methods::RunOptions options;
     options.Precision = precision;
     options.Reuse = estimation::VariateReuse::On;
+    options.Data = data;
     const methods::RunOutcome outcome = methods::RunMethod(method, std::move(texts), buffers, options);
     if (!outcome.Verdict.Ok) {
         err << MessageForTerminal(outcome.Verdict.Message) << '\n';
@@ -26,6 +27,8 @@ int RunMethodCommand(const methods::MethodDescription& method, std::vector<std::
         err << result.Fatal << '\n';
         return kExitEstimationError;
     }
+    if (computed)
+        if (const int stop = computed(result); stop != kExitOk) return stop;
     std::string missing = result.Missing;
     errno = 0; // from here on set only by a failing write
     if (json) {

@@ -6,6 +6,7 @@
 #include "analysis/CovariateTests.h"
 #include "checks/CovariateChecks.h"
 #include "checks/DissociationChecks.h"
+#include "results/BatteryReport.h"
 #include "results/CovariateReport.h"
 #include "results/DissociationReport.h"
 
@@ -353,6 +354,120 @@ std::vector<std::string> CovariateTexts(const std::string& n, std::size_t tasks,
             texts[c.Correlation(used[a], used[b])] = correlations[next++];
     texts[c.prior] = prior;
     return texts;
+}
+
+namespace {
+
+constexpr InputDescription kBatteryInputs[] = {
+    {"tests", "tests", "Tests file:", "CSV file of the tests: name,mean,sd,score, one row per test", InputRule::Read},
+    {"correlations", "correlations", "Correlations file:",
+     "CSV file of the tests' correlation matrix: full (optionally with the tests' names as a header row and first "
+     "column) or its lower triangle",
+     InputRule::Read},
+    {"cutoff", "cutoff", "Cut-off:", "Percentile below which a score is abnormally low (above 0, below 50; default 5)",
+     InputRule::Read, false, false},
+};
+
+// The outputs are as many as the tests: no fixed columns.
+std::vector<std::string> NoColumns() { return {"error"}; }
+
+MethodResult ComputeBatteryBaseRates(std::span<const double>, const ComputeContext& context)
+{
+    auto computed = std::make_shared<BatteryCase>();
+    computed->Inputs = *static_cast<const analysis::BatteryInputs*>(context.Data);
+    MethodResult result;
+    if (std::string problem = analysis::BatteryProblem(computed->Inputs); !problem.empty()) {
+        result.Failure = result.Fatal = problem;
+        return result;
+    }
+    analysis::BatteryOptions options;
+    options.Threads = context.Threads;
+    computed->Result = analysis::ComputeBattery(computed->Inputs, options);
+    result.Fields = BatteryFields(computed->Inputs, computed->Result);
+    result.Figures = std::move(computed);
+    return result;
+}
+
+ReportOutput BatteryReport(std::span<const std::string>, const MethodResult& result, const ReportChoices& choices)
+{
+    const auto& computed = *static_cast<const BatteryCase*>(result.Figures.get());
+    BatteryReportContent content;
+    content.NotesLines = choices.NotesLines;
+    return {ComposeBatteryReportLines(content, computed.Inputs, computed.Result, false), {}};
+}
+
+} // namespace
+
+std::vector<analysis::Field> BatteryFields(const analysis::BatteryInputs& in, const analysis::BatteryResult& r)
+{
+    constexpr OutputKind Figure = OutputKind::Figure, Pct = OutputKind::Percentage, Count = OutputKind::Count,
+                         Text = OutputKind::Text;
+    const auto real = [](double v) { return analysis::FieldValue(static_cast<long double>(v)); };
+    const auto whole = [](std::int64_t v) { return analysis::FieldValue(v); };
+    std::vector<analysis::Field> f{
+        {"cutoff", Figure, "cut-off percentile", real(in.CutoffPercent)},
+        {"z_crit", Figure, "z below which a score is abnormally low", real(r.Rule.ZCrit)},
+        {"z2", Figure, "two-tailed critical z", real(r.Rule.Z2)},
+    };
+    for (std::size_t i = 0; i < in.Tests.size(); ++i) {
+        const std::string test = "test_" + std::to_string(i + 1) + "_";
+        f.push_back({test + "name", Text, "name", analysis::FieldValue(in.Tests[i].Name)});
+        f.push_back({test + "z", Figure, "z", real(r.Patient.Z[i])});
+        f.push_back({test + "percentile", Pct, "percentile", real(r.Patient.Percentile[i])});
+        f.push_back({test + "deviation_t", Figure, "deviation from the patient's own mean", real(r.Patient.DeviationT[i])});
+    }
+    const analysis::BatteryCounts& c = r.Patient.Counts;
+    f.insert(f.end(), {
+        {"low_count", Count, "abnormally low scores", whole(c.Low)},
+        {"deviation_low_count", Count, "abnormally low deviations", whole(c.DeviationLow)},
+        {"deviation_two_tailed_count", Count, "abnormal deviations", whole(c.DeviationTwoTailed)},
+        {"pair_count", Count, "abnormal pairwise differences", whole(c.Pair)},
+        {"low_pct_patient", Pct, "percentage of the population with as many abnormally low scores", real(r.LowPctPatient)},
+        {"deviation_low_pct_patient", Pct, "percentage with as many abnormally low deviations",
+         real(r.DeviationLowPctPatient)},
+        {"deviation_two_tailed_pct_patient", Pct, "percentage with as many abnormal deviations",
+         real(r.DeviationTwoTailedPctPatient)},
+        {"pair_pct_patient", Pct, "percentage with as many abnormal pairwise differences", real(r.PairPctPatient)},
+    });
+    const analysis::BatteryPopulation& p = r.Population;
+    const std::pair<const char*, const std::vector<double>*> lists[] = {
+        {"low_pct", &p.LowPct},
+        {"low_pct_independent", &p.LowPctIndependent},
+        {"deviation_low_pct", &p.DeviationLowPct},
+        {"deviation_two_tailed_pct", &p.DeviationTwoTailedPct},
+        {"pair_pct", &p.PairPct},
+    };
+    for (const auto& [quantity, list] : lists)
+        for (std::size_t j = 0; j < list->size(); ++j)
+            f.push_back({std::string(quantity) + "_at_least_" + std::to_string(j + 1), Pct,
+                         "percentage of the population with " + std::to_string(j + 1) + " or more", real((*list)[j])});
+    f.push_back({"draws", Count, "draws of the healthy population", whole(p.Draws)});
+    f.push_back({"low_pct_exact", Text, "abnormally low percentages exact (identity matrix)",
+                 analysis::FieldValue(std::string(r.LowExact ? "true" : "false"))});
+    return f;
+}
+
+const MethodDescription& BatteryBaseRateMethod()
+{
+    static const MethodDescription method{"battery",
+                                          "battery",
+                                          kBatteryInputs,
+                                          {},
+                                          NoColumns,
+                                          ComputeBatteryBaseRates,
+                                          false,
+                                          nullptr,
+                                          BatteryReport,
+                                          "How common the patient's number of abnormal scores on a battery of tests is "
+                                          "in healthy people"};
+    return method;
+}
+
+std::span<const MethodDescription* const> AllMethods()
+{
+    static const MethodDescription* const methods[] = {&SingleTaskMethod(), &TwoTaskMethod(), &CovariateMethod(),
+                                                       &BatteryBaseRateMethod()};
+    return methods;
 }
 
 std::span<const MethodDescription* const> BatteryMethods()

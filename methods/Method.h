@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Battery.h"
 #include "analysis/CaseFigures.h"
 #include "analysis/Dissociation.h"
 #include "checks/InputChecks.h"
@@ -31,6 +32,8 @@ struct ComputeContext {
     estimation::Precision Precision = estimation::Precision::Fast;
     estimation::VariateReuse Reuse = estimation::VariateReuse::Off;
     distrib::UniformStream& Stream;
+    // What the method's own reader made of its Read inputs (the battery's tests and matrix), or null.
+    const void* Data = nullptr;
 };
 
 // Every output of one case in the method's output order, and why some are missing.
@@ -102,7 +105,26 @@ std::vector<std::string> CovariateTexts(const std::string& n, std::size_t tasks,
                                         const std::vector<std::array<std::string, 3>>& variables,
                                         const std::vector<std::string>& correlations, const std::string& prior);
 
-// Every method a battery may hold, the default (single-task) first, then the covariate tests
+// Base rates of abnormal scores on a battery of tests: the tests file, the correlations file and
+// the cut-off, read by the command line's file reader into analysis::BatteryInputs, which
+// Compute takes as its data.
+const MethodDescription& BatteryBaseRateMethod();
+
+// A computed battery, as its MethodResult's Figures hold it (the chart is drawn from it).
+struct BatteryCase {
+    analysis::BatteryInputs Inputs;
+    analysis::BatteryResult Result;
+};
+
+// The battery's outputs: the cut-off's z values, each test's name, z, percentile and deviation
+// score (test_1_z ...), the patient's four counts and the population's percentage at each,
+// each "j or more" percentage (low_pct_at_least_1 ...) and the draws.
+std::vector<analysis::Field> BatteryFields(const analysis::BatteryInputs& in, const analysis::BatteryResult& result);
+
+// Every method, in the order `tarnwick-cli methods` lists them.
+std::span<const MethodDescription* const> AllMethods();
+
+// Every method a batch may hold, the default (single-task) first, then the covariate tests
 // (before the two-task method, whose columns they share).
 std::span<const MethodDescription* const> BatteryMethods();
 

@@ -35,7 +35,7 @@ RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> t
     outcome.Verdict.Inputs = std::move(values);
     distrib::UniformStream fresh; // the fixed seeds
     outcome.Result = method.Compute(outcome.Verdict.Inputs, {options.Threads, buffers, options.Precision, options.Reuse,
-                                                             options.Stream ? *options.Stream : fresh});
+                                                             options.Stream ? *options.Stream : fresh, options.Data});
     return outcome;
 }
 

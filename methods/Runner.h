@@ -18,6 +18,8 @@ struct RunOptions {
     // The caller's generator stream, which the draws continue (the desktop's process stream);
     // null: a fresh stream at the fixed seeds (the command line, the batch).
     distrib::UniformStream* Stream = nullptr;
+    // What the method's own reader made of its Read inputs (ComputeContext::Data), or null.
+    const void* Data = nullptr;
 };
 
 // One case run: its texts as typed, the check's verdict (which input was refused, and why) and,
