@@ -99,7 +99,10 @@ std::string ResultJson(std::string_view method, const std::vector<std::pair<std:
         out += ": {\"value\": ";
         AppendJsonValue(out, outputs[i].Value);
         out += ", \"text\": ";
-        const std::optional<std::string> text = PrintedText(outputs[i], '.');
+        // A real that is not finite is no figure: null as its value is, never "nan" or "inf".
+        const long double* real = std::get_if<long double>(&outputs[i].Value);
+        const std::optional<std::string> text =
+            real && !std::isfinite(static_cast<double>(*real)) ? std::nullopt : PrintedText(outputs[i], '.');
         if (text) AppendJsonString(out, *text);
         else out += "null";
         out += "}";
