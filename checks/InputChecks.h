@@ -146,6 +146,8 @@ struct InputDescription {
     bool Saved = false;  // part of the control data (read back from the control-data file)
     // Whether it must be given; an optional input left out (blank) takes its first value.
     bool Required = true;
+    // What the usage line shows for its value ("TESTS.csv"); null: TEXT, or the choice's words.
+    const char* Placeholder = nullptr;
 };
 
 // Verdict on a method's inputs checked in order; the first rejection wins.

@@ -2,8 +2,6 @@
 
 #include <ostream>
 
-#include <CLI/CLI.hpp>
-
 #include "checks/InputChecks.h"
 #include "cli/BatteryFiles.h"
 #include "cli/MethodCommand.h"
@@ -25,21 +23,6 @@ bool CanDrawCharts()
 #else
     return false;
 #endif
-}
-
-void AddBatteryOptions(CLI::App& command, BatteryOptions& options)
-{
-    command.add_option("--tests", options.TestsFile, "CSV file of the tests: name,mean,sd,score, one row per test")
-        ->required();
-    command
-        .add_option("--correlations", options.CorrelationsFile,
-                    "CSV file of the tests' correlation matrix: full (optionally with the tests' names as a header "
-                    "row and first column) or its lower triangle")
-        ->required();
-    command.add_option("--cutoff", options.Cutoff,
-                       "Percentile below which a score is abnormally low (above 0, below 50; default 5)");
-    command.add_option("--chart", options.Chart, "Write the profile chart to this .svg, .png or .pdf file");
-    command.add_flag("--json", options.Json, "Print JSON instead of the report");
 }
 
 int RunBattery(const BatteryOptions& options, std::ostream& out, std::ostream& err)

@@ -7,10 +7,6 @@
 
 #include "analysis/Battery.h"
 
-namespace CLI {
-class App;
-}
-
 namespace tarnwick::cli {
 
 struct BatteryOptions {
@@ -27,9 +23,6 @@ bool CanDrawCharts();
 // The message of a build without Qt asked for a chart.
 inline constexpr const char* kNoChartsMessage =
     "This build of tarnwick-cli cannot draw charts (it was built without Qt); leave out --chart.";
-
-// Adds the options of the `battery` subcommand.
-void AddBatteryOptions(CLI::App& command, BatteryOptions& options);
 
 // Runs one battery; the report or JSON to `out`, messages to `err`; the exit code (kExitBadInput
 // for files that cannot be read or inputs that fail their checks, kExitWriteError when the

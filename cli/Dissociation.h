@@ -11,10 +11,6 @@
 #include "analysis/Dissociation.h"
 #include "checks/DissociationChecks.h"
 
-namespace CLI {
-class App;
-}
-
 namespace tarnwick::cli {
 
 // The texts of the inputs in the order of DissociationInputList(): the eight numbers, then
@@ -26,10 +22,6 @@ struct DissociationOptions {
     bool Json = false;
     estimation::Precision Precision = estimation::Precision::Fast; // of every normal probability of the draws
 };
-
-// Adds the method's options (the eight numbers required, the two directions optional) and
-// --json to the `dissociation` subcommand.
-void AddDissociationOptions(CLI::App& command, DissociationOptions& options);
 
 // The report's lines, as the two-task program shows its first report.
 std::vector<std::string> DissociationReportLines(const DissociationTexts& texts,

@@ -6,6 +6,7 @@
 #include "analysis/CovariateTests.h"
 #include "checks/CovariateChecks.h"
 #include "checks/DissociationChecks.h"
+#include "common/JsonText.h"
 #include "results/BatteryReport.h"
 #include "results/CovariateReport.h"
 #include "results/DissociationReport.h"
@@ -29,6 +30,8 @@ MethodResult ComputeSingleTask(std::span<const double> values, const ComputeCont
     return {analysis::TaskFields(*figures), analysis::FailureText(*figures), figures->BayesFailure,
             figures->ClassicalFailure, figures};
 }
+
+std::vector<analysis::Field> SingleTaskOutputs() { return analysis::TaskFields({}); }
 
 // The single-task report shows the Bayesian figures alone, so a classical failure is not missing from it.
 ReportOutput SingleTaskReport(std::span<const std::string> texts, const MethodResult& result, const ReportChoices& choices)
@@ -83,6 +86,18 @@ MethodResult ComputeTwoTask(std::span<const double> values, const ComputeContext
     return result;
 }
 
+std::vector<analysis::Field> TwoTaskOutputs()
+{
+    std::vector<analysis::Field> fields = analysis::DissociationFields({});
+    for (const char* task : {"task_a_", "task_b_"})
+        for (analysis::Field field : analysis::TaskFields({})) {
+            field.Key = task + field.Key;
+            fields.push_back(std::move(field));
+        }
+    for (analysis::Field& field : fields) field.Value = std::monostate{};
+    return fields;
+}
+
 ReportOutput TwoTaskReport(std::span<const std::string> texts, const MethodResult& result, const ReportChoices& choices)
 {
     const auto& figures = *static_cast<const analysis::DissociationFigures*>(result.Figures.get());
@@ -108,7 +123,8 @@ const MethodDescription& SingleTaskMethod()
                                           false,
                                           nullptr,
                                           SingleTaskReport,
-                                          "Bayesian point and interval estimate of the abnormality of a patient's test score"};
+                                          "Bayesian point and interval estimate of the abnormality of a patient's test score",
+                                          SingleTaskOutputs};
     return method;
 }
 
@@ -123,7 +139,8 @@ const MethodDescription& TwoTaskMethod()
                                           false,
                                           nullptr,
                                           TwoTaskReport,
-                                          "Tests for a dissociation between a patient's scores on two tasks"};
+                                          "Tests for a dissociation between a patient's scores on two tasks",
+                                          TwoTaskOutputs};
     return method;
 }
 
@@ -293,6 +310,18 @@ MethodResult ComputeCovariates(std::span<const double> values, const ComputeCont
     return result;
 }
 
+// Both tests' outputs in the result columns' order.
+std::vector<analysis::Field> CovariateOutputs()
+{
+    const std::vector<analysis::Field> one = analysis::CovariateFields(1), two = analysis::CovariateFields(2);
+    std::vector<analysis::Field> fields;
+    for (const std::string& column : CovariateResultColumns()) {
+        if (const analysis::Field* f = FindField(one, column)) fields.push_back(*f);
+        else if (const analysis::Field* g = FindField(two, column)) fields.push_back(*g);
+    }
+    return fields;
+}
+
 // The report quotes the texts of the variables there and of their correlations, as typed.
 ReportOutput CovariateReport(std::span<const std::string> texts, const MethodResult& result, const ReportChoices& choices)
 {
@@ -330,7 +359,10 @@ const MethodDescription& CovariateMethod()
                                           CovariateHeaderProblem,
                                           CovariateReport,
                                           "Bayesian tests for a deficit (one task) or a dissociation (two tasks) allowing "
-                                          "for covariates"};
+                                          "for covariates",
+                                          CovariateOutputs,
+                                          "--n N --task MEAN,SD,SCORE [--task MEAN,SD,SCORE] [--covariate MEAN,SD,VALUE ...]"
+                                          " --correlations R,... [--prior calibrated|standard] [--names A,B,...]"};
     return method;
 }
 
@@ -359,13 +391,14 @@ std::vector<std::string> CovariateTexts(const std::string& n, std::size_t tasks,
 namespace {
 
 constexpr InputDescription kBatteryInputs[] = {
-    {"tests", "tests", "Tests file:", "CSV file of the tests: name,mean,sd,score, one row per test", InputRule::Read},
+    {"tests", "tests", "Tests file:", "CSV file of the tests: name,mean,sd,score, one row per test", InputRule::Read,
+     false, true, "TESTS.csv"},
     {"correlations", "correlations", "Correlations file:",
      "CSV file of the tests' correlation matrix: full (optionally with the tests' names as a header row and first "
      "column) or its lower triangle",
-     InputRule::Read},
+     InputRule::Read, false, true, "R.csv"},
     {"cutoff", "cutoff", "Cut-off:", "Percentile below which a score is abnormally low (above 0, below 50; default 5)",
-     InputRule::Read, false, false},
+     InputRule::Read, false, false, "C"},
 };
 
 // The outputs are as many as the tests: no fixed columns.
@@ -447,6 +480,28 @@ std::vector<analysis::Field> BatteryFields(const analysis::BatteryInputs& in, co
     return f;
 }
 
+namespace {
+
+// The outputs of a battery of one test, its numbers written <i> and <j>.
+std::vector<analysis::Field> BatteryOutputs()
+{
+    analysis::BatteryInputs in;
+    in.Tests.resize(1);
+    analysis::BatteryResult r;
+    r.Patient.Z = r.Patient.Percentile = r.Patient.DeviationT = {0};
+    r.Population.LowPct = r.Population.LowPctIndependent = r.Population.DeviationLowPct =
+        r.Population.DeviationTwoTailedPct = r.Population.PairPct = {0};
+    std::vector<analysis::Field> fields = BatteryFields(in, r);
+    for (analysis::Field& field : fields) {
+        field.Value = std::monostate{};
+        if (field.Key.starts_with("test_1_")) field.Key.replace(5, 1, "<i>");
+        if (const auto at = field.Key.find("_at_least_1"); at != std::string::npos) field.Key.replace(at + 10, 1, "<j>");
+    }
+    return fields;
+}
+
+} // namespace
+
 const MethodDescription& BatteryBaseRateMethod()
 {
     static const MethodDescription method{"battery",
@@ -459,14 +514,124 @@ const MethodDescription& BatteryBaseRateMethod()
                                           nullptr,
                                           BatteryReport,
                                           "How common the patient's number of abnormal scores on a battery of tests is "
-                                          "in healthy people"};
+                                          "in healthy people",
+                                          BatteryOutputs,
+                                          nullptr,
+                                          false};
     return method;
+}
+
+const char* RuleName(InputRule rule)
+{
+    switch (rule) {
+    case InputRule::PositiveSD: return "positive SD";
+    case InputRule::SampleSize: return "sample size";
+    case InputRule::Correlation: return "correlation";
+    case InputRule::Direction: return "low|high";
+    case InputRule::Prior: return "calibrated|standard";
+    case InputRule::Read: return "read";
+    case InputRule::Number: break;
+    }
+    return "number";
+}
+
+std::vector<std::string> ChoiceWords(InputRule rule)
+{
+    if (rule == InputRule::Direction) return {"low", "high"};
+    if (rule == InputRule::Prior) return {"calibrated", "standard"};
+    return {};
+}
+
+std::string InputUsage(const MethodDescription& method)
+{
+    if (method.CompactUsage) return method.CompactUsage;
+    std::string usage;
+    for (const InputDescription& input : method.Inputs) {
+        const std::vector<std::string> words = ChoiceWords(input.Rule);
+        std::string value = input.Placeholder ? input.Placeholder : "TEXT";
+        if (!words.empty()) value = words[0] + "|" + words[1];
+        const std::string option = std::string("--") + input.Option + " " + value;
+        if (!usage.empty()) usage += ' ';
+        usage += input.Required ? option : "[" + option + "]";
+    }
+    return usage;
+}
+
+const char* KindName(OutputKind kind)
+{
+    switch (kind) {
+    case OutputKind::Probability: return "probability";
+    case OutputKind::Percentage: return "percentage";
+    case OutputKind::Count: return "count";
+    case OutputKind::Text: return "text";
+    case OutputKind::Classification: return "classification";
+    case OutputKind::Figure: break;
+    }
+    return "figure";
+}
+
+std::string MethodsJson()
+{
+    std::string out = "[";
+    const auto member = [&](const char* key, std::string_view value, bool first = false) {
+        if (!first) out += ", ";
+        AppendJsonString(out, key);
+        out += ": ";
+        AppendJsonString(out, value);
+    };
+    bool firstMethod = true;
+    for (const MethodDescription* method : AllMethods()) {
+        out += firstMethod ? "\n  {" : ",\n  {";
+        firstMethod = false;
+        member("name", method->Name, true);
+        member("command", method->Command);
+        member("summary", method->Summary);
+        member("usage", InputUsage(*method));
+        out += ",\n   \"inputs\": [";
+        for (std::size_t i = 0; i < method->Inputs.size(); ++i) {
+            const InputDescription& input = method->Inputs[i];
+            out += i ? ",\n    {" : "\n    {";
+            member("key", input.Key, true);
+            member("option", std::string("--") + input.Option);
+            member("caption", input.Caption);
+            member("rule", RuleName(input.Rule));
+            out += input.Required ? ", \"required\": true}" : ", \"required\": false}";
+        }
+        out += "],\n   \"outputs\": [";
+        const std::vector<analysis::Field> outputs = method->Outputs();
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            out += i ? ",\n    {" : "\n    {";
+            member("key", outputs[i].Key, true);
+            member("kind", KindName(outputs[i].Kind));
+            member("caption", outputs[i].Caption);
+            out += "}";
+        }
+        out += "]}";
+    }
+    return out + "\n]\n";
+}
+
+std::string MethodsText()
+{
+    std::string out;
+    for (const MethodDescription* method : AllMethods()) {
+        out += std::string(method->Name) + ": " + method->Summary + "\n";
+        out += std::string("  usage: tarnwick-cli ") + (*method->Command ? std::string(method->Command) + " " : "") +
+               InputUsage(*method) + "\n  inputs:\n";
+        for (const InputDescription& input : method->Inputs)
+            out += std::string("    ") + input.Key + " (--" + input.Option + ", " + RuleName(input.Rule) +
+                   (input.Required ? "" : ", optional") + "): " + input.Caption + "\n";
+        out += "  outputs:\n";
+        for (const analysis::Field& output : method->Outputs())
+            out += "    " + output.Key + " (" + KindName(output.Kind) + "): " + output.Caption + "\n";
+    }
+    return out;
 }
 
 std::span<const MethodDescription* const> AllMethods()
 {
-    static const MethodDescription* const methods[] = {&SingleTaskMethod(), &TwoTaskMethod(), &CovariateMethod(),
-                                                       &BatteryBaseRateMethod()};
+    static const MethodDescription* const methods[] = {&SingleTaskMethod(), &TwoTaskMethod(), &BatteryBaseRateMethod(),
+                                                       &CovariateMethod()};
     return methods;
 }
 

@@ -82,7 +82,33 @@ struct MethodDescription {
                            const ReportChoices& choices) = nullptr;
     // One line saying what the method does (its subcommand's help).
     const char* Summary = "";
+    // Its outputs, without values: every key the method may give (a numbered family written
+    // test_<i>_z), with its kind and caption. What `tarnwick-cli methods` lists.
+    std::vector<analysis::Field> (*Outputs)() = nullptr;
+    // For a subcommand whose options are a compact form of the inputs rather than one option an
+    // input (covariates: --task MEAN,SD,SCORE), that form's usage; null: one option per input.
+    const char* CompactUsage = nullptr;
+    // Whether the precision of its draws' normal probabilities can be chosen (--precision).
+    bool Precise = true;
 };
+
+// "number", "positive SD", "sample size", "correlation", "low|high", "calibrated|standard", "read".
+const char* RuleName(InputRule rule);
+
+// The words a choice input takes ("low", "high"), none for a number.
+std::vector<std::string> ChoiceWords(InputRule rule);
+
+// The method's usage after the program's name: "--mean TEXT ... [--impaired-when-a low|high]".
+std::string InputUsage(const MethodDescription& method);
+
+// "probability", "figure", "percentage", "count", "text", "classification".
+const char* KindName(OutputKind kind);
+
+// Every method with its inputs and outputs as JSON (an array, one object a method).
+std::string MethodsJson();
+
+// The same as text, a block a method.
+std::string MethodsText();
 
 // One patient's score against a control sample: the Bayesian estimate, the effect size and
 // the classical single-case t-test.
