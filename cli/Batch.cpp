@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -361,13 +362,30 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
     return c;
 }
 
+namespace {
+
+// The result columns of each method a batch may hold, made once for every row.
+const std::vector<std::string>& ResultColumnsOf(const methods::MethodDescription* method)
+{
+    static const auto columns = [] {
+        std::vector<std::pair<const methods::MethodDescription*, std::vector<std::string>>> all;
+        for (const methods::MethodDescription* m : methods::BatteryMethods()) all.emplace_back(m, m->ResultColumns());
+        return all;
+    }();
+    for (const auto& [m, list] : columns)
+        if (m == method) return list;
+    throw std::logic_error(std::string("no batch columns for the ") + method->Name + " method");
+}
+
+} // namespace
+
 void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers)
 {
     distrib::UniformStream stream; // every row from the fixed seeds
     const methods::MethodResult result =
         row.Method->Compute(*row.Values, {1, buffers, options.Precision, options.Reuse, stream});
     if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + OneLine(result.Failure);
-    row.Results = methods::RowTexts(row.Method->ResultColumns(), result);
+    row.Results = methods::RowTexts(ResultColumnsOf(row.Method), result);
 }
 
 int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, std::ostream& err, const BatchHooks& hooks)
