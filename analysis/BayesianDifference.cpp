@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/OutputRecords.h"
 #include "distrib/ArgumentError.h"
 #include "distrib/NormalDistribution.h"
 #include "distrib/NumericHelpers.h"
@@ -141,7 +142,7 @@ BayesianDifference DifferenceFromDraws(long double P, const DifferenceBuffers& b
     using namespace estimation;
     BayesianDifference b;
     b.P = P;
-    const long double oneTailed = b.P <= 0.5L ? b.P : 1 - b.P;
+    const long double oneTailed = OneTailedFromBelow(b.P);
     b.OneTailedP = static_cast<double>(oneTailed);
     b.TwoTailedP = static_cast<double>(2 * oneTailed);
     b.ZdccLower = buffers.Z[kTwoSidedLowerPosition - 1];

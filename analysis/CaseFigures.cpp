@@ -24,7 +24,8 @@ void AddFailure(std::string& text, const std::string& what)
 } // namespace
 
 CaseFigures ComputeCaseFigures(const ComputeInputs& typed, unsigned threads, CaseBuffers& buffers,
-                               estimation::Precision precision, estimation::VariateReuse reuse)
+                               estimation::Precision precision, estimation::VariateReuse reuse,
+                               distrib::UniformStream* stream)
 {
     // A huge or tiny SD (1e154, 1e-200) would overflow or underflow the posterior variance.
     const ComputeInputs in = InComputableScale(typed);
@@ -34,8 +35,8 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& typed, unsigned threads, Cas
     if (std::isfinite(zcc)) f.Zcc = zcc;
 
     try {
-        distrib::UniformStream stream;
-        distrib::ScopedUniformStream scope(stream);
+        distrib::UniformStream fresh;
+        distrib::ScopedUniformStream scope(stream ? *stream : fresh);
         EstimatorOptions options;
         options.Threads = threads;
         options.Scores = buffers.Scores;

@@ -7,6 +7,7 @@
 
 #include "analysis/Classical.h"
 #include "common/CaseInputs.h"
+#include "distrib/UniformRandom.h"
 #include "estimation/BayesianAbnormality.h"
 
 namespace tarnwick::analysis {
@@ -33,14 +34,16 @@ struct CaseBuffers {
     std::vector<double> Scores = std::vector<double>(estimation::kDrawCount);
 };
 
-// Every figure of one checked case; the draws come from a fresh generator at the fixed
-// seeds, so they are the desktop program's first computation (estimator on `threads` threads),
+// Every figure of one checked case; the draws come from `stream`, left where they leave it (null:
+// a fresh generator at the fixed seeds, so they are the desktop program's first computation;
+// the estimator on `threads` threads),
 // and by default a case shares the variates of a recent case with its sample size.
 // The case is computed at a common scale that cannot overflow (InComputableScale), which
 // leaves every figure as it is. std::bad_alloc passes through; other errors become failures.
 CaseFigures ComputeCaseFigures(const ComputeInputs& in, unsigned threads, CaseBuffers& buffers,
                                estimation::Precision precision = estimation::Precision::Fast,
-                               estimation::VariateReuse reuse = estimation::VariateReuse::On);
+                               estimation::VariateReuse reuse = estimation::VariateReuse::On,
+                               distrib::UniformStream* stream = nullptr);
 
 // The failures of a case joined into one text; "" when every figure is there.
 std::string FailureText(const CaseFigures& figures);

@@ -326,7 +326,6 @@ double StandardisedScore(const CovariateInputs& in, const Standardised& s, std::
     return z;
 }
 
-long double OneTailed(long double P) { return P <= 0.5L ? P : 1 - P; }
 
 } // namespace
 
@@ -479,7 +478,8 @@ BayesianDifference CalibratedStandardisedDifference(const DissociationInputs& in
 }
 
 CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned threads, CovariateBuffers& buffers,
-                                      estimation::Precision precision, estimation::VariateReuse reuse)
+                                      estimation::Precision precision, estimation::VariateReuse reuse,
+                                      distrib::UniformStream* stream)
 {
     using namespace estimation;
     CovariateFigures f;
@@ -503,8 +503,8 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
     try {
         if (buffers.Z.size() != static_cast<std::size_t>(kDrawCount) || buffers.P.size() != buffers.Z.size())
             throw std::invalid_argument("the draw buffers must hold " + std::to_string(kDrawCount) + " values");
-        distrib::UniformStream stream;
-        distrib::ScopedUniformStream scope(stream);
+        distrib::UniformStream fresh;
+        distrib::ScopedUniformStream scope(stream ? *stream : fresh);
         DriverOptions options;
         options.Threads = threads;
         options.Precision = precision;
@@ -517,7 +517,7 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
             if (error.MessageNo() != distrib::kArgumentTooLarge) throw;
             b.P = DrawsWithScoresBeyondTheCdf(in, buffers.Z, buffers.P, options);
         }
-        const long double oneTailed = OneTailed(b.P);
+        const long double oneTailed = OneTailedFromBelow(b.P);
         b.OneTailedP = static_cast<double>(oneTailed);
         b.TwoTailedP = static_cast<double>(2 * oneTailed);
         double p[4], z[2];
@@ -545,8 +545,8 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
 
 std::vector<Field> CovariateFields(const CovariateFigures& f)
 {
-    constexpr OutputKind P = OutputKind::Probability, Figure = OutputKind::Figure, Pct = OutputKind::Percentage,
-                         Count = OutputKind::Count, Text = OutputKind::Text;
+    constexpr OutputKind Figure = OutputKind::Figure, Pct = OutputKind::Percentage, Count = OutputKind::Count,
+                         Text = OutputKind::Text;
     const bool two = f.Tasks == 2;
     const ConditionalFigures* c = f.Conditional ? &*f.Conditional : nullptr;
     const CovariateBayes* b = f.Bayes ? &*f.Bayes : nullptr;
@@ -571,44 +571,42 @@ std::vector<Field> CovariateFields(const CovariateFigures& f)
                       two ? "point estimate of the standardised difference (z_dccc)"
                           : "point estimate of the effect size (z_ccc)",
                       real(c, c ? c->Z : 0)});
-    fields.push_back({two ? "z_dccc_lower" : "z_ccc_lower", Figure,
-                      two ? "95% lower credible limit on the standardised difference"
-                          : "95% lower credible limit on the effect size",
-                      real(b, b ? b->ZLower : 0)});
-    fields.push_back({two ? "z_dccc_upper" : "z_ccc_upper", Figure,
-                      two ? "95% upper credible limit on the standardised difference"
-                          : "95% upper credible limit on the effect size",
-                      real(b, b ? b->ZUpper : 0)});
+    const auto limits = [&](bool present, double lower, double upper, Sides sides = Sides::TwoSided) {
+        IntervalRecord interval{std::nullopt, std::nullopt, 0.95, sides};
+        if (present) interval.Lower = lower, interval.Upper = upper;
+        return interval;
+    };
+    AddInterval(fields, two ? "z_dccc" : "z_ccc", Figure, limits(b, b ? b->ZLower : 0, b ? b->ZUpper : 0),
+                two ? "95% lower credible limit on the standardised difference" : "95% lower credible limit on the effect size",
+                two ? "95% upper credible limit on the standardised difference" : "95% upper credible limit on the effect size");
     // The p values and 100 P at the extended precision of P.
-    const long double oneTailed = b ? OneTailed(b->P) : 0;
-    fields.push_back({"one_tailed_p", P, "one-tailed probability", real(b, oneTailed)});
-    fields.push_back({"two_tailed_p", P, "two-tailed probability", real(b, 2 * oneTailed)});
+    const long double oneTailed = b ? OneTailedFromBelow(b->P) : 0;
+    TestRecord test;
+    if (b) test.P = oneTailed;
+    AddTest(fields, "", nullptr, nullptr, test);
     fields.push_back({"pct_below", Pct,
                       two ? "Bayesian point estimate of percentage of controls with the patient's covariate values "
                             "with a difference below the patient's"
                           : "Bayesian point estimate of percentage of controls with the patient's covariate values "
                             "falling below patient's score",
                       real(b, b ? 100 * b->P : 0)});
-    fields.push_back({"pct_below_lower", Pct, "95% lower credible limit on the percentage",
-                      real(b, b ? b->PctBelowLower : 0)});
-    fields.push_back({"pct_below_upper", Pct, "95% upper credible limit on the percentage",
-                      real(b, b ? b->PctBelowUpper : 0)});
+    AddInterval(fields, "pct_below", Pct, limits(b, b ? b->PctBelowLower : 0, b ? b->PctBelowUpper : 0),
+                "95% lower credible limit on the percentage", "95% upper credible limit on the percentage");
     if (two) {
         fields.push_back({"pct_more_extreme", Pct,
                           "percentage of controls with the patient's covariate values expected to show a more "
                           "extreme difference",
                           real(b, 100 * oneTailed)});
-        fields.push_back({"pct_more_extreme_lower", Pct, "95% lower credible limit on that percentage",
-                          real(b, b ? b->PctMoreExtremeLower : 0)});
-        fields.push_back({"pct_more_extreme_upper", Pct, "95% upper credible limit on that percentage",
-                          real(b, b ? b->PctMoreExtremeUpper : 0)});
+        AddInterval(fields, "pct_more_extreme", Pct,
+                    limits(b, b ? b->PctMoreExtremeLower : 0, b ? b->PctMoreExtremeUpper : 0),
+                    "95% lower credible limit on that percentage", "95% upper credible limit on that percentage");
+        fields.push_back({"prior", Text, "prior", f.Tasks ? FieldValue(std::string(PriorName(f.PriorUsed))) : FieldValue()});
     } else {
-        fields.push_back({"pct_below_one_sided_lower", Pct, "95% (one-sided) lower credible limit on the percentage",
-                          real(b, b ? b->PctBelowOneSidedLower : 0)});
-        fields.push_back({"pct_below_one_sided_upper", Pct, "95% (one-sided) upper credible limit on the percentage",
-                          real(b, b ? b->PctBelowOneSidedUpper : 0)});
+        AddInterval(fields, "pct_below", Pct,
+                    limits(b, b ? b->PctBelowOneSidedLower : 0, b ? b->PctBelowOneSidedUpper : 0, Sides::OneSided),
+                    "95% (one-sided) lower credible limit on the percentage",
+                    "95% (one-sided) upper credible limit on the percentage");
     }
-    fields.push_back({"prior", Text, "prior", f.Tasks ? FieldValue(std::string(PriorName(f.PriorUsed))) : FieldValue()});
     fields.push_back({"draws", Count, "posterior draws", f.Tasks ? FieldValue(f.Draws) : FieldValue()});
     return fields;
 }

@@ -105,13 +105,15 @@ BayesianDifference CalibratedStandardisedDifference(const DissociationInputs& in
                                                     const estimation::DriverOptions& options = {});
 
 // Every figure of one checked case (CovariateInputProblem passed): the closed-form figures and
-// the Bayesian figures from a fresh generator at the fixed seeds on `threads` threads (0: one
+// the Bayesian figures from `stream`, left where the draws leave it (null: a fresh generator at
+// the fixed seeds), on `threads` threads (0: one
 // per core), the same to the last bit whatever the count; `reuse` On shares the variates of a
 // recent case with the same shape (a battery's rows). std::bad_alloc passes through; other
 // errors become the failure.
 CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned threads, CovariateBuffers& buffers,
                                       estimation::Precision precision = estimation::Precision::Fast,
-                                      estimation::VariateReuse reuse = estimation::VariateReuse::Off);
+                                      estimation::VariateReuse reuse = estimation::VariateReuse::Off,
+                                      distrib::UniformStream* stream = nullptr);
 
 // The figures under their JSON keys and battery columns, in output order: df,
 // conditional_mean_a, conditional_sd_a (_b, conditional_r), z_ccc or z_dccc with _lower and

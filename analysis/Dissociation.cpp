@@ -26,7 +26,6 @@ std::optional<double> IfFinite(long double value)
     return std::nullopt;
 }
 
-long double OneTailed(long double P) { return P <= 0.5L ? P : 1 - P; }
 
 // Whether a score below (`below`) or above the controls' mean lies on the task's impaired side.
 bool OnImpairedSide(ImpairedWhen when, bool below, bool above) { return when == ImpairedWhen::Low ? below : above; }
@@ -47,8 +46,11 @@ Classification Classify(TaskEvidence a, TaskEvidence b, double differenceTwoTail
 }
 
 DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers,
-                                        estimation::Precision precision, estimation::VariateReuse reuse)
+                                        estimation::Precision precision, estimation::VariateReuse reuse,
+                                        distrib::UniformStream* stream)
 {
+    // Each of the three computations starts where the caller's stream stands.
+    const distrib::UniformStream origin = stream ? *stream : distrib::UniformStream{};
     DissociationFigures f;
     f.ImpairedA = in.ImpairedA;
     f.ImpairedB = in.ImpairedB;
@@ -73,8 +75,10 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
         AddFailure(f.ClassicalFailure, std::string("revised standardised difference test: ") + error.what());
     }
 
-    f.TaskA = ComputeCaseFigures({in.MeanA, in.SDA, in.N, in.ScoreA}, threads, buffers.Task, precision, reuse);
-    f.TaskB = ComputeCaseFigures({in.MeanB, in.SDB, in.N, in.ScoreB}, threads, buffers.Task, precision, reuse);
+    distrib::UniformStream taskStream = origin;
+    f.TaskA = ComputeCaseFigures({in.MeanA, in.SDA, in.N, in.ScoreA}, threads, buffers.Task, precision, reuse, &taskStream);
+    taskStream = origin;
+    f.TaskB = ComputeCaseFigures({in.MeanB, in.SDB, in.N, in.ScoreB}, threads, buffers.Task, precision, reuse, &taskStream);
     if (!f.TaskA.BayesFailure.empty()) AddFailure(f.BayesFailure, "task A: " + f.TaskA.BayesFailure);
     if (!f.TaskB.BayesFailure.empty()) AddFailure(f.BayesFailure, "task B: " + f.TaskB.BayesFailure);
     if (!f.TaskA.ClassicalFailure.empty()) AddFailure(f.ClassicalFailure, "task A: " + f.TaskA.ClassicalFailure);
@@ -87,8 +91,8 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
                             std::to_string(in.N) + " choose the standard prior";
     } else {
         try {
-            distrib::UniformStream stream;
-            distrib::ScopedUniformStream scope(stream);
+            distrib::UniformStream fresh; // the tasks took copies: the caller's stream still stands at origin
+            distrib::ScopedUniformStream scope(stream ? *stream : fresh);
             estimation::DriverOptions options;
             options.Threads = threads;
             options.Precision = precision;
@@ -111,8 +115,8 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
     if (f.TaskA.Bayes && f.TaskB.Bayes && f.Bsdt) {
         const long double pa = f.TaskA.Bayes->P, pb = f.TaskB.Bayes->P;
         f.BayesianClass =
-            Classify({static_cast<double>(OneTailed(pa)), OnImpairedSide(in.ImpairedA, pa < 0.5L, pa > 0.5L)},
-                     {static_cast<double>(OneTailed(pb)), OnImpairedSide(in.ImpairedB, pb < 0.5L, pb > 0.5L)},
+            Classify({static_cast<double>(OneTailedFromBelow(pa)), OnImpairedSide(in.ImpairedA, pa < 0.5L, pa > 0.5L)},
+                     {static_cast<double>(OneTailedFromBelow(pb)), OnImpairedSide(in.ImpairedB, pb < 0.5L, pb > 0.5L)},
                      f.Bsdt->TwoTailedP);
     }
     return f;
@@ -151,14 +155,10 @@ const char* ImpairedName(ImpairedTasks t)
 
 std::vector<Field> DissociationFields(const DissociationFigures& f)
 {
-    constexpr OutputKind P = OutputKind::Probability, Figure = OutputKind::Figure, Pct = OutputKind::Percentage,
-                         Count = OutputKind::Count, Class = OutputKind::Classification, Text = OutputKind::Text;
+    constexpr OutputKind Figure = OutputKind::Figure, Pct = OutputKind::Percentage, Class = OutputKind::Classification,
+                         Text = OutputKind::Text;
     const auto real = [](const std::optional<double>& v) -> FieldValue {
         if (v) return static_cast<long double>(*v);
-        return std::monostate{};
-    };
-    const auto whole = [](bool present, std::int64_t v) -> FieldValue {
-        if (present) return v;
         return std::monostate{};
     };
     const auto of = [](const auto& optional, auto member) -> std::optional<double> {
@@ -169,107 +169,89 @@ std::vector<Field> DissociationFields(const DissociationFigures& f)
         if (!c) return std::monostate{};
         return std::string(impaired ? ImpairedName(c->Impaired) : ClassName(c->Class));
     };
-    return {
+    const auto ld = [](const std::optional<double>& v) -> std::optional<long double> {
+        if (v) return static_cast<long double>(*v);
+        return std::nullopt;
+    };
+    std::vector<Field> fields{
         {"z_a", Figure, "task A z", real(f.Za)},
         {"z_b", Figure, "task B z", real(f.Zb)},
         {"z_dcc", Figure, "point estimate of the standardised difference (z_dcc)", real(f.Zdcc)},
-        {"udt_t", Figure, "t", real(of(f.Udt, &UnstandardisedDifference::T))},
-        {"udt_df", Count, "df", whole(f.Udt.has_value(), f.Udt ? f.Udt->Df : 0)},
-        {"udt_two_tailed_p", P, "two-tailed probability", real(of(f.Udt, &UnstandardisedDifference::TwoTailedP))},
-        {"rsdt_t", Figure, "t", real(of(f.Rsdt, &RevisedStandardisedDifference::Psi))},
-        {"rsdt_df", Count, "df", whole(f.Rsdt.has_value(), f.Rsdt ? f.Rsdt->Df : 0)},
-        {"rsdt_two_tailed_p", P, "two-tailed probability",
-         real(of(f.Rsdt, &RevisedStandardisedDifference::TwoTailedP))},
-        {"rsdt_pct_more_extreme", Pct, "percentage of control population expected to show a more extreme difference",
-         real(of(f.Rsdt, &RevisedStandardisedDifference::PctMoreExtreme))},
-        {"bsdt_one_tailed_p", P, "one-tailed probability", real(of(f.Bsdt, &BayesianDifference::OneTailedP))},
-        {"bsdt_two_tailed_p", P, "two-tailed probability", real(of(f.Bsdt, &BayesianDifference::TwoTailedP))},
-        {"bsdt_z_dcc_lower", Figure, "95% lower credible limit on the standardised difference",
-         real(of(f.Bsdt, &BayesianDifference::ZdccLower))},
-        {"bsdt_z_dcc_upper", Figure, "95% upper credible limit on the standardised difference",
-         real(of(f.Bsdt, &BayesianDifference::ZdccUpper))},
-        {"bsdt_pct_below", Pct,
-         "Bayesian point estimate of percentage of control population with a difference below the patient's",
-         real(of(f.Bsdt, &BayesianDifference::PctBelow))},
-        {"bsdt_pct_below_lower", Pct, "95% lower credible limit on the percentage",
-         real(of(f.Bsdt, &BayesianDifference::PctBelowLower))},
-        {"bsdt_pct_below_upper", Pct, "95% upper credible limit on the percentage",
-         real(of(f.Bsdt, &BayesianDifference::PctBelowUpper))},
+    };
+    const auto df = [](const auto& test) -> std::optional<std::int64_t> {
+        if (test) return test->Df;
+        return std::nullopt;
+    };
+    AddTest(fields, "udt_", "udt_t", "udt_df",
+            {ld(of(f.Udt, &UnstandardisedDifference::T)), df(f.Udt),
+             ld(of(f.Udt, &UnstandardisedDifference::TwoTailedP)), Alternative::TwoSided});
+    AddTest(fields, "rsdt_", "rsdt_t", "rsdt_df",
+            {ld(of(f.Rsdt, &RevisedStandardisedDifference::Psi)), df(f.Rsdt),
+             ld(of(f.Rsdt, &RevisedStandardisedDifference::TwoTailedP)), Alternative::TwoSided});
+    fields.push_back({"rsdt_pct_more_extreme", Pct,
+                      "percentage of control population expected to show a more extreme difference",
+                      real(of(f.Rsdt, &RevisedStandardisedDifference::PctMoreExtreme))});
+    AddTest(fields, "bsdt_", nullptr, nullptr, {std::nullopt, std::nullopt, ld(of(f.Bsdt, &BayesianDifference::OneTailedP))});
+    AddInterval(fields, "bsdt_z_dcc", Figure,
+                {ld(of(f.Bsdt, &BayesianDifference::ZdccLower)), ld(of(f.Bsdt, &BayesianDifference::ZdccUpper))},
+                "95% lower credible limit on the standardised difference",
+                "95% upper credible limit on the standardised difference");
+    fields.push_back({"bsdt_pct_below", Pct,
+                      "Bayesian point estimate of percentage of control population with a difference below the patient's",
+                      real(of(f.Bsdt, &BayesianDifference::PctBelow))});
+    AddInterval(fields, "bsdt_pct_below", Pct,
+                {ld(of(f.Bsdt, &BayesianDifference::PctBelowLower)), ld(of(f.Bsdt, &BayesianDifference::PctBelowUpper))},
+                "95% lower credible limit on the percentage", "95% upper credible limit on the percentage");
+    fields.insert(fields.end(), {
         {"bsdt_prior", Text, "prior", FieldValue(std::string(PriorName(f.PriorUsed)))},
         {"classical_classification", Class, "classical classification", classText(f.ClassicalClass, false)},
         {"bayesian_classification", Class, "Bayesian classification", classText(f.BayesianClass, false)},
         {"classical_impaired_task", Text, "impaired task (classical)", classText(f.ClassicalClass, true)},
         {"bayesian_impaired_task", Text, "impaired task (Bayesian)", classText(f.BayesianClass, true)},
-    };
+    });
+    return fields;
 }
 
 std::vector<Field> TaskFields(const CaseFigures& f)
 {
-    std::vector<Field> fields;
-    const auto add = [&](const char* key, OutputKind kind, const char* caption, bool present, auto value) {
-        if (present) fields.push_back({key, kind, caption, FieldValue(value)});
-        else fields.push_back({key, kind, caption, FieldValue(std::monostate{})});
+    constexpr OutputKind Figure = OutputKind::Figure, Pct = OutputKind::Percentage;
+    const auto real = [](bool present, double v) -> std::optional<long double> {
+        if (present) return static_cast<long double>(v);
+        return std::nullopt;
     };
-    constexpr OutputKind P = OutputKind::Probability, Figure = OutputKind::Figure, Pct = OutputKind::Percentage,
-                         Count = OutputKind::Count;
+    std::vector<Field> fields;
     const estimation::AbnormalityEstimate* e = f.Bayes ? &*f.Bayes : nullptr;
     // The p values and 100 P at extended precision, from P.
-    const long double oneTailed = e ? OneTailed(e->P) : 0;
-    const auto real = [](double v) { return static_cast<long double>(v); };
-    add("one_tailed_p", P, "one-tailed probability", e, oneTailed);
-    add("two_tailed_p", P, "two-tailed probability", e, 2 * oneTailed);
-    add("point_estimate_pct", Pct, "percentage of control population falling below patient's score", e,
-        e ? 100 * e->P : 0.0L);
-    add("two_sided_lower_pct", Pct, "95% lower credible limit on the percentage", e, real(e ? e->TwoSidedLower : 0.0));
-    add("two_sided_upper_pct", Pct, "95% upper credible limit on the percentage", e, real(e ? e->TwoSidedUpper : 0.0));
-    add("one_sided_lower_pct", Pct, "95% (one-sided) lower credible limit on the percentage", e,
-        real(e ? e->OneSidedLower : 0.0));
-    add("one_sided_upper_pct", Pct, "95% (one-sided) upper credible limit on the percentage", e,
-        real(e ? e->OneSidedUpper : 0.0));
-    add("z_cc", Figure, "point estimate of the effect size (z_cc)", f.Zcc.has_value(), real(f.Zcc.value_or(0.0)));
+    TestRecord bayes;
+    if (e) bayes.P = OneTailedFromBelow(e->P);
+    AddTest(fields, "", nullptr, nullptr, bayes);
+    fields.push_back({"pct_below", Pct, "percentage of control population falling below patient's score",
+                      RealValue(e ? std::optional<long double>(100 * e->P) : std::nullopt)});
+    AddInterval(fields, "pct_below", Pct, {real(e, e ? e->TwoSidedLower : 0), real(e, e ? e->TwoSidedUpper : 0)},
+                "95% lower credible limit on the percentage", "95% upper credible limit on the percentage");
+    AddInterval(fields, "pct_below", Pct,
+                {real(e, e ? e->OneSidedLower : 0), real(e, e ? e->OneSidedUpper : 0), 0.95, Sides::OneSided},
+                "95% (one-sided) lower credible limit on the percentage",
+                "95% (one-sided) upper credible limit on the percentage");
+    fields.push_back({"z_cc", Figure, "point estimate of the effect size (z_cc)",
+                      RealValue(real(f.Zcc.has_value(), f.Zcc.value_or(0.0)))});
     const EffectSizeLimits* z = f.EffectLimits ? &*f.EffectLimits : nullptr;
-    add("z_cc_two_sided_lower", Figure, "95% lower credible limit on the effect size", z,
-        real(z ? z->TwoSidedLower : 0.0));
-    add("z_cc_two_sided_upper", Figure, "95% upper credible limit on the effect size", z,
-        real(z ? z->TwoSidedUpper : 0.0));
-    add("z_cc_one_sided_lower", Figure, "95% (one-sided) lower credible limit on the effect size", z,
-        real(z ? z->OneSidedLower : 0.0));
-    add("z_cc_one_sided_upper", Figure, "95% (one-sided) upper credible limit on the effect size", z,
-        real(z ? z->OneSidedUpper : 0.0));
+    AddInterval(fields, "z_cc", Figure, {real(z, z ? z->TwoSidedLower : 0), real(z, z ? z->TwoSidedUpper : 0)},
+                "95% lower credible limit on the effect size", "95% upper credible limit on the effect size");
+    AddInterval(fields, "z_cc", Figure,
+                {real(z, z ? z->OneSidedLower : 0), real(z, z ? z->OneSidedUpper : 0), 0.95, Sides::OneSided},
+                "95% (one-sided) lower credible limit on the effect size",
+                "95% (one-sided) upper credible limit on the effect size");
     const TTestResult* t = f.TTest ? &*f.TTest : nullptr;
-    add("t", Figure, "t", t, real(t ? t->T : 0.0));
-    add("df", Count, "df", t, t ? t->Df : std::int64_t{0});
-    add("t_one_tailed_p", P, "one-tailed probability", t, real(t ? t->OneTailedP : 0.0));
-    add("t_two_tailed_p", P, "two-tailed probability", t, real(t ? t->TwoTailedP : 0.0));
+    TestRecord classical;
+    if (t) classical = {static_cast<long double>(t->T), t->Df, static_cast<long double>(t->OneTailedP)};
+    AddTest(fields, "t_", "t", "df", classical);
     const NoncentralInterval* ci = f.Interval ? &*f.Interval : nullptr;
-    add("t_two_sided_lower_pct", Pct, "95% lower confidence limit on the percentage", ci, real(ci ? ci->PctLower : 0.0));
-    add("t_two_sided_upper_pct", Pct, "95% upper confidence limit on the percentage", ci, real(ci ? ci->PctUpper : 0.0));
-    add("t_z_cc_two_sided_lower", Figure, "95% lower confidence limit on the effect size", ci,
-        real(ci ? ci->EffectLower : 0.0));
-    add("t_z_cc_two_sided_upper", Figure, "95% upper confidence limit on the effect size", ci,
-        real(ci ? ci->EffectUpper : 0.0));
+    AddInterval(fields, "t_pct_below", Pct, {real(ci, ci ? ci->PctLower : 0), real(ci, ci ? ci->PctUpper : 0)},
+                "95% lower confidence limit on the percentage", "95% upper confidence limit on the percentage");
+    AddInterval(fields, "t_z_cc", Figure, {real(ci, ci ? ci->EffectLower : 0), real(ci, ci ? ci->EffectUpper : 0)},
+                "95% lower confidence limit on the effect size", "95% upper confidence limit on the effect size");
     return fields;
-}
-
-std::string FieldText(const FieldValue& value)
-{
-    if (const long double* v = std::get_if<long double>(&value)) {
-        char buffer[32];
-        // Shortest round trip of the double, '.'.
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(*v));
-        return std::string(buffer, result.ptr);
-    }
-    if (const std::int64_t* v = std::get_if<std::int64_t>(&value)) return std::to_string(*v);
-    if (const std::string* v = std::get_if<std::string>(&value)) return *v;
-    return {};
-}
-
-std::optional<std::string> PrintedText(const Field& field, char separator)
-{
-    if (std::holds_alternative<std::monostate>(field.Value)) return std::nullopt;
-    if (const long double* v = std::get_if<long double>(&field.Value))
-        return FormatOutputNumber(field.Kind, *v, separator);
-    return FieldText(field.Value);
 }
 
 } // namespace tarnwick::analysis

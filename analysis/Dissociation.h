@@ -13,6 +13,7 @@
 #include "analysis/DifferenceTests.h"
 #include "common/CaseInputs.h"
 #include "common/NumberFormat.h"
+#include "common/OutputRecords.h"
 
 namespace tarnwick::analysis {
 
@@ -65,35 +66,25 @@ struct DissociationBuffers {
 
 // Every figure of one checked two-task case. The Bayesian difference test (with the inputs'
 // prior; the calibrated prior needs n >= 4, else the test is unavailable) and each task's
-// single-task estimate start from a fresh generator at the fixed seeds (each task's figures
+// single-task estimate start where `stream` stands, which is then left where the difference
+// test leaves it (null: a fresh generator at the fixed seeds; each task's figures
 // are those of the single-task computation for its inputs); both run on `threads` threads
 // (0: one per core), with the same figures whatever the count, their normal probabilities at
 // `precision`, and by default sharing the variates of a recent case with the same n.
 // std::bad_alloc passes through; other errors become the figures' failures.
 DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned threads, DissociationBuffers& buffers,
                                         estimation::Precision precision = estimation::Precision::Fast,
-                                        estimation::VariateReuse reuse = estimation::VariateReuse::On);
+                                        estimation::VariateReuse reuse = estimation::VariateReuse::On,
+                                        distrib::UniformStream* stream = nullptr);
 
 // The failures of a case joined into one text, with why the Bayesian difference test was
 // unavailable; "" when every figure is there.
 std::string DissociationFailureText(const DissociationFigures& figures);
 
-// A figure at full precision: missing, a real (a double, or a probability kept at the
-// extended precision it was computed in), a whole number or a text.
-using FieldValue = std::variant<std::monostate, long double, std::int64_t, std::string>;
-
-// One output of a method: its key (JSON key and battery column), its kind (and so how it
-// prints, with its unit), how a report names it, and its value. A method's outputs in order
-// are its output description: the columns, the JSON, the printed texts and the reports' figure
-// lines all read them.
-struct Field {
-    const char* Key;
-    OutputKind Kind;
-    // As it reads inside a report's sentence ("one-tailed probability"); a line that opens with
-    // it capitalises the first letter.
-    const char* Caption;
-    FieldValue Value;
-};
+using tarnwick::Field;
+using tarnwick::FieldValue;
+using tarnwick::FieldText;
+using tarnwick::PrintedText;
 
 // The difference figures and the classifications under their keys, in output order
 // (z_a ... bayesian_impaired_task); a figure not computed is missing.
@@ -101,14 +92,6 @@ std::vector<Field> DissociationFields(const DissociationFigures& figures);
 
 // One task's single-task figures under the single-task columns' keys, at full precision.
 std::vector<Field> TaskFields(const CaseFigures& figures);
-
-// A value as text: shortest round-trip digits of the double with '.', the whole number, the
-// text, "" when missing.
-std::string FieldText(const FieldValue& value);
-
-// A field as printed: a real by its kind (FormatOutputNumber), a whole number, the text;
-// nothing when missing.
-std::optional<std::string> PrintedText(const Field& field, char separator);
 
 // "classical dissociation", "strong dissociation", "none".
 const char* ClassName(DissociationClass c);

@@ -22,7 +22,7 @@ std::string Shown(double value, const std::string& typed = {})
 
 std::string Rejected(const std::string& caption, double value, const std::string& typed, const char* sentence)
 {
-    return "INPUT ERROR\r(  " + caption + "  " + Shown(value, typed) + "  )\r" + sentence;
+    return InputErrorMessage(caption, Shown(value, typed), sentence);
 }
 
 constexpr const char* kNotFinite = "Enter a finite number.";
@@ -80,7 +80,7 @@ std::string CovariateInputProblem(const CovariateInputs& in)
         if (k == 2) why += std::string(" and the ") + PriorName(in.Prior) + " prior";
         why += " the control sample must have at least " + std::to_string(least) + " members.";
         if (k == 2 && in.Prior == Prior::Calibrated && in.N == least - 1) why += " The standard prior can be used.";
-        return "INPUT ERROR\r(  " + std::string(kSampleSizeCaption) + "  " + Shown(in.N, in.NTyped) + "  )\r" + why;
+        return InputErrorMessage(kSampleSizeCaption, Shown(in.N, in.NTyped), why);
     }
     for (std::size_t i = 0; i < size; ++i)
         if (const std::string problem = PositiveSDProblem(captions(i).sd, variable(i).SD, Shown(variable(i).SD, variable(i).Typed[1]));

@@ -1,6 +1,7 @@
 #include "checks/InputChecks.h"
 
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace tarnwick {
@@ -22,7 +23,7 @@ void Beep()
 std::string RangeMessage(const std::string& label, const std::string& text, const char* sentence)
 {
     // The number as typed: a rounded form could hide what breaks the rule (2.0004 as 2.000).
-    return "INPUT ERROR\r(  " + label + "  " + text + "  )\r" + sentence;
+    return InputErrorMessage(label, text, sentence);
 }
 
 } // namespace
@@ -128,8 +129,7 @@ std::string CorrelationProblem(const std::string& label, double value, const std
 {
     if (value > -1 && value < 1) return {};
     // The value as typed: 1.0001 must not show as 1.000 beside the rule it breaks.
-    return "INPUT ERROR\r(  " + label + "  " + text +
-           "  )\rThe correlation between the tasks must be greater than -1 and less than 1.";
+    return InputErrorMessage(label, text, "The correlation between the tasks must be greater than -1 and less than 1.");
 }
 
 std::string ProbabilityProblem(const std::string& label, double value, const std::string& text)
@@ -152,20 +152,21 @@ std::optional<Prior> PriorFromText(std::string_view text)
     return std::nullopt;
 }
 
-std::string PriorProblem(const std::string& label, const std::string& text)
+std::string PriorProblem(const std::string& label, const std::string& text, std::optional<std::string> quoted)
 {
     if (PriorFromText(text)) return {};
-    return "INPUT ERROR\r(  " + label + "  " + TrimInputBlanks(text) + "  )\rEnter calibrated or standard.";
+    return InputErrorMessage(label, quoted ? *quoted : TrimInputBlanks(text), "Enter calibrated or standard.");
 }
 
-std::string DirectionProblem(const std::string& label, const std::string& text)
+std::string DirectionProblem(const std::string& label, const std::string& text, std::optional<std::string> quoted)
 {
     if (DirectionValue(text)) return {};
     // Quoted without the blanks around it, as the numbers' messages quote theirs.
-    return "INPUT ERROR\r(  " + label + "  " + TrimInputBlanks(text) + "  )\rEnter low or high.";
+    return InputErrorMessage(label, quoted ? *quoted : TrimInputBlanks(text), "Enter low or high.");
 }
 
-InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<const std::string> texts)
+InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<const std::string> texts,
+                           std::span<const std::string> typed)
 {
     InputVerdict<> verdict;
     std::vector<double> values;
@@ -174,27 +175,32 @@ InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<c
         const InputDescription& input = inputs[k];
         const std::string label = input.Caption;
         const std::string& text = k < texts.size() ? texts[k] : std::string();
+        // What the messages quote: the text as typed, without the blanks around it.
+        const std::string quoted = TrimInputBlanks(k < typed.size() ? typed[k] : text);
         std::string problem;
         double value = 0;
-        if (input.Rule == InputRule::Direction) {
-            problem = DirectionProblem(label, text);
+        if (input.Rule == InputRule::Read) {
+            value = std::numeric_limits<double>::quiet_NaN();
+        } else if (input.Rule == InputRule::Direction) {
+            problem = DirectionProblem(label, text, quoted);
             if (problem.empty()) value = *DirectionValue(text);
         } else if (input.Rule == InputRule::Prior) {
-            problem = PriorProblem(label, text);
             // 0 for calibrated (or blank), 1 for standard.
+            problem = PriorProblem(label, text, quoted);
             if (problem.empty()) value = *PriorFromText(text) == Prior::Standard ? 1 : 0;
         } else {
             const FieldConversion c = ConvertInputField(text, label);
             value = c.Value;
-            if (c.Error) problem = c.Message;
-            else if (input.Rule == InputRule::PositiveSD) problem = PositiveSDProblem(label, value, c.Text);
-            else if (input.Rule == InputRule::SampleSize) problem = SampleSizeProblem(label, value, c.Text);
-            else if (input.Rule == InputRule::Correlation) problem = CorrelationProblem(label, value, c.Text);
-            else if (input.Rule == InputRule::Probability) problem = ProbabilityProblem(label, value, c.Text);
-            else if (input.Rule == InputRule::Simulations) problem = SimulationsProblem(label, value, c.Text);
+            if (c.Error) problem = InputErrorMessage(label, quoted, c.Sentence);
+            else if (input.Rule == InputRule::PositiveSD) problem = PositiveSDProblem(label, value, quoted);
+            else if (input.Rule == InputRule::SampleSize) problem = SampleSizeProblem(label, value, quoted);
+            else if (input.Rule == InputRule::Correlation) problem = CorrelationProblem(label, value, quoted);
+            else if (input.Rule == InputRule::Probability) problem = ProbabilityProblem(label, value, quoted);
+            else if (input.Rule == InputRule::Simulations) problem = SimulationsProblem(label, value, quoted);
         }
         if (!problem.empty()) {
             verdict.Field = static_cast<int>(k) + 1;
+            verdict.Key = input.Key;
             verdict.Message = problem;
             return verdict;
         }
@@ -217,7 +223,7 @@ ComputeInputs ToComputeInputs(std::span<const double> v)
 InputVerdict<ComputeInputs> CheckComputeInputs(const std::array<std::string, kComputeInputCount>& texts)
 {
     const InputVerdict<> checked = CheckInputs(SingleTaskInputs(), texts);
-    InputVerdict<ComputeInputs> verdict{checked.Ok, checked.Field, checked.Message};
+    InputVerdict<ComputeInputs> verdict{checked.Ok, checked.Field, checked.Message, checked.Key};
     if (checked.Ok) verdict.Inputs = ToComputeInputs(checked.Inputs);
     return verdict;
 }

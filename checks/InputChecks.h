@@ -64,15 +64,19 @@ std::string ProbabilityProblem(const std::string& label, double value, const std
 // quoting `text`; empty when it passes.
 std::string SimulationsProblem(const std::string& label, double value, const std::string& text);
 
-// The message unless the text is "low" or "high" (any case) or blank; empty when it passes.
-std::string DirectionProblem(const std::string& label, const std::string& text);
+// The message unless the text is "low" or "high" (any case) or blank; empty when it passes. It
+// quotes `quoted` when given, else the text without the blanks around it.
+std::string DirectionProblem(const std::string& label, const std::string& text,
+                             std::optional<std::string> quoted = std::nullopt);
 
 // The prior named by `text` ("calibrated" or "standard", any case, blanks around ignored;
 // blank: calibrated), or nothing.
 std::optional<Prior> PriorFromText(std::string_view text);
 
-// The message unless the text is "calibrated" or "standard" (any case) or blank; empty when it passes.
-std::string PriorProblem(const std::string& label, const std::string& text);
+// The message unless the text is "calibrated" or "standard" (any case) or blank; empty when it
+// passes. It quotes `quoted` when given, else the text without the blanks around it.
+std::string PriorProblem(const std::string& label, const std::string& text,
+                         std::optional<std::string> quoted = std::nullopt);
 
 // True for the characters a numeric field accepts: backspace, tab, CR, '-', '.', digits.
 bool IsNumericKey(char32_t key);
@@ -106,10 +110,14 @@ enum class InputRule {
     Prior,       // not a number: "calibrated" or "standard" (any case), blank for calibrated
     Probability, // above 0 and below 1: an alpha, a target power
     Simulations, // a whole number from 1 to 100000000: simulated studies
+    Read,        // read by the method's own reader (a file's name, a list), not by the check loop: NaN
 };
 
 // Whether an input of this rule is a choice among words rather than a number typed in a field.
-inline bool IsChoiceRule(InputRule rule) { return rule == InputRule::Direction || rule == InputRule::Prior; }
+inline bool IsChoiceRule(InputRule rule)
+{
+    return rule == InputRule::Direction || rule == InputRule::Prior || rule == InputRule::Read;
+}
 
 // One input of a method, as every front end shows, reads and checks it. A method's inputs are
 // a list: a method of k tasks lists k of each, a correlation matrix its cells.
@@ -122,6 +130,8 @@ struct InputDescription {
     bool Saved = false;  // part of the control data (read back from the control-data file)
     // Whether it must be given; an optional input left out (blank) takes its first value.
     bool Required = true;
+    // What the usage line shows for its value ("TESTS.csv"); null: TEXT, or the choice's words.
+    const char* Placeholder = nullptr;
 };
 
 // Verdict on a method's inputs checked in order; the first rejection wins.
@@ -130,12 +140,16 @@ struct InputVerdict {
     bool Ok = false;
     int Field = 0; // 1-based input rejected, 0 when Ok
     std::string Message;
+    const char* Key = ""; // the rejected input's key ("" when Ok): where a form puts the focus
     Checked Inputs{}; // the values when Ok
 };
 
 // The one check loop: each text converted and checked by its input's rule, in order. A
 // direction's value is 0 for low, 1 for high; a prior's 0 for calibrated, 1 for standard.
-InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<const std::string> texts);
+// `typed`, when given, holds the texts as the user typed them, which the messages quote (a
+// batch's cells before their decimal commas were read as points).
+InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<const std::string> texts,
+                           std::span<const std::string> typed = {});
 
 // The single-task inputs (mean, sd, n, score) in the Compute command's order.
 std::span<const InputDescription> SingleTaskInputs();

@@ -1,5 +1,6 @@
 #include "cli/Batch.h"
 
+
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
@@ -12,12 +13,15 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "analysis/CaseFigures.h"
 #include "cli/Dissociation.h"
+#include "common/JsonText.h"
+#include "methods/Runner.h"
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
 #include "common/FileOutput.h"
@@ -47,69 +51,6 @@ std::string RecordProblem(const CsvRecord& record)
         return "the quote opened on line " + std::to_string(record.BadQuoteLine) + " is never closed";
     if (record.TooLong) return "longer than " + std::to_string(kMaxCsvRecordBytes >> 20) + " MiB; not read";
     return {};
-}
-
-// Length of the valid UTF-8 sequence at s[i], 0 when the byte there starts none.
-std::size_t Utf8Length(std::string_view s, std::size_t i)
-{
-    const auto at = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
-    const auto cont = [&](std::size_t k) { return (at(k) & 0xC0) == 0x80; };
-    const unsigned c = at(i);
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-        return at(i + 1) >= lo && at(i + 1) <= hi && cont(i + 2) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-        return at(i + 1) >= lo && at(i + 1) <= hi && cont(i + 2) && cont(i + 3) ? 4 : 0;
-    }
-    return 0;
-}
-
-// A JSON string literal of `text`. The value it decodes to is `text` with each backslash
-// doubled and each byte outside valid UTF-8 as \xNN (upper-case hex), so the bytes can be
-// recovered and the output stays UTF-8.
-void AppendJsonString(std::string& out, std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF", kLowerHex[] = "0123456789abcdef";
-    out += '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = Utf8Length(text, i);
-        if (length == 0) {
-            out += "\\\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-            ++i;
-            continue;
-        }
-        if (length > 1) {
-            out.append(text.substr(i, length));
-            i += length;
-            continue;
-        }
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += kLowerHex[c >> 4];
-                out += kLowerHex[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        ++i;
-    }
-    out += '"';
 }
 
 // Standard output did not take the batch's text; `ErrorNo` is the system's reason.
@@ -264,16 +205,8 @@ std::vector<std::string> InputTexts(const BatchCase& c, const std::vector<std::s
     return texts;
 }
 
-// The error column of a rejected row: its message on one line, the rejected text quoted as typed.
-std::string Rejection(const BatchCase& c, std::size_t column, const std::string& read, std::string message)
-{
-    // The messages quote a text without the blanks around it.
-    const std::string typed = TrimInputBlanks(column < c.Fields.size() ? c.Fields[column] : read);
-    const std::string quotedRead = "  " + TrimInputBlanks(read) + "  )";
-    const auto pos = message.find(quotedRead);
-    if (typed != read && pos != std::string::npos) message.replace(pos, quotedRead.size(), "  " + typed + "  )");
-    return LinePrefix(c.Line) + OneLine(message);
-}
+// The error column of a rejected row: its message on one line.
+std::string Rejection(const BatchCase& c, const std::string& message) { return LinePrefix(c.Line) + OneLine(message); }
 
 std::string ProgressLine(std::size_t done, std::optional<double> fraction, double seconds)
 {
@@ -413,27 +346,29 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
 
     c.Method = layout.Method;
     const std::vector<std::string> texts = InputTexts(c, layout.Inputs, layout.DecimalComma);
+    // The messages quote the cells as typed, decimal commas and all.
+    const std::vector<std::string> typed = InputTexts(c, layout.Inputs, false);
     if (!layout.Method->HeaderProblem) {
-        InputVerdict<> verdict = CheckInputs(layout.Method->Inputs, texts);
+        InputVerdict<> verdict = CheckInputs(layout.Method->Inputs, texts, typed);
         if (verdict.Ok) c.Values = std::move(verdict.Inputs);
-        else c.Error = Rejection(c, layout.Inputs[verdict.Field - 1], texts[verdict.Field - 1], verdict.Message);
+        else c.Error = Rejection(c, verdict.Message);
         return c;
     }
     // The inputs with a column (and the choices, whose blank has a meaning); the others NaN.
     const auto inputs = layout.Method->Inputs;
     std::vector<InputDescription> checked;
-    std::vector<std::string> checkedTexts;
+    std::vector<std::string> checkedTexts, checkedTyped;
     std::vector<std::size_t> at;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (layout.Inputs[i] == layout.Columns.size() && !IsChoiceRule(inputs[i].Rule)) continue;
         checked.push_back(inputs[i]);
         checkedTexts.push_back(texts[i]);
+        checkedTyped.push_back(typed[i]);
         at.push_back(i);
     }
-    const InputVerdict<> verdict = CheckInputs(checked, checkedTexts);
+    const InputVerdict<> verdict = CheckInputs(checked, checkedTexts, checkedTyped);
     if (!verdict.Ok) {
-        const std::size_t i = at[static_cast<std::size_t>(verdict.Field) - 1];
-        c.Error = Rejection(c, layout.Inputs[i], texts[i], verdict.Message);
+        c.Error = Rejection(c, verdict.Message);
         return c;
     }
     std::vector<double> values(inputs.size(), std::numeric_limits<double>::quiet_NaN());
@@ -442,11 +377,30 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
     return c;
 }
 
+namespace {
+
+// The result columns of each method a batch may hold, made once for every row.
+const std::vector<std::string>& ResultColumnsOf(const methods::MethodDescription* method)
+{
+    static const auto columns = [] {
+        std::vector<std::pair<const methods::MethodDescription*, std::vector<std::string>>> all;
+        for (const methods::MethodDescription* m : methods::BatteryMethods()) all.emplace_back(m, m->ResultColumns());
+        return all;
+    }();
+    for (const auto& [m, list] : columns)
+        if (m == method) return list;
+    throw std::logic_error(std::string("no batch columns for the ") + method->Name + " method");
+}
+
+} // namespace
+
 void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers)
 {
-    const methods::MethodResult result = row.Method->Compute(*row.Values, 1, buffers, options.Precision, options.Reuse);
+    distrib::UniformStream stream; // every row from the fixed seeds
+    const methods::MethodResult result =
+        row.Method->Compute(*row.Values, {1, buffers, options.Precision, options.Reuse, stream});
     if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + OneLine(analysis::PlainFailureText(result.Failure));
-    row.Results = PrintedTexts(result.Fields);
+    row.Results = methods::RowTexts(ResultColumnsOf(row.Method), result);
 }
 
 int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, std::ostream& err, const BatchHooks& hooks)

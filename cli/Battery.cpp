@@ -1,17 +1,15 @@
 #include "cli/Battery.h"
 
-#include <cerrno>
 #include <ostream>
-
-#include <CLI/CLI.hpp>
 
 #include "checks/InputChecks.h"
 #include "cli/BatteryFiles.h"
+#include "cli/MethodCommand.h"
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
 #include "common/FileOutput.h"
 #include "matrix/MatrixText.h"
-#include "results/BatteryReport.h"
+#include "methods/Method.h"
 #ifdef TARNWICK_CHARTS
 #include "chart/ProfileChart.h"
 #endif
@@ -25,60 +23,6 @@ bool CanDrawCharts()
 #else
     return false;
 #endif
-}
-
-void AddBatteryOptions(CLI::App& command, BatteryOptions& options)
-{
-    command.add_option("--tests", options.TestsFile, "CSV file of the tests: name,mean,sd,score, one row per test")
-        ->required();
-    command
-        .add_option("--correlations", options.CorrelationsFile,
-                    "CSV file of the tests' correlation matrix: full (optionally with the tests' names as a header "
-                    "row and first column) or its lower triangle")
-        ->required();
-    command.add_option("--cutoff", options.Cutoff,
-                       "Percentile below which a score is abnormally low (above 0, below 50; default 5)");
-    command.add_option("--chart", options.Chart, "Write the profile chart to this .svg, .png or .pdf file");
-    command.add_flag("--json", options.Json, "Print JSON instead of the report");
-}
-
-nlohmann::ordered_json BatteryJson(const analysis::BatteryInputs& in, const analysis::BatteryResult& result)
-{
-    nlohmann::ordered_json j;
-    nlohmann::ordered_json tests = nlohmann::ordered_json::array();
-    for (const analysis::BatteryTest& t : in.Tests)
-        tests.push_back({{"name", t.Name}, {"mean", t.Mean}, {"sd", t.SD}, {"score", t.Score}});
-    j["tests"] = tests;
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (int i = 0; i < in.R.Size(); ++i) {
-        nlohmann::ordered_json row = nlohmann::ordered_json::array();
-        for (int l = 0; l < in.R.Size(); ++l) row.push_back(in.R(i, l));
-        rows.push_back(row);
-    }
-    j["correlations"] = rows;
-    j["cutoff"] = in.CutoffPercent;
-    j["z_crit"] = result.Rule.ZCrit;
-    j["z2"] = result.Rule.Z2;
-    j["z"] = result.Patient.Z;
-    j["deviation_t"] = result.Patient.DeviationT;
-    const analysis::BatteryCounts& counts = result.Patient.Counts;
-    j["low_count"] = counts.Low;
-    j["deviation_low_count"] = counts.DeviationLow;
-    j["deviation_two_tailed_count"] = counts.DeviationTwoTailed;
-    j["pair_count"] = counts.Pair;
-    const analysis::BatteryPopulation& p = result.Population;
-    j["low_pct"] = p.LowPct;
-    j["low_pct_independent"] = p.LowPctIndependent;
-    j["deviation_low_pct"] = p.DeviationLowPct;
-    j["deviation_two_tailed_pct"] = p.DeviationTwoTailedPct;
-    j["pair_pct"] = p.PairPct;
-    j["low_pct_patient"] = result.LowPctPatient;
-    j["deviation_low_pct_patient"] = result.DeviationLowPctPatient;
-    j["deviation_two_tailed_pct_patient"] = result.DeviationTwoTailedPctPatient;
-    j["pair_pct_patient"] = result.PairPctPatient;
-    j["draws"] = p.Draws;
-    j["low_pct_exact"] = result.LowExact;
-    return j;
 }
 
 int RunBattery(const BatteryOptions& options, std::ostream& out, std::ostream& err)
@@ -121,27 +65,24 @@ int RunBattery(const BatteryOptions& options, std::ostream& out, std::ostream& e
     in.R = matrix.Matrix;
 
     if (const std::string problem = analysis::BatteryProblem(in); !problem.empty()) return refuse(problem);
-    const analysis::BatteryResult result = analysis::ComputeBattery(in);
-
+    const auto drawChart = [&](const methods::MethodResult& result) {
 #ifdef TARNWICK_CHARTS
-    if (!options.Chart.empty()) {
-        try {
-            chart::WriteChartFile(chart::BatteryProfileChart(in, result), options.Chart);
-        } catch (const FileOutputError& error) {
-            err << "cannot write the chart to " << error.what() << '\n';
-            return kExitWriteError;
+        if (!options.Chart.empty()) {
+            const auto& computed = *static_cast<const methods::BatteryCase*>(result.Figures.get());
+            try {
+                chart::WriteChartFile(chart::BatteryProfileChart(computed.Inputs, computed.Result), options.Chart);
+            } catch (const FileOutputError& error) {
+                err << "cannot write the chart to " << error.what() << '\n';
+                return kExitWriteError;
+            }
         }
-    }
+#else
+        (void)result;
 #endif
-
-    errno = 0; // from here on set only by a failing write
-    if (options.Json) {
-        out << BatteryJson(in, result).dump(2) << '\n';
-    } else {
-        const BatteryReportContent content;
-        out << JoinReportLines(ComposeBatteryReportLines(content, in, result, false));
-    }
-    return FinishWriting(out, err, kExitOk);
+        return kExitOk;
+    };
+    return RunMethodCommand(methods::BatteryBaseRateMethod(), {options.TestsFile, options.CorrelationsFile, options.Cutoff},
+                            options.Json, estimation::Precision::Fast, {}, out, err, &in, drawChart);
 }
 
 } // namespace tarnwick::cli

@@ -5,13 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "analysis/Battery.h"
-
-namespace CLI {
-class App;
-}
 
 namespace tarnwick::cli {
 
@@ -29,13 +23,6 @@ bool CanDrawCharts();
 // The message of a build without Qt asked for a chart.
 inline constexpr const char* kNoChartsMessage =
     "This build of tarnwick-cli cannot draw charts (it was built without Qt); leave out --chart.";
-
-// Adds the options of the `battery` subcommand.
-void AddBatteryOptions(CLI::App& command, BatteryOptions& options);
-
-// The inputs, every count, every "j or more" list and the percentages at the patient's counts,
-// at full precision.
-nlohmann::ordered_json BatteryJson(const analysis::BatteryInputs& in, const analysis::BatteryResult& result);
 
 // Runs one battery; the report or JSON to `out`, messages to `err`; the exit code (kExitBadInput
 // for files that cannot be read or inputs that fail their checks, kExitWriteError when the

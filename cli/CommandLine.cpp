@@ -10,20 +10,52 @@
 
 #include <CLI/CLI.hpp>
 
-#include "checks/InputChecks.h"
 #include "cli/Batch.h"
 #include "cli/Battery.h"
 #include "cli/Covariates.h"
 #include "cli/Dissociation.h"
 #include "cli/SingleCase.h"
+#include "cli/StandardStreams.h"
 #include "methods/Method.h"
 
 namespace tarnwick::cli {
 
+namespace {
+
+// One option per input of `method`, as its description gives it: required or not, a choice's
+// words checked, its help; the texts land in `texts`, in input order.
+std::vector<CLI::Option*> AddInputOptions(CLI::App& app, const methods::MethodDescription& method,
+                                          std::vector<std::string>& texts)
+{
+    texts.assign(method.Inputs.size(), "");
+    std::vector<CLI::Option*> options;
+    for (std::size_t i = 0; i < method.Inputs.size(); ++i) {
+        const InputDescription& input = method.Inputs[i];
+        CLI::Option* option = app.add_option(std::string("--") + input.Option, texts[i], input.Help);
+        // The command itself is the single-task method: its inputs are checked by name below,
+        // so that --batch can stand without them.
+        if (input.Required && *method.Command) option->required();
+        if (const std::vector<std::string> words = methods::ChoiceWords(input.Rule); !words.empty())
+            option->check(CLI::IsMember(words, CLI::ignore_case))->default_str(words[0]);
+        options.push_back(option);
+    }
+    return options;
+}
+
+// What a subcommand adds to its method's inputs: --json, and the chart for the battery.
+std::string FrontEndUsage(const methods::MethodDescription& method)
+{
+    if (&method == &methods::BatteryBaseRateMethod()) return " [--json] [--chart FILE.svg|FILE.png|FILE.pdf]";
+    return std::string(" [--json]") + (method.Precise ? " [--precision fast|extended]" : "");
+}
+
+} // namespace
+
 int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
                    bool progress)
 {
-    CLI::App app{"Bayesian point and interval estimate of the abnormality of a patient's test score", "tarnwick-cli"};
+    const methods::MethodDescription& single = methods::SingleTaskMethod();
+    CLI::App app{single.Summary, "tarnwick-cli"};
     app.set_version_flag("--version", "tarnwick-cli " TARNWICK_VERSION);
     SingleCaseOptions options;
     BatchOptions batch;
@@ -31,13 +63,8 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                                                   {"one-sided-lower", LimitChoice::OneSidedLower},
                                                   {"one-sided-upper", LimitChoice::OneSidedUpper}};
     // The single-task method's inputs are the options of the command itself.
-    std::string* const targets[] = {&options.Inputs.Mean, &options.Inputs.SD, &options.Inputs.N, &options.Inputs.Score};
-    std::vector<CLI::Option*> inputOptions;
-    const auto singleInputs = SingleTaskInputs();
-    for (std::size_t i = 0; i < singleInputs.size(); ++i)
-        inputOptions.push_back(
-            app.add_option(std::string("--") + singleInputs[i].Option, *targets[i], singleInputs[i].Help));
-    CLI::Option *mean = inputOptions[0], *sd = inputOptions[1], *n = inputOptions[2], *score = inputOptions[3];
+    std::vector<std::string> singleTexts;
+    const std::vector<CLI::Option*> singleOptions = AddInputOptions(app, single, singleTexts);
     CLI::Option* limits = app.add_option("--limits", options.Limits, "Credible limits to report")
                               ->transform(CLI::CheckedTransformer(limitNames, CLI::ignore_case))
                               ->default_str("two-sided");
@@ -57,38 +84,51 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     app.add_option("--jobs", batch.Jobs, "Worker threads of the batch (default: one per core)")
         ->check(CLI::Range(1u, kMaxJobs))
         ->needs(batchFile);
-    for (CLI::Option* single : {mean, sd, n, score, limits, notes}) batchFile->excludes(single);
-    DissociationOptions dissociation;
-    CLI::App* dissociationCommand = app.add_subcommand(
-        methods::TwoTaskMethod().Command, "Tests for a dissociation between a patient's scores on two tasks");
-    AddDissociationOptions(*dissociationCommand, dissociation);
-    dissociationCommand->fallthrough(); // --precision (or --json) may stand after the subcommand too
-    BatteryOptions battery;
-    CLI::App* batteryCommand = app.add_subcommand(
-        "battery", "How common the patient's number of abnormal scores on a battery of tests is in healthy people");
-    AddBatteryOptions(*batteryCommand, battery);
-    batteryCommand->fallthrough(); // --json may stand before the subcommand too
+    // The options of one single case, which neither a batch nor a subcommand takes.
+    std::vector<CLI::Option*> caseOptions = singleOptions;
+    caseOptions.insert(caseOptions.end(), {limits, notes});
+    for (CLI::Option* option : caseOptions) batchFile->excludes(option);
+
+    // A subcommand per method, its options from the method's inputs (the covariate method's
+    // compact form has its own reader, cli/Covariates.*).
+    struct Subcommand {
+        const methods::MethodDescription* Method;
+        CLI::App* App;
+        std::vector<std::string> Texts;
+        bool Json = false;
+    };
+    std::vector<Subcommand> subcommands;
+    subcommands.reserve(methods::AllMethods().size());
     CovariateOptions covariates;
-    CLI::App* covariateCommand = app.add_subcommand(
-        methods::CovariateMethod().Command,
-        "Bayesian tests for a deficit (one task) or a dissociation (two tasks) allowing for covariates");
-    AddCovariateOptions(*covariateCommand, covariates);
-    covariateCommand->fallthrough();
+    std::string chart;
+    for (const methods::MethodDescription* method : methods::AllMethods()) {
+        if (!*method->Command) continue;
+        Subcommand& s = subcommands.emplace_back(Subcommand{method, app.add_subcommand(method->Command, method->Summary)});
+        if (method == &methods::CovariateMethod()) {
+            AddCovariateOptions(*s.App, covariates);
+        } else {
+            AddInputOptions(*s.App, *method, s.Texts);
+            if (method == &methods::BatteryBaseRateMethod())
+                s.App->add_option("--chart", chart, "Write the profile chart to this .svg, .png or .pdf file");
+            s.App->add_flag("--json", s.Json, "Print JSON instead of the report");
+        }
+        s.App->fallthrough(); // --precision or --json may stand on either side of the subcommand
+    }
+    bool listJson = false;
+    CLI::App* methodsCommand = app.add_subcommand("methods", "List every method with its inputs and outputs");
+    methodsCommand->add_flag("--json", listJson, "Print the list as JSON");
+    methodsCommand->fallthrough();
 
     const auto usage = [&](const std::string& problem) {
         err << "tarnwick-cli: " << problem << "\n"
-            << "usage: tarnwick-cli --mean TEXT --sd TEXT --n TEXT --score TEXT"
-               " [--limits two-sided|one-sided-lower|one-sided-upper] [--notes TEXT] [--json]"
+            << "usage: tarnwick-cli " << methods::InputUsage(single)
+            << " [--limits two-sided|one-sided-lower|one-sided-upper] [--notes TEXT] [--json]"
                " [--precision fast|extended]\n"
-            << "       tarnwick-cli --batch FILE [--output FILE] [--json] [--jobs N] [--precision fast|extended]\n"
-            << "       tarnwick-cli dissociation --mean-a TEXT --sd-a TEXT --mean-b TEXT --sd-b TEXT --r TEXT"
-               " --n TEXT --score-a TEXT --score-b TEXT [--impaired-when-a low|high] [--impaired-when-b low|high]"
-               " [--prior calibrated|standard] [--json] [--precision fast|extended]\n"
-            << "       tarnwick-cli battery --tests TESTS.csv --correlations R.csv [--cutoff C] [--json]"
-               " [--chart FILE.svg|FILE.png|FILE.pdf]\n"
-            << "       tarnwick-cli covariates --n N --task MEAN,SD,SCORE [--task MEAN,SD,SCORE]"
-               " [--covariate MEAN,SD,VALUE ...] --correlations R,... [--prior calibrated|standard]"
-               " [--names A,B,...] [--json] [--precision fast|extended]\n"
+            << "       tarnwick-cli --batch FILE [--output FILE] [--json] [--jobs N] [--precision fast|extended]\n";
+        for (const Subcommand& s : subcommands)
+            err << "       tarnwick-cli " << s.Method->Command << " " << methods::InputUsage(*s.Method)
+                << FrontEndUsage(*s.Method) << "\n";
+        err << "       tarnwick-cli methods [--json]\n"
             << "Run tarnwick-cli --help for more.\n";
         return kExitUsage;
     };
@@ -117,26 +157,35 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         return usage(error.what());
     }
 
-    if (*batteryCommand) {
-        if (*dissociationCommand) return usage("battery cannot be combined with dissociation");
-        for (CLI::Option* single : {mean, sd, n, score, limits, notes, batchFile, precision})
-            if (*single) return usage(single->get_name() + " cannot be combined with battery");
-        battery.Json = battery.Json || options.Json;
-        return RunBattery(battery, out, err);
+    if (*methodsCommand) {
+        for (CLI::Option* option : caseOptions)
+            if (*option) return usage(option->get_name() + " cannot be combined with methods");
+        out << (listJson || options.Json ? methods::MethodsJson() : methods::MethodsText());
+        return FinishWriting(out, err, kExitOk);
     }
-    if (*dissociationCommand) {
-        for (CLI::Option* single : {mean, sd, n, score, limits, notes, batchFile})
-            if (*single) return usage(single->get_name() + " cannot be combined with dissociation");
-        dissociation.Json = dissociation.Json || options.Json;
+    for (Subcommand& s : subcommands) {
+        if (!*s.App) continue;
+        const std::string name = s.Method->Command;
+        for (const Subcommand& other : subcommands)
+            if (&other != &s && *other.App) return usage(name + " cannot be combined with " + other.Method->Command);
+        std::vector<CLI::Option*> refused = caseOptions;
+        refused.push_back(batchFile);
+        if (!s.Method->Precise) refused.push_back(precision);
+        for (CLI::Option* option : refused)
+            if (*option) return usage(option->get_name() + " cannot be combined with " + name);
+        const bool json = s.Json || options.Json;
+        if (s.Method == &methods::CovariateMethod()) {
+            covariates.Json = covariates.Json || options.Json;
+            covariates.Precision = options.Precision;
+            return RunCovariates(covariates, out, err);
+        }
+        if (s.Method == &methods::BatteryBaseRateMethod())
+            return RunBattery({s.Texts[0], s.Texts[1], s.Texts[2], chart, json}, out, err);
+        DissociationOptions dissociation;
+        std::copy(s.Texts.begin(), s.Texts.end(), dissociation.Inputs.begin());
+        dissociation.Json = json;
         dissociation.Precision = options.Precision;
         return RunDissociation(dissociation, out, err);
-    }
-    if (*covariateCommand) {
-        for (CLI::Option* single : {mean, sd, n, score, limits, notes, batchFile})
-            if (*single) return usage(single->get_name() + " cannot be combined with covariates");
-        covariates.Json = covariates.Json || options.Json;
-        covariates.Precision = options.Precision;
-        return RunCovariates(covariates, out, err);
     }
     if (*batchFile) {
         batch.Json = options.Json;
@@ -144,8 +193,9 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         batch.Precision = options.Precision;
         return RunBatch(batch, in, out, err);
     }
-    for (CLI::Option* required : {mean, sd, n, score})
+    for (CLI::Option* required : singleOptions)
         if (!*required) return usage(required->get_name() + " is required");
+    options.Inputs = {singleTexts[0], singleTexts[1], singleTexts[2], singleTexts[3]};
     return RunSingleCase(options, out, err);
 }
 

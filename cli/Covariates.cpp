@@ -1,18 +1,16 @@
 #include "cli/Covariates.h"
 
-#include <cerrno>
-#include <ostream>
+#include <array>
 
 #include <CLI/CLI.hpp>
 
 #include "analysis/CaseFigures.h"
 #include "checks/CovariateChecks.h"
 #include "checks/InputChecks.h"
-#include "cli/FieldsJson.h"
+#include "cli/MethodCommand.h"
 #include "cli/SingleCase.h"
-#include "cli/StandardStreams.h"
-#include "common/NumberFormat.h"
 #include "common/Text.h"
+#include "methods/Method.h"
 #include "results/CovariateReport.h"
 
 namespace tarnwick::cli {
@@ -155,42 +153,27 @@ CovariateReading ReadCovariateOptions(const CovariateOptions& options)
     return reading;
 }
 
-nlohmann::ordered_json CovariateJson(const analysis::CovariateFigures& figures)
-{
-    return FieldsJson(analysis::CovariateFields(figures));
-}
-
 int RunCovariates(const CovariateOptions& options, std::ostream& out, std::ostream& err)
 {
+    // The compact form's own reading first: its messages name the variables as --names does.
     const CovariateReading reading = ReadCovariateOptions(options);
     if (!reading.Ok) {
         err << MessageForTerminal(reading.Message) << '\n';
         return kExitBadInput;
     }
-    analysis::CovariateBuffers buffers;
-    const analysis::CovariateFigures figures = analysis::ComputeCovariateTest(reading.Inputs, 0, buffers, options.Precision);
-    if (!figures.Failure.empty()) {
-        err << analysis::PlainFailureText(figures.Failure) << '\n';
-        return kExitEstimationError;
-    }
-    errno = 0; // from here on set only by a failing write
-    if (options.Json) {
-        out << CovariateJson(figures).dump(2) << '\n';
-    } else {
-        CovariateReportContent content;
-        CovariateInputTexts texts;
-        texts.N = options.N;
-        for (const std::vector<std::string>* list : {&options.Tasks, &options.Covariates})
-            for (const std::string& variable : *list) {
-                const std::vector<std::string> parts = SplitList(variable);
-                texts.Variables.push_back({parts[0], parts[1], parts[2]});
-            }
-        texts.Correlations = SplitList(options.Correlations);
-        content.Texts = std::move(texts);
-        for (const std::string& line : ComposeCovariateReportLines(content, reading.Inputs, figures, false))
-            out << line << '\n';
-    }
-    return FinishWriting(out, err, kExitOk);
+    std::vector<std::array<std::string, 3>> variables;
+    for (const std::vector<std::string>* list : {&options.Tasks, &options.Covariates})
+        for (const std::string& variable : *list) {
+            const std::vector<std::string> parts = SplitList(variable);
+            variables.push_back({parts[0], parts[1], parts[2]});
+        }
+    methods::ReportChoices choices;
+    for (const CovariateVariable& v : reading.Inputs.Tasks) choices.Names.push_back(v.Name);
+    for (const CovariateVariable& v : reading.Inputs.Covariates) choices.Names.push_back(v.Name);
+    return RunMethodCommand(methods::CovariateMethod(),
+                            methods::CovariateTexts(options.N, options.Tasks.size(), variables,
+                                                    SplitList(options.Correlations), options.Prior),
+                            options.Json, options.Precision, choices, out, err);
 }
 
 } // namespace tarnwick::cli

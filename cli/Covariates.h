@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "analysis/CovariateAbnormality.h"
 #include "common/CaseInputs.h"
 
@@ -51,8 +49,6 @@ std::string ReadUpperTriangle(const std::vector<std::string>& texts, CovariateIn
 // The texts between the commas of `list` ("" gives none).
 std::vector<std::string> SplitList(std::string_view list);
 
-// Every figure under its key at full precision (null when not computed).
-nlohmann::ordered_json CovariateJson(const analysis::CovariateFigures& figures);
 
 // Runs one case; writes the report or JSON to `out` and messages to `err`; returns the exit
 // code (kExitBadInput on a rejection, kExitEstimationError when a figure could not be computed).

@@ -8,14 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "analysis/Dissociation.h"
 #include "checks/DissociationChecks.h"
-
-namespace CLI {
-class App;
-}
 
 namespace tarnwick::cli {
 
@@ -29,17 +23,9 @@ struct DissociationOptions {
     estimation::Precision Precision = estimation::Precision::Fast; // of every normal probability of the draws
 };
 
-// Adds the method's options (the eight numbers required, the two directions optional) and
-// --json to the `dissociation` subcommand.
-void AddDissociationOptions(CLI::App& command, DissociationOptions& options);
-
 // The report's lines, as the two-task program shows its first report.
 std::vector<std::string> DissociationReportLines(const DissociationTexts& texts,
                                                  const analysis::DissociationFigures& figures);
-
-// The inputs as typed (a direction only when given), every figure at full precision (null when not computed), the error
-// (null when none) and each task's single-task figures under task_a and task_b.
-nlohmann::ordered_json DissociationJson(const DissociationTexts& texts, const analysis::DissociationFigures& figures);
 
 // Names of a two-task battery's result columns in output order: the keys of
 // analysis::DissociationFields, each task's single-task columns prefixed "task_a_" and

@@ -3,8 +3,7 @@
 // generator's fixed seeds, and the report or a JSON object.
 #include <iosfwd>
 #include <string>
-
-#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "cli/ResultColumns.h"
 #include "estimation/BayesianAbnormality.h"
@@ -33,16 +32,8 @@ struct SingleCaseOptions {
     estimation::Precision Precision = estimation::Precision::Fast;
 };
 
-// The report's lines for a computed case, as the viewer shows the first report.
-std::vector<std::string> CaseReportLines(const CaseTexts& texts, const estimation::AbnormalityEstimate& e,
-                                         LimitChoice limits, const std::string& notes);
-
-// The printed and full-precision results of a case as JSON fields (always '.' decimals).
-nlohmann::ordered_json CaseJson(const CaseTexts& texts, const estimation::AbnormalityEstimate& e);
-
-// The same with every column of a batch row after the Bayesian ones (null for a figure not
-// computed, and for "error" when there is none); full precision only when the estimator ran.
-nlohmann::ordered_json CaseJson(const CaseTexts& texts, const CaseFigures& figures);
+// The notes' lines: the text split at its line ends and at each typed "\n" (a last empty line dropped).
+std::vector<std::string> NotesLines(const std::string& notes);
 
 // Runs one case; writes the result to `out` and messages to `err`; returns the exit code
 // (kExitRowsFailed when a classical figure of the JSON object could not be computed,

@@ -8,15 +8,8 @@ namespace tarnwick {
 
 namespace {
 
-std::string BadTextMessage(const std::string& label, const std::string& text)
-{
-    return "INPUT ERROR\r(  " + label + "  " + text + "  )\r\rEnter numeric data only.";
-}
-
-std::string EmptyTextMessage(const std::string& label)
-{
-    return "INPUT ERROR\r\r(  " + label + "  )\r\rData have not been entered in this field.";
-}
+constexpr const char* kNotNumericSentence = "\rEnter numeric data only.";
+constexpr const char* kEmptySentence = "\rData have not been entered in this field.";
 
 // 10^j as a divisor for the j-th fraction place.
 long double FractionScale(std::int32_t j)
@@ -26,6 +19,14 @@ long double FractionScale(std::int32_t j)
 }
 
 } // namespace
+
+std::string InputErrorMessage(std::string_view caption, std::string_view text, std::string_view sentence)
+{
+    std::string message = "INPUT ERROR\r";
+    if (text.empty()) message.append("\r(  ").append(caption).append("  )\r");
+    else message.append("(  ").append(caption).append("  ").append(text).append("  )\r");
+    return message.append(sentence);
+}
 
 std::int64_t IntegerPower(std::int32_t base, std::int32_t count)
 {
@@ -40,7 +41,8 @@ FieldConversion ConvertInputField(const std::string& text, const std::string& la
     result.Text = TrimInputBlanks(text);
     if (result.Text.empty()) {
         result.Error = true;
-        result.Message = EmptyTextMessage(label);
+        result.Sentence = kEmptySentence;
+        result.Message = InputErrorMessage(label, "", result.Sentence);
         return result;
     }
     double value = 0;
@@ -78,7 +80,8 @@ FieldConversion ConvertInputField(const std::string& text, const std::string& la
     // A sign or a point alone ("-", ".", "-.") is no number.
     if (error || !digits) {
         result.Error = true;
-        result.Message = BadTextMessage(label, result.Text);
+        result.Sentence = kNotNumericSentence;
+        result.Message = InputErrorMessage(label, result.Text, result.Sentence);
         return result;
     }
     result.Value = negative ? -value : value;

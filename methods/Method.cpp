@@ -8,6 +8,10 @@
 #include "analysis/CovariateAbnormality.h"
 #include "checks/CovariateChecks.h"
 #include "checks/DissociationChecks.h"
+#include "common/JsonText.h"
+#include "results/BatteryReport.h"
+#include "results/CovariateReport.h"
+#include "results/DissociationReport.h"
 
 namespace tarnwick::methods {
 
@@ -21,12 +25,32 @@ std::vector<std::string> SingleTaskColumns()
     return columns;
 }
 
-MethodResult ComputeSingleTask(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
-                               estimation::Precision precision, estimation::VariateReuse reuse)
+MethodResult ComputeSingleTask(std::span<const double> values, const ComputeContext& c)
 {
-    const analysis::CaseFigures figures =
-        analysis::ComputeCaseFigures(ToComputeInputs(values), threads, buffers, precision, reuse);
-    return {analysis::TaskFields(figures), analysis::FailureText(figures)};
+    auto figures = std::make_shared<const analysis::CaseFigures>(
+        analysis::ComputeCaseFigures(ToComputeInputs(values), c.Threads, c.Buffers, c.Precision, c.Reuse, &c.Stream));
+    return {analysis::TaskFields(*figures), analysis::FailureText(*figures), figures->BayesFailure,
+            figures->ClassicalFailure, figures};
+}
+
+std::vector<analysis::Field> SingleTaskOutputs() { return analysis::TaskFields({}); }
+
+// The single-task report shows the Bayesian figures alone, so a classical failure is not missing from it.
+ReportOutput SingleTaskReport(std::span<const std::string> texts, const MethodResult& result, const ReportChoices& choices)
+{
+    const auto& figures = *static_cast<const analysis::CaseFigures*>(result.Figures.get());
+    ReportContent content;
+    content.NotesLines = choices.NotesLines;
+    for (int i = 0; i < kInputFieldCount; ++i)
+        content.Inputs.push_back({i < kComputeInputCount, kInputCaptions[i], i < kComputeInputCount ? texts[i] : ""});
+    const estimation::AbnormalityEstimate& e = *figures.Bayes;
+    content.P = e.P;
+    content.TwoSidedLower = e.TwoSidedLower;
+    content.TwoSidedUpper = e.TwoSidedUpper;
+    content.OneSidedLower = e.OneSidedLower;
+    content.OneSidedUpper = e.OneSidedUpper;
+    content.Limits = choices.Limits;
+    return {ComposeReportLines(content, false), {}};
 }
 
 // The difference figures, then each task's single-task columns prefixed "task_a_" and "task_b_".
@@ -40,9 +64,9 @@ std::vector<std::string> TwoTaskColumns()
     return columns;
 }
 
-MethodResult ComputeTwoTask(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
-                            estimation::Precision precision, estimation::VariateReuse reuse)
+MethodResult ComputeTwoTask(std::span<const double> values, const ComputeContext& c)
 {
+    CaseBuffers& buffers = c.Buffers;
     // The tasks use the caller's buffers, lent and given back even when the case throws; the
     // difference test's draws (1.6 MB) are allocated per case, a trifle next to its computation.
     analysis::DissociationBuffers own{{}, std::move(buffers)};
@@ -51,14 +75,39 @@ MethodResult ComputeTwoTask(std::span<const double> values, unsigned threads, Ca
         analysis::DissociationBuffers& from;
         ~GiveBack() { to = std::move(from.Task); }
     } giveBack{buffers, own};
-    const analysis::DissociationFigures figures =
-        analysis::ComputeDissociation(ToDissociationInputs(values), threads, own, precision, reuse);
-    MethodResult result{analysis::DissociationFields(figures), analysis::DissociationFailureText(figures)};
+    auto computed = std::make_shared<const analysis::DissociationFigures>(
+        analysis::ComputeDissociation(ToDissociationInputs(values), c.Threads, own, c.Precision, c.Reuse, &c.Stream));
+    const analysis::DissociationFigures& figures = *computed;
+    MethodResult result{analysis::DissociationFields(figures), analysis::DissociationFailureText(figures),
+                        figures.BayesFailure, figures.ClassicalFailure, computed};
     for (const analysis::CaseFigures* task : {&figures.TaskA, &figures.TaskB}) {
         std::vector<analysis::Field> fields = analysis::TaskFields(*task);
+        for (analysis::Field& field : fields) field.Key = (task == &figures.TaskA ? "task_a_" : "task_b_") + field.Key;
         result.Fields.insert(result.Fields.end(), fields.begin(), fields.end());
     }
     return result;
+}
+
+std::vector<analysis::Field> TwoTaskOutputs()
+{
+    std::vector<analysis::Field> fields = analysis::DissociationFields({});
+    for (const char* task : {"task_a_", "task_b_"})
+        for (analysis::Field field : analysis::TaskFields({})) {
+            field.Key = task + field.Key;
+            fields.push_back(std::move(field));
+        }
+    for (analysis::Field& field : fields) field.Value = std::monostate{};
+    return fields;
+}
+
+ReportOutput TwoTaskReport(std::span<const std::string> texts, const MethodResult& result, const ReportChoices& choices)
+{
+    const auto& figures = *static_cast<const analysis::DissociationFigures*>(result.Figures.get());
+    DissociationReportContent content;
+    content.NotesLines = choices.NotesLines;
+    for (int i = 0; i < kDissociationInputCount; ++i)
+        content.Inputs.push_back({true, kDissociationInputCaptions[i], texts[i]});
+    return {ComposeDissociationReportLines(content, figures, false), figures.ClassicalFailure};
 }
 
 constexpr const char* kTwoTaskMarks[] = {"mean_a", "sd_a", "mean_b", "sd_b", "score_a", "score_b"};
@@ -67,15 +116,33 @@ constexpr const char* kTwoTaskMarks[] = {"mean_a", "sd_a", "mean_b", "sd_b", "sc
 
 const MethodDescription& SingleTaskMethod()
 {
-    static const MethodDescription method{"single-task", "", SingleTaskInputs(), {}, SingleTaskColumns,
-                                          ComputeSingleTask};
+    static const MethodDescription method{"single-task",
+                                          "",
+                                          SingleTaskInputs(),
+                                          {},
+                                          SingleTaskColumns,
+                                          ComputeSingleTask,
+                                          false,
+                                          nullptr,
+                                          SingleTaskReport,
+                                          "Bayesian point and interval estimate of the abnormality of a patient's test score",
+                                          SingleTaskOutputs};
     return method;
 }
 
 const MethodDescription& TwoTaskMethod()
 {
-    static const MethodDescription method{"two-task",     "dissociation", DissociationInputList(),
-                                          kTwoTaskMarks, TwoTaskColumns, ComputeTwoTask};
+    static const MethodDescription method{"two-task",
+                                          "dissociation",
+                                          DissociationInputList(),
+                                          kTwoTaskMarks,
+                                          TwoTaskColumns,
+                                          ComputeTwoTask,
+                                          false,
+                                          nullptr,
+                                          TwoTaskReport,
+                                          "Tests for a dissociation between a patient's scores on two tasks",
+                                          TwoTaskOutputs};
     return method;
 }
 
@@ -221,19 +288,19 @@ std::string CovariateHeaderProblem(const std::vector<bool>& present, const std::
 std::vector<std::string> CovariateResultColumns()
 {
     return {"df",          "conditional_mean_a", "conditional_sd_a", "conditional_mean_b", "conditional_sd_b",
-            "conditional_r", "z_ccc",            "z_ccc_lower",      "z_ccc_upper",        "z_dccc",
-            "z_dccc_lower", "z_dccc_upper",      "one_tailed_p",     "two_tailed_p",       "pct_below",
-            "pct_below_lower", "pct_below_upper", "pct_below_one_sided_lower", "pct_below_one_sided_upper",
-            "pct_more_extreme", "pct_more_extreme_lower", "pct_more_extreme_upper", "prior", "draws", "error"};
+            "conditional_r", "z_ccc",            "z_ccc_two_sided_lower",      "z_ccc_two_sided_upper",        "z_dccc",
+            "z_dccc_two_sided_lower", "z_dccc_two_sided_upper",      "one_tailed_p",     "two_tailed_p",       "pct_below",
+            "pct_below_two_sided_lower", "pct_below_two_sided_upper", "pct_below_one_sided_lower", "pct_below_one_sided_upper",
+            "pct_more_extreme", "pct_more_extreme_two_sided_lower", "pct_more_extreme_two_sided_upper", "prior", "draws", "error"};
 }
 
-// The inputs of a checked row: the variables whose columns are there (their values not NaN).
-CovariateInputs ToCovariateInputs(std::span<const double> v)
+// The inputs of a checked row: the variables whose columns are there (their values not NaN),
+// and which of the seven they are.
+CovariateInputs ToCovariateInputs(std::span<const double> v, std::vector<std::size_t>& used)
 {
     const CovariateColumns& c = Covariates();
     CovariateInputs in;
     in.N = v[0];
-    std::vector<std::size_t> used;
     for (std::size_t var = 0; var < CovariateColumns::kVariables; ++var) {
         const std::size_t m = CovariateColumns::Mean(var);
         if (std::isnan(v[m])) continue;
@@ -249,24 +316,22 @@ CovariateInputs ToCovariateInputs(std::span<const double> v)
     return in;
 }
 
-MethodResult ComputeCovariates(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
-                               estimation::Precision precision, estimation::VariateReuse reuse)
+// A computed case: its inputs and which of the seven variables they are, and its figures.
+struct CovariateCase {
+    CovariateInputs Inputs;
+    std::vector<std::size_t> Used;
+    analysis::CovariateFigures Figures;
+};
+
+MethodResult ComputeCovariates(std::span<const double> values, const ComputeContext& context)
 {
-    static const std::vector<std::string> columns = CovariateResultColumns();
-    const CovariateInputs in = ToCovariateInputs(values);
+    CaseBuffers& buffers = context.Buffers;
+    auto computed = std::make_shared<CovariateCase>();
+    const CovariateInputs& in = computed->Inputs = ToCovariateInputs(values, computed->Used);
     MethodResult result;
-    const auto fill = [&](const std::vector<analysis::Field>& fields) {
-        for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
-            const auto found = std::find_if(fields.begin(), fields.end(),
-                                            [&](const analysis::Field& f) { return columns[i] == f.Key; });
-            result.Fields.push_back(found != fields.end()
-                                        ? *found
-                                        : analysis::Field{columns[i].c_str(), OutputKind::Text, "", analysis::FieldValue{}});
-        }
-    };
     if (std::string problem = CovariateInputProblem(in); !problem.empty()) {
-        fill({});
-        result.Failure = problem;
+        result.Fields = analysis::CovariateFields(static_cast<int>(in.Tasks.size()));
+        result.Failure = result.Fatal = problem;
         return result;
     }
     // The worker's buffers lent to the test and given back even when it throws.
@@ -280,10 +345,47 @@ MethodResult ComputeCovariates(std::span<const double> values, unsigned threads,
             to.Draws = std::move(from.P);
         }
     } giveBack{buffers, own};
-    const analysis::CovariateFigures figures = analysis::ComputeCovariateTest(in, threads, own, precision, reuse);
-    fill(analysis::CovariateFields(figures));
-    result.Failure = figures.Failure;
+    computed->Figures = analysis::ComputeCovariateTest(in, context.Threads, own, context.Precision, context.Reuse,
+                                                       &context.Stream);
+    result.Fields = analysis::CovariateFields(computed->Figures);
+    result.Failure = result.Fatal = computed->Figures.Failure;
+    result.Figures = std::move(computed);
     return result;
+}
+
+// Both tests' outputs in the result columns' order.
+std::vector<analysis::Field> CovariateOutputs()
+{
+    const std::vector<analysis::Field> one = analysis::CovariateFields(1), two = analysis::CovariateFields(2);
+    std::vector<analysis::Field> fields;
+    for (const std::string& column : CovariateResultColumns()) {
+        if (const analysis::Field* f = FindField(one, column)) fields.push_back(*f);
+        else if (const analysis::Field* g = FindField(two, column)) fields.push_back(*g);
+    }
+    return fields;
+}
+
+// The report quotes the texts of the variables there and of their correlations, as typed.
+ReportOutput CovariateReport(std::span<const std::string> texts, const MethodResult& result, const ReportChoices& choices)
+{
+    const auto& computed = *static_cast<const CovariateCase*>(result.Figures.get());
+    const CovariateColumns& c = Covariates();
+    CovariateInputs in = computed.Inputs;
+    const std::size_t size = computed.Used.size();
+    for (std::size_t i = 0; i < size && i < choices.Names.size(); ++i)
+        (i < in.Tasks.size() ? in.Tasks[i] : in.Covariates[i - in.Tasks.size()]).Name = choices.Names[i];
+    CovariateInputTexts typed;
+    typed.N = texts[0];
+    for (const std::size_t v : computed.Used) {
+        const std::size_t m = CovariateColumns::Mean(v);
+        typed.Variables.push_back({texts[m], texts[m + 1], texts[m + 2]});
+    }
+    for (std::size_t a = 0; a < size; ++a)
+        for (std::size_t b = a + 1; b < size; ++b) typed.Correlations.push_back(texts[c.Correlation(computed.Used[a], computed.Used[b])]);
+    CovariateReportContent content;
+    content.NotesLines = choices.NotesLines;
+    content.Texts = std::move(typed);
+    return {ComposeCovariateReportLines(content, in, computed.Figures, false), {}};
 }
 
 } // namespace
@@ -297,8 +399,283 @@ const MethodDescription& CovariateMethod()
                                           CovariateResultColumns,
                                           ComputeCovariates,
                                           true,
-                                          CovariateHeaderProblem};
+                                          CovariateHeaderProblem,
+                                          CovariateReport,
+                                          "Bayesian tests for a deficit (one task) or a dissociation (two tasks) allowing "
+                                          "for covariates",
+                                          CovariateOutputs,
+                                          "--n N --task MEAN,SD,SCORE [--task MEAN,SD,SCORE] [--covariate MEAN,SD,VALUE ...]"
+                                          " --correlations R,... [--prior calibrated|standard] [--names A,B,...]"};
     return method;
+}
+
+std::vector<std::string> CovariateTexts(const std::string& n, std::size_t tasks,
+                                        const std::vector<std::array<std::string, 3>>& variables,
+                                        const std::vector<std::string>& correlations, const std::string& prior)
+{
+    const CovariateColumns& c = Covariates();
+    std::vector<std::string> texts(c.inputs.size());
+    texts[0] = n;
+    std::vector<std::size_t> used;
+    for (std::size_t i = 0; i < variables.size() && i < tasks + kMaxCovariates; ++i) {
+        const std::size_t v = i < tasks ? i : 2 + (i - tasks);
+        const std::size_t m = CovariateColumns::Mean(v);
+        for (std::size_t part = 0; part < 3; ++part) texts[m + part] = variables[i][part];
+        used.push_back(v);
+    }
+    std::size_t next = 0;
+    for (std::size_t a = 0; a < used.size(); ++a)
+        for (std::size_t b = a + 1; b < used.size() && next < correlations.size(); ++b)
+            texts[c.Correlation(used[a], used[b])] = correlations[next++];
+    texts[c.prior] = prior;
+    return texts;
+}
+
+namespace {
+
+constexpr InputDescription kBatteryInputs[] = {
+    {"tests", "tests", "Tests file:", "CSV file of the tests: name,mean,sd,score, one row per test", InputRule::Read,
+     false, true, "TESTS.csv"},
+    {"correlations", "correlations", "Correlations file:",
+     "CSV file of the tests' correlation matrix: full (optionally with the tests' names as a header row and first "
+     "column) or its lower triangle",
+     InputRule::Read, false, true, "R.csv"},
+    {"cutoff", "cutoff", "Cut-off:", "Percentile below which a score is abnormally low (above 0, below 50; default 5)",
+     InputRule::Read, false, false, "C"},
+};
+
+// The outputs are as many as the tests: no fixed columns.
+std::vector<std::string> NoColumns() { return {"error"}; }
+
+MethodResult ComputeBatteryBaseRates(std::span<const double>, const ComputeContext& context)
+{
+    auto computed = std::make_shared<BatteryCase>();
+    computed->Inputs = *static_cast<const analysis::BatteryInputs*>(context.Data);
+    MethodResult result;
+    if (std::string problem = analysis::BatteryProblem(computed->Inputs); !problem.empty()) {
+        result.Failure = result.Fatal = problem;
+        return result;
+    }
+    analysis::BatteryOptions options;
+    options.Threads = context.Threads;
+    computed->Result = analysis::ComputeBattery(computed->Inputs, options);
+    result.Fields = BatteryFields(computed->Inputs, computed->Result);
+    result.Figures = std::move(computed);
+    return result;
+}
+
+ReportOutput BatteryReport(std::span<const std::string>, const MethodResult& result, const ReportChoices& choices)
+{
+    const auto& computed = *static_cast<const BatteryCase*>(result.Figures.get());
+    BatteryReportContent content;
+    content.NotesLines = choices.NotesLines;
+    return {ComposeBatteryReportLines(content, computed.Inputs, computed.Result, false), {}};
+}
+
+} // namespace
+
+std::vector<analysis::Field> BatteryFields(const analysis::BatteryInputs& in, const analysis::BatteryResult& r)
+{
+    constexpr OutputKind Figure = OutputKind::Figure, Pct = OutputKind::Percentage, Count = OutputKind::Count,
+                         Text = OutputKind::Text;
+    const auto real = [](double v) { return analysis::FieldValue(static_cast<long double>(v)); };
+    const auto whole = [](std::int64_t v) { return analysis::FieldValue(v); };
+    std::vector<analysis::Field> f{
+        {"cutoff", Figure, "cut-off percentile", real(in.CutoffPercent)},
+        {"z_crit", Figure, "z below which a score is abnormally low", real(r.Rule.ZCrit)},
+        {"z2", Figure, "two-tailed critical z", real(r.Rule.Z2)},
+    };
+    for (std::size_t i = 0; i < in.Tests.size(); ++i) {
+        const std::string test = "test_" + std::to_string(i + 1) + "_";
+        f.push_back({test + "name", Text, "name", analysis::FieldValue(in.Tests[i].Name)});
+        f.push_back({test + "z", Figure, "z", real(r.Patient.Z[i])});
+        f.push_back({test + "percentile", Pct, "percentile", real(r.Patient.Percentile[i])});
+        f.push_back({test + "deviation_t", Figure, "deviation from the patient's own mean", real(r.Patient.DeviationT[i])});
+    }
+    const analysis::BatteryCounts& c = r.Patient.Counts;
+    f.insert(f.end(), {
+        {"low_count", Count, "abnormally low scores", whole(c.Low)},
+        {"deviation_low_count", Count, "abnormally low deviations", whole(c.DeviationLow)},
+        {"deviation_two_tailed_count", Count, "abnormal deviations", whole(c.DeviationTwoTailed)},
+        {"pair_count", Count, "abnormal pairwise differences", whole(c.Pair)},
+        {"low_pct_patient", Pct, "percentage of the population with as many abnormally low scores", real(r.LowPctPatient)},
+        {"deviation_low_pct_patient", Pct, "percentage with as many abnormally low deviations",
+         real(r.DeviationLowPctPatient)},
+        {"deviation_two_tailed_pct_patient", Pct, "percentage with as many abnormal deviations",
+         real(r.DeviationTwoTailedPctPatient)},
+        {"pair_pct_patient", Pct, "percentage with as many abnormal pairwise differences", real(r.PairPctPatient)},
+    });
+    const analysis::BatteryPopulation& p = r.Population;
+    const std::pair<const char*, const std::vector<double>*> lists[] = {
+        {"low_pct", &p.LowPct},
+        {"low_pct_independent", &p.LowPctIndependent},
+        {"deviation_low_pct", &p.DeviationLowPct},
+        {"deviation_two_tailed_pct", &p.DeviationTwoTailedPct},
+        {"pair_pct", &p.PairPct},
+    };
+    for (const auto& [quantity, list] : lists)
+        for (std::size_t j = 0; j < list->size(); ++j)
+            f.push_back({std::string(quantity) + "_at_least_" + std::to_string(j + 1), Pct,
+                         "percentage of the population with " + std::to_string(j + 1) + " or more", real((*list)[j])});
+    f.push_back({"draws", Count, "draws of the healthy population", whole(p.Draws)});
+    f.push_back({"low_pct_exact", Text, "abnormally low percentages exact (identity matrix)",
+                 analysis::FieldValue(std::string(r.LowExact ? "true" : "false"))});
+    return f;
+}
+
+namespace {
+
+// The outputs of a battery of one test, its numbers written <i> and <j>.
+std::vector<analysis::Field> BatteryOutputs()
+{
+    analysis::BatteryInputs in;
+    in.Tests.resize(1);
+    analysis::BatteryResult r;
+    r.Patient.Z = r.Patient.Percentile = r.Patient.DeviationT = {0};
+    r.Population.LowPct = r.Population.LowPctIndependent = r.Population.DeviationLowPct =
+        r.Population.DeviationTwoTailedPct = r.Population.PairPct = {0};
+    std::vector<analysis::Field> fields = BatteryFields(in, r);
+    for (analysis::Field& field : fields) {
+        field.Value = std::monostate{};
+        if (field.Key.starts_with("test_1_")) field.Key.replace(5, 1, "<i>");
+        if (const auto at = field.Key.find("_at_least_1"); at != std::string::npos) field.Key.replace(at + 10, 1, "<j>");
+    }
+    return fields;
+}
+
+} // namespace
+
+const MethodDescription& BatteryBaseRateMethod()
+{
+    static const MethodDescription method{"battery",
+                                          "battery",
+                                          kBatteryInputs,
+                                          {},
+                                          NoColumns,
+                                          ComputeBatteryBaseRates,
+                                          false,
+                                          nullptr,
+                                          BatteryReport,
+                                          "How common the patient's number of abnormal scores on a battery of tests is "
+                                          "in healthy people",
+                                          BatteryOutputs,
+                                          nullptr,
+                                          false};
+    return method;
+}
+
+const char* RuleName(InputRule rule)
+{
+    switch (rule) {
+    case InputRule::PositiveSD: return "positive SD";
+    case InputRule::SampleSize: return "sample size";
+    case InputRule::Correlation: return "correlation";
+    case InputRule::Direction: return "low|high";
+    case InputRule::Prior: return "calibrated|standard";
+    case InputRule::Read: return "read";
+    case InputRule::Number: break;
+    }
+    return "number";
+}
+
+std::vector<std::string> ChoiceWords(InputRule rule)
+{
+    if (rule == InputRule::Direction) return {"low", "high"};
+    if (rule == InputRule::Prior) return {"calibrated", "standard"};
+    return {};
+}
+
+std::string InputUsage(const MethodDescription& method)
+{
+    if (method.CompactUsage) return method.CompactUsage;
+    std::string usage;
+    for (const InputDescription& input : method.Inputs) {
+        const std::vector<std::string> words = ChoiceWords(input.Rule);
+        std::string value = input.Placeholder ? input.Placeholder : "TEXT";
+        if (!words.empty()) value = words[0] + "|" + words[1];
+        const std::string option = std::string("--") + input.Option + " " + value;
+        if (!usage.empty()) usage += ' ';
+        usage += input.Required ? option : "[" + option + "]";
+    }
+    return usage;
+}
+
+const char* KindName(OutputKind kind)
+{
+    switch (kind) {
+    case OutputKind::Probability: return "probability";
+    case OutputKind::Percentage: return "percentage";
+    case OutputKind::Count: return "count";
+    case OutputKind::Text: return "text";
+    case OutputKind::Classification: return "classification";
+    case OutputKind::Figure: break;
+    }
+    return "figure";
+}
+
+std::string MethodsJson()
+{
+    std::string out = "[";
+    const auto member = [&](const char* key, std::string_view value, bool first = false) {
+        if (!first) out += ", ";
+        AppendJsonString(out, key);
+        out += ": ";
+        AppendJsonString(out, value);
+    };
+    bool firstMethod = true;
+    for (const MethodDescription* method : AllMethods()) {
+        out += firstMethod ? "\n  {" : ",\n  {";
+        firstMethod = false;
+        member("name", method->Name, true);
+        member("command", method->Command);
+        member("summary", method->Summary);
+        member("usage", InputUsage(*method));
+        out += ",\n   \"inputs\": [";
+        for (std::size_t i = 0; i < method->Inputs.size(); ++i) {
+            const InputDescription& input = method->Inputs[i];
+            out += i ? ",\n    {" : "\n    {";
+            member("key", input.Key, true);
+            member("option", std::string("--") + input.Option);
+            member("caption", input.Caption);
+            member("rule", RuleName(input.Rule));
+            out += input.Required ? ", \"required\": true}" : ", \"required\": false}";
+        }
+        out += "],\n   \"outputs\": [";
+        const std::vector<analysis::Field> outputs = method->Outputs();
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            out += i ? ",\n    {" : "\n    {";
+            member("key", outputs[i].Key, true);
+            member("kind", KindName(outputs[i].Kind));
+            member("caption", outputs[i].Caption);
+            out += "}";
+        }
+        out += "]}";
+    }
+    return out + "\n]\n";
+}
+
+std::string MethodsText()
+{
+    std::string out;
+    for (const MethodDescription* method : AllMethods()) {
+        out += std::string(method->Name) + ": " + method->Summary + "\n";
+        out += std::string("  usage: tarnwick-cli ") + (*method->Command ? std::string(method->Command) + " " : "") +
+               InputUsage(*method) + "\n  inputs:\n";
+        for (const InputDescription& input : method->Inputs)
+            out += std::string("    ") + input.Key + " (--" + input.Option + ", " + RuleName(input.Rule) +
+                   (input.Required ? "" : ", optional") + "): " + input.Caption + "\n";
+        out += "  outputs:\n";
+        for (const analysis::Field& output : method->Outputs())
+            out += "    " + output.Key + " (" + KindName(output.Kind) + "): " + output.Caption + "\n";
+    }
+    return out;
+}
+
+std::span<const MethodDescription* const> AllMethods()
+{
+    static const MethodDescription* const methods[] = {&SingleTaskMethod(), &TwoTaskMethod(), &BatteryBaseRateMethod(),
+                                                       &CovariateMethod()};
+    return methods;
 }
 
 std::span<const MethodDescription* const> BatteryMethods()

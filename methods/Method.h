@@ -3,23 +3,60 @@
 // and its compute function. The checks, the command line's options, the JSON, the battery's
 // header detection and columns, and the worksheet read the description; a new method is a
 // new description, one compute function and its tests.
+#include <array>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "analysis/Battery.h"
 #include "analysis/CaseFigures.h"
 #include "analysis/Dissociation.h"
 #include "checks/InputChecks.h"
+#include "distrib/UniformRandom.h"
+#include "results/ReportText.h"
 
 namespace tarnwick::methods {
 
 // The storage one worker lends to a computation (draws, scores), kept from case to case.
 using analysis::CaseBuffers;
 
+// What a computation of one case is given besides its values: its threads (0: one per core),
+// the worker's storage, the normal probabilities' precision, whether it may share a recent
+// case's variates, and the caller's generator stream, which its draws continue (the command line
+// and the batch hand in a fresh stream at the fixed seeds for each case; the desktop its process
+// stream).
+struct ComputeContext {
+    unsigned Threads = 0;
+    CaseBuffers& Buffers;
+    estimation::Precision Precision = estimation::Precision::Fast;
+    estimation::VariateReuse Reuse = estimation::VariateReuse::Off;
+    distrib::UniformStream& Stream;
+    // What the method's own reader made of its Read inputs (the battery's tests and matrix), or null.
+    const void* Data = nullptr;
+};
+
 // Every output of one case in the method's output order, and why some are missing.
 struct MethodResult {
     std::vector<analysis::Field> Fields;
-    std::string Failure; // "" when every figure is there
+    std::string Failure; // every failure joined, "" when every figure is there (JSON's and the batch's "error")
+    std::string Fatal;   // why the case has no report at all (its main figures failed), "" when it has one
+    std::string Missing; // what else failed, said after the output; "" when nothing did
+    std::shared_ptr<const void> Figures; // the method's own figures, which its report prose reads
+};
+
+// What a report shows besides the figures: the choice of limits (single task), the notes and
+// the variables' names (covariates).
+struct ReportChoices {
+    LimitChoice Limits = LimitChoice::TwoSided;
+    std::vector<std::string> NotesLines;
+    std::vector<std::string> Names;
+};
+
+// A method's report of one computed case, and what it could not show (said after it).
+struct ReportOutput {
+    std::vector<std::string> Lines;
+    std::string Missing;
 };
 
 struct MethodDescription {
@@ -31,10 +68,8 @@ struct MethodDescription {
     std::span<const char* const> HeaderMarks;
     // The result columns in output order, "error" last.
     std::vector<std::string> (*ResultColumns)();
-    // Every output of one checked case (values in the order of Inputs), from a fresh generator
-    // at the fixed seeds, on `threads` threads (0: one per core).
-    MethodResult (*Compute)(std::span<const double> values, unsigned threads, CaseBuffers& buffers,
-                            estimation::Precision precision, estimation::VariateReuse reuse);
+    // Every output of one checked case (values in the order of Inputs).
+    MethodResult (*Compute)(std::span<const double> values, const ComputeContext& context);
     // A method whose header must hold one of its HeaderMarks before it is considered at all (its
     // required columns are a subset of another method's).
     bool NeedsMark = false;
@@ -43,7 +78,38 @@ struct MethodDescription {
     // "" when fine). An optional numeric input without a column is then left out: not checked,
     // its value NaN. Null: every input that is there is checked.
     std::string (*HeaderProblem)(const std::vector<bool>& present, const std::vector<std::string>& columnKeys) = nullptr;
+    // The report of one computed case (Fatal empty): `texts` as typed, in the order of Inputs.
+    ReportOutput (*Report)(std::span<const std::string> texts, const MethodResult& result,
+                           const ReportChoices& choices) = nullptr;
+    // One line saying what the method does (its subcommand's help).
+    const char* Summary = "";
+    // Its outputs, without values: every key the method may give (a numbered family written
+    // test_<i>_z), with its kind and caption. What `tarnwick-cli methods` lists.
+    std::vector<analysis::Field> (*Outputs)() = nullptr;
+    // For a subcommand whose options are a compact form of the inputs rather than one option an
+    // input (covariates: --task MEAN,SD,SCORE), that form's usage; null: one option per input.
+    const char* CompactUsage = nullptr;
+    // Whether the precision of its draws' normal probabilities can be chosen (--precision).
+    bool Precise = true;
 };
+
+// "number", "positive SD", "sample size", "correlation", "low|high", "calibrated|standard", "read".
+const char* RuleName(InputRule rule);
+
+// The words a choice input takes ("low", "high"), none for a number.
+std::vector<std::string> ChoiceWords(InputRule rule);
+
+// The method's usage after the program's name: "--mean TEXT ... [--impaired-when-a low|high]".
+std::string InputUsage(const MethodDescription& method);
+
+// "probability", "figure", "percentage", "count", "text", "classification".
+const char* KindName(OutputKind kind);
+
+// Every method with its inputs and outputs as JSON (an array, one object a method).
+std::string MethodsJson();
+
+// The same as text, a block a method.
+std::string MethodsText();
 
 // One patient's score against a control sample: the Bayesian estimate, the effect size and
 // the classical single-case t-test.
@@ -59,7 +125,33 @@ const MethodDescription& TwoTaskMethod();
 // holds the columns of the tasks and covariates it uses.
 const MethodDescription& CovariateMethod();
 
-// Every method a battery may hold, the default (single-task) first, then the covariate tests
+// The covariate method's input texts from its compact form: n; MEAN,SD,VALUE of each task
+// (`tasks` of them) then of each covariate; the upper triangle of their correlations in that
+// order, row by row; the prior. The variables not given are left blank.
+std::vector<std::string> CovariateTexts(const std::string& n, std::size_t tasks,
+                                        const std::vector<std::array<std::string, 3>>& variables,
+                                        const std::vector<std::string>& correlations, const std::string& prior);
+
+// Base rates of abnormal scores on a battery of tests: the tests file, the correlations file and
+// the cut-off, read by the command line's file reader into analysis::BatteryInputs, which
+// Compute takes as its data.
+const MethodDescription& BatteryBaseRateMethod();
+
+// A computed battery, as its MethodResult's Figures hold it (the chart is drawn from it).
+struct BatteryCase {
+    analysis::BatteryInputs Inputs;
+    analysis::BatteryResult Result;
+};
+
+// The battery's outputs: the cut-off's z values, each test's name, z, percentile and deviation
+// score (test_1_z ...), the patient's four counts and the population's percentage at each,
+// each "j or more" percentage (low_pct_at_least_1 ...) and the draws.
+std::vector<analysis::Field> BatteryFields(const analysis::BatteryInputs& in, const analysis::BatteryResult& result);
+
+// Every method, in the order `tarnwick-cli methods` lists them.
+std::span<const MethodDescription* const> AllMethods();
+
+// Every method a batch may hold, the default (single-task) first, then the covariate tests
 // (before the two-task method, whose columns they share).
 std::span<const MethodDescription* const> BatteryMethods();
 

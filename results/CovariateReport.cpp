@@ -104,19 +104,19 @@ std::vector<std::string> ComposeCovariateReportLines(const CovariateReportConten
         // A line each, in this order; the two-task test then gives how many controls show a more
         // extreme difference.
         static constexpr std::string_view kOneTask[] = {
-            "df", "one_tailed_p", "two_tailed_p", "z_ccc", "z_ccc_lower", "z_ccc_upper", "pct_below",
-            "pct_below_lower", "pct_below_upper", "pct_below_one_sided_lower", "pct_below_one_sided_upper"};
+            "df", "one_tailed_p", "two_tailed_p", "z_ccc", "z_ccc_two_sided_lower", "z_ccc_two_sided_upper", "pct_below",
+            "pct_below_two_sided_lower", "pct_below_two_sided_upper", "pct_below_one_sided_lower", "pct_below_one_sided_upper"};
         static constexpr std::string_view kTwoTasks[] = {
-            "df", "one_tailed_p", "two_tailed_p", "z_dccc", "z_dccc_lower", "z_dccc_upper", "pct_below",
-            "pct_below_lower", "pct_below_upper"};
+            "df", "one_tailed_p", "two_tailed_p", "z_dccc", "z_dccc_two_sided_lower", "z_dccc_two_sided_upper", "pct_below",
+            "pct_below_two_sided_lower", "pct_below_two_sided_upper"};
         for (const std::string_view key : two ? std::span<const std::string_view>(kTwoTasks)
                                               : std::span<const std::string_view>(kOneTask))
             AddFigureLine(lines, FigureSentence(outputs, {key}));
         if (two) {
             if (auto line = FigureSentence(outputs, {"pct_more_extreme"})) {
                 // Its limits in brackets after it.
-                const auto lowerLimit = FigureValue(OutputOf(outputs, "pct_more_extreme_lower"));
-                const auto upperLimit = FigureValue(OutputOf(outputs, "pct_more_extreme_upper"));
+                const auto lowerLimit = FigureValue(OutputOf(outputs, "pct_more_extreme_two_sided_lower"));
+                const auto upperLimit = FigureValue(OutputOf(outputs, "pct_more_extreme_two_sided_upper"));
                 if (lowerLimit && upperLimit)
                     *line += " (95% credible limits " + *lowerLimit + " and " + *upperLimit + ")";
                 lines.push_back(std::move(*line));

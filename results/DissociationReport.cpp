@@ -24,7 +24,7 @@ void AddTask(std::vector<std::string>& lines, const char* task, const CaseFigure
     lines.push_back(std::string(" Task ") + task + " alone:");
     lines.push_back(FigureLine(outputs, {"t", "df", "t_one_tailed_p"}, " Classical single-case t-test: ")
                         .value_or(" Classical single-case t-test could not be computed."));
-    lines.push_back(FigureLine(outputs, {"one_tailed_p", "point_estimate_pct"}, " Bayesian ", "; ")
+    lines.push_back(FigureLine(outputs, {"one_tailed_p", "pct_below"}, " Bayesian ", "; ")
                         .value_or(" Bayesian single-case estimate could not be computed."));
 }
 
@@ -180,8 +180,8 @@ std::vector<std::string> ComposeDissociationReportLines(const DissociationReport
     if (!f.BsdtUnavailable.empty()) {
         lines.push_back(" Not computed: " + Capitalised(f.BsdtUnavailable) + ".");
     } else if (f.Bsdt) {
-        for (const char* key : {"bsdt_one_tailed_p", "bsdt_two_tailed_p", "z_dcc", "bsdt_z_dcc_lower",
-                                "bsdt_z_dcc_upper", "bsdt_pct_below", "bsdt_pct_below_lower", "bsdt_pct_below_upper"})
+        for (const char* key : {"bsdt_one_tailed_p", "bsdt_two_tailed_p", "z_dcc", "bsdt_z_dcc_two_sided_lower",
+                                "bsdt_z_dcc_two_sided_upper", "bsdt_pct_below", "bsdt_pct_below_two_sided_lower", "bsdt_pct_below_two_sided_upper"})
             AddFigureLine(lines, FigureSentence(outputs, {key}));
     } else {
         lines.emplace_back(kNotComputed);

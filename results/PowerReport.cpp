@@ -15,7 +15,7 @@ std::string Percent(long double p) { return FormatFixed(100 * p, 2, DecimalSepar
 std::string Alpha(double alpha) { return FormatOptionalDecimals(alpha, 6, DecimalSeparator()); }
 
 // Which way the test looks, in words: "one-tailed, below the controls".
-std::string Sides(const PowerReportContent& c)
+std::string SidesText(const PowerReportContent& c)
 {
     const bool difference = c.Effect == PowerEffect::Difference;
     switch (c.Alternative) {
@@ -96,7 +96,7 @@ std::vector<std::string> ComposePowerReportLines(const PowerReportContent& conte
     std::vector<std::string> lines;
     AppendReportHead(lines, content.Identity, content.NotesCaption, content.NotesLines, content.Inputs, areaHasLines);
     lines.emplace_back(" OUTPUTS:");
-    lines.push_back(" Power of the " + content.Test + " (" + Sides(content) + "; alpha = " + Alpha(content.Alpha) + ")");
+    lines.push_back(" Power of the " + content.Test + " (" + SidesText(content) + "; alpha = " + Alpha(content.Alpha) + ")");
     if (content.FixedPatient) lines.emplace_back(" The patient's scores are held at the expected ones in every study.");
     const std::vector<Field> outputs = PowerFields(f);
     AddFigureLine(lines, FigureSentence(outputs, {"expected_z"}));

@@ -3,11 +3,11 @@
 #include "analysis/CaseFigures.h"
 #include "common/NumberFormat.h"
 #include "common/Text.h"
+#include "common/OutputRecords.h"
 #include "results/FigureLines.h"
 
 namespace tarnwick {
 
-long double OneTailedP(long double P) { return P <= 0.5L ? P : 1 - P; }
 
 std::string FormatInputLine(const std::string& caption, const std::string& text)
 {
@@ -86,14 +86,14 @@ std::vector<std::string> ComposeReportLines(const ReportContent& content, bool a
     AddFigureLine(lines, FigureSentence(outputs, {"one_tailed_p"}));
     AddFigureLine(lines, FigureSentence(outputs, {"two_tailed_p"}));
     lines.emplace_back();
-    AddFigureLine(lines, FigureLine(outputs, {"point_estimate_pct"}, " Bayesian point estimate of "));
+    AddFigureLine(lines, FigureLine(outputs, {"pct_below"}, " Bayesian point estimate of "));
     switch (content.Limits) {
     case LimitChoice::TwoSided:
-        AddFigureLine(lines, FigureSentence(outputs, {"two_sided_lower_pct"}));
-        AddFigureLine(lines, FigureSentence(outputs, {"two_sided_upper_pct"}));
+        AddFigureLine(lines, FigureSentence(outputs, {"pct_below_two_sided_lower"}));
+        AddFigureLine(lines, FigureSentence(outputs, {"pct_below_two_sided_upper"}));
         break;
-    case LimitChoice::OneSidedLower: AddFigureLine(lines, FigureSentence(outputs, {"one_sided_lower_pct"})); break;
-    case LimitChoice::OneSidedUpper: AddFigureLine(lines, FigureSentence(outputs, {"one_sided_upper_pct"})); break;
+    case LimitChoice::OneSidedLower: AddFigureLine(lines, FigureSentence(outputs, {"pct_below_one_sided_lower"})); break;
+    case LimitChoice::OneSidedUpper: AddFigureLine(lines, FigureSentence(outputs, {"pct_below_one_sided_upper"})); break;
     }
     lines.emplace_back();
     return lines;

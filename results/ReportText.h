@@ -33,9 +33,6 @@ struct ReportContent {
 // the blanks around it.
 std::string FormatInputLine(const std::string& caption, const std::string& text);
 
-// One-tailed p: P when P <= 0.5, else 1 - P.
-long double OneTailedP(long double P);
-
 // A p value as every report, table and JSON object prints it: "%1.7f".
 std::string FormatPValue(long double p, char separator);
 

@@ -84,9 +84,12 @@ lin "${reference[@]}" --precision fast --json >"$work/fast-linux.json"
 python3 - "$work/fast.json" "$work/fast-linux.json" <<'PY' || fail "--precision fast --json: $(diff "$work/fast.json" "$work/fast-linux.json")"
 import json, sys
 windows, linux = (json.load(open(name)) for name in sys.argv[1:])
-full_w, full_l = windows.pop("full_precision"), linux.pop("full_precision")
-assert windows == linux and full_w.keys() == full_l.keys()
-assert all(abs(full_w[k] - full_l[k]) <= 1e-12 * abs(full_l[k]) for k in full_l)
+out_w, out_l = windows.pop("outputs"), linux.pop("outputs")
+assert windows == linux and list(out_w) == list(out_l)
+assert all(out_w[k]["text"] == out_l[k]["text"] for k in out_l)
+real = lambda v: isinstance(v, float)
+assert all(abs(out_w[k]["value"] - out_l[k]["value"]) <= 1e-12 * abs(out_l[k]["value"]) if real(out_l[k]["value"])
+           else out_w[k]["value"] == out_l[k]["value"] for k in out_l)
 PY
 echo "== reference case: report and --precision extended --json as on Linux; fast: the same printed figures"
 

@@ -599,12 +599,12 @@ TEST(CovariateFields, KeysOfEachTest)
         for (const Field& field : CovariateFields(tasks)) text += std::string(field.Key) + " ";
         return text;
     };
-    EXPECT_EQ(keys(1), "df conditional_mean_a conditional_sd_a z_ccc z_ccc_lower z_ccc_upper one_tailed_p two_tailed_p "
-                       "pct_below pct_below_lower pct_below_upper pct_below_one_sided_lower pct_below_one_sided_upper "
-                       "prior draws ");
+    EXPECT_EQ(keys(1), "df conditional_mean_a conditional_sd_a z_ccc z_ccc_two_sided_lower z_ccc_two_sided_upper one_tailed_p two_tailed_p "
+                       "pct_below pct_below_two_sided_lower pct_below_two_sided_upper pct_below_one_sided_lower pct_below_one_sided_upper "
+                       "draws ");
     EXPECT_EQ(keys(2), "df conditional_mean_a conditional_sd_a conditional_mean_b conditional_sd_b conditional_r z_dccc "
-                       "z_dccc_lower z_dccc_upper one_tailed_p two_tailed_p pct_below pct_below_lower pct_below_upper "
-                       "pct_more_extreme pct_more_extreme_lower pct_more_extreme_upper prior draws ");
+                       "z_dccc_two_sided_lower z_dccc_two_sided_upper one_tailed_p two_tailed_p pct_below pct_below_two_sided_lower pct_below_two_sided_upper "
+                       "pct_more_extreme pct_more_extreme_two_sided_lower pct_more_extreme_two_sided_upper prior draws ");
 
     // pct_more_extreme mirrors the limits when P > 0.5: a patient better on A than on B.
     CovariateInputs in = PublishedTwoTasks(Prior::Standard);

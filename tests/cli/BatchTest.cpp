@@ -21,6 +21,7 @@
 #include "common/Csv.h"
 #include "distrib/ArgumentError.h"
 #include "tests/support/CliSupport.h"
+#include "tests/support/JsonSupport.h"
 #include "tests/support/Files.h"
 
 namespace {
@@ -32,9 +33,9 @@ using namespace tarnwick::cli;
 using namespace tarnwick::test_support;
 
 const std::map<std::string, std::string> kReferenceFigures{
-    {"one_tailed_p", "0.0328915"},      {"two_tailed_p", "0.0657830"},       {"point_estimate_pct", "3.2891"},
-    {"two_sided_lower_pct", "0.2912"},  {"two_sided_upper_pct", "11.0714"},  {"one_sided_lower_pct", "0.4303"},
-    {"one_sided_upper_pct", "9.0525"},  {"z_cc", "-2.0000"},                 {"t", "-1.9518"},
+    {"one_tailed_p", "0.0328915"},      {"two_tailed_p", "0.0657830"},       {"pct_below", "3.2891"},
+    {"pct_below_two_sided_lower", "0.2912"},  {"pct_below_two_sided_upper", "11.0714"},  {"pct_below_one_sided_lower", "0.4303"},
+    {"pct_below_one_sided_upper", "9.0525"},  {"z_cc", "-2.0000"},                 {"t", "-1.9518"},
     {"df", "19"},                       {"error", ""},
 };
 
@@ -151,7 +152,7 @@ TEST_F(BatchFiles, BatteryWithEveryKindOfRow)
         SCOPED_TRACE(id);
         const Row& row = byId.at(id);
         EXPECT_EQ(row.at("error"), error);
-        for (const char* column : kResultColumns)
+        for (const std::string& column : kResultColumns)
             if (std::string(column) != "error") {
                 EXPECT_EQ(row.at(column), "") << column;
             }
@@ -165,14 +166,13 @@ TEST_F(BatchFiles, BatteryWithEveryKindOfRow)
     const Result single = Cli({"--mean", "100.5", "--sd", "15", "--n", "20", "--score", "70.25", "--json"});
     ASSERT_EQ(single.exitCode, kExitOk);
     const nlohmann::json singleJson = nlohmann::json::parse(single.out);
-    for (const char* column : kResultColumns)
-        EXPECT_EQ(comma.at(column), singleJson.at(column).is_null() ? "" : singleJson.at(column).get<std::string>())
-            << column;
+    for (const auto& output : singleJson.at("outputs").items())
+        EXPECT_EQ(comma.at(output.key()), Cell(singleJson, output.key())) << output.key();
 
     // Far out but computable; farther out the estimator gives up and the classical figures stay.
     const Row& far = byId["far"];
     EXPECT_EQ(far.at("error"), "");
-    EXPECT_EQ(far.at("point_estimate_pct"), "100.0000");
+    EXPECT_EQ(far.at("pct_below"), "100.0000");
     EXPECT_EQ(far.at("z_cc"), "5000.0000");
     EXPECT_EQ(far.at("t_z_cc_two_sided_lower"), "2738.8102");
     EXPECT_EQ(far.at("t_z_cc_two_sided_upper"), "7269.1831");
@@ -220,7 +220,7 @@ TEST_F(BatchFiles, RowsIdenticalWhateverOrderAndJobs)
         const Row& f = forwardRows[i];
         const Row& b = backwardRows[lines.size() - 1 - i];
         EXPECT_EQ(b.at("ID"), f.at("id"));
-        for (const char* column : kResultColumns) EXPECT_EQ(b.at(column), f.at(column)) << f.at("id") << " " << column;
+        for (const std::string& column : kResultColumns) EXPECT_EQ(b.at(column), f.at(column)) << f.at("id") << " " << column;
     }
     ExpectReferenceFigures(forwardRows[0]);
     ExpectReferenceFigures(backwardRows.back());
@@ -248,13 +248,19 @@ TEST_F(BatchFiles, JsonRowsAndTheSingleCaseAgree)
 
     const Result single = Cli({"--mean", "100", "--sd", "15", "--n", "20", "--score", "70", "--json"});
     ASSERT_EQ(single.exitCode, kExitOk);
-    const nlohmann::json singleJson = nlohmann::json::parse(single.out);
-    for (const char* column : kResultColumns) EXPECT_EQ(rows[0].at(column), singleJson.at(column)) << column;
+    const nlohmann::ordered_json singleJson = nlohmann::ordered_json::parse(single.out);
+    // The batch's result columns are the outputs' keys, its cells their printed texts.
+    std::vector<std::string> outputKeys;
+    for (const auto& output : singleJson.at("outputs").items()) {
+        outputKeys.push_back(output.key());
+        EXPECT_EQ(rows[0].at(output.key()), output.value().at("text")) << output.key();
+    }
+    outputKeys.emplace_back("error");
+    EXPECT_EQ(outputKeys, kResultColumns);
     for (const auto& [column, text] : kReferenceFigures)
         if (column != "error") {
-            EXPECT_EQ(singleJson.at(column), text) << column;
+            EXPECT_EQ(Text(singleJson, column), text) << column;
         }
-    EXPECT_TRUE(singleJson.contains("full_precision"));
 
     EXPECT_EQ(rows[1].at("error"), "line 3: INPUT ERROR (  Individual's test score:  ) Data have not been entered in "
                                    "this field.");

@@ -15,6 +15,7 @@
 #include "common/NumberFormat.h"
 #include "tests/support/CliSupport.h"
 #include "tests/support/Files.h"
+#include "tests/support/JsonSupport.h"
 
 namespace {
 
@@ -76,31 +77,54 @@ TEST_F(BatteryCommandTest, JsonHoldsEveryFigureAtFullPrecision)
     const Result r = Run(kTests, kFull, {"--json", "--cutoff", "10"});
     ASSERT_EQ(r.exitCode, kExitOk) << r.err;
     EXPECT_EQ(r.err, "");
-    const nlohmann::json j = nlohmann::json::parse(r.out);
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(r.out);
+    ExpectResultShape(j, "battery");
+    EXPECT_EQ(j["inputs"]["cutoff"], "10");
     analysis::BatteryInputs in = ExpectedInputs();
     in.CutoffPercent = 10;
     const analysis::BatteryResult expected = analysis::ComputeBattery(in);
-    EXPECT_EQ(j["z"].get<std::vector<double>>(), expected.Patient.Z);
-    EXPECT_EQ(j["deviation_t"].get<std::vector<double>>(), expected.Patient.DeviationT);
-    EXPECT_EQ(j["low_count"], 3);
-    EXPECT_EQ(j["deviation_low_count"], expected.Patient.Counts.DeviationLow);
-    EXPECT_EQ(j["deviation_two_tailed_count"], expected.Patient.Counts.DeviationTwoTailed);
-    EXPECT_EQ(j["pair_count"], expected.Patient.Counts.Pair);
-    EXPECT_EQ(j["low_pct"].get<std::vector<double>>(), expected.Population.LowPct);
-    EXPECT_EQ(j["low_pct_independent"].get<std::vector<double>>(), expected.Population.LowPctIndependent);
-    EXPECT_EQ(j["deviation_low_pct"].get<std::vector<double>>(), expected.Population.DeviationLowPct);
-    EXPECT_EQ(j["deviation_two_tailed_pct"].get<std::vector<double>>(), expected.Population.DeviationTwoTailedPct);
-    EXPECT_EQ(j["pair_pct"].get<std::vector<double>>(), expected.Population.PairPct);
-    EXPECT_EQ(j["pair_pct"].size(), 6u);
-    EXPECT_EQ(j["low_pct_patient"].get<double>(), expected.LowPctPatient);
-    EXPECT_EQ(j["deviation_low_pct_patient"].get<double>(), expected.DeviationLowPctPatient);
-    EXPECT_EQ(j["deviation_two_tailed_pct_patient"].get<double>(), expected.DeviationTwoTailedPctPatient);
-    EXPECT_EQ(j["pair_pct_patient"].get<double>(), expected.PairPctPatient);
-    EXPECT_EQ(j["draws"], analysis::kBatteryDraws);
-    EXPECT_EQ(j["cutoff"].get<double>(), 10.0);
-    EXPECT_EQ(j["tests"][3]["name"], "Coding");
-    EXPECT_EQ(j["tests"][3]["score"].get<double>(), 62.5);
-    EXPECT_EQ(j["correlations"][2][1].get<double>(), in.R(2, 1));
+    // Each list under its quantity's key, numbered from 1 (the test, or j of "j or more").
+    const auto list = [&](const std::string& prefix, const std::string& suffix, std::size_t count) {
+        std::vector<double> values;
+        for (std::size_t i = 1; i <= count; ++i) values.push_back(Value(j, prefix + std::to_string(i) + suffix).get<double>());
+        EXPECT_FALSE(j["outputs"].contains(prefix + std::to_string(count + 1) + suffix)) << prefix;
+        return values;
+    };
+    EXPECT_EQ(list("test_", "_z", 4), expected.Patient.Z);
+    EXPECT_EQ(list("test_", "_percentile", 4), expected.Patient.Percentile);
+    EXPECT_EQ(list("test_", "_deviation_t", 4), expected.Patient.DeviationT);
+    EXPECT_EQ(Value(j, "test_4_name"), "Coding");
+    EXPECT_EQ(Value(j, "low_count"), 3);
+    EXPECT_EQ(Value(j, "deviation_low_count"), expected.Patient.Counts.DeviationLow);
+    EXPECT_EQ(Value(j, "deviation_two_tailed_count"), expected.Patient.Counts.DeviationTwoTailed);
+    EXPECT_EQ(Value(j, "pair_count"), expected.Patient.Counts.Pair);
+    EXPECT_EQ(list("low_pct_at_least_", "", 4), expected.Population.LowPct);
+    EXPECT_EQ(list("low_pct_independent_at_least_", "", 4), expected.Population.LowPctIndependent);
+    EXPECT_EQ(list("deviation_low_pct_at_least_", "", 4), expected.Population.DeviationLowPct);
+    EXPECT_EQ(list("deviation_two_tailed_pct_at_least_", "", 4), expected.Population.DeviationTwoTailedPct);
+    EXPECT_EQ(list("pair_pct_at_least_", "", 6), expected.Population.PairPct);
+    EXPECT_EQ(Value(j, "low_pct_patient").get<double>(), expected.LowPctPatient);
+    EXPECT_EQ(Value(j, "deviation_low_pct_patient").get<double>(), expected.DeviationLowPctPatient);
+    EXPECT_EQ(Value(j, "deviation_two_tailed_pct_patient").get<double>(), expected.DeviationTwoTailedPctPatient);
+    EXPECT_EQ(Value(j, "pair_pct_patient").get<double>(), expected.PairPctPatient);
+    EXPECT_EQ(Text(j, "pair_pct_patient"), FormatFixed(expected.PairPctPatient, 4, '.'));
+    EXPECT_EQ(Value(j, "draws"), analysis::kBatteryDraws);
+    EXPECT_EQ(Value(j, "cutoff").get<double>(), 10.0);
+    EXPECT_EQ(Value(j, "z_crit").get<double>(), expected.Rule.ZCrit);
+    EXPECT_TRUE(j["error"].is_null());
+}
+
+TEST_F(BatteryCommandTest, NamesThatAreNotUtf8AreWrittenByteForByte)
+{
+    // "Müller" saved in a Western code page, in the tests file and in the matrix's names row.
+    const std::string tests = "name,mean,sd,score\nM\xFCller,10,3,4\nSimilarities,10,3,9\n";
+    for (const char* matrix : {"1,0.5\n0.5,1\n", ",M\xFCller,Similarities\nM\xFCller,1,0.5\nSimilarities,0.5,1\n"}) {
+        const Result r = Run(tests, matrix, {"--json"});
+        ASSERT_EQ(r.exitCode, kExitOk) << r.err;
+        const nlohmann::ordered_json j = nlohmann::ordered_json::parse(r.out);
+        EXPECT_EQ(Value(j, "test_1_name"), "M\\xFCller"); // the byte as \xNN, the text valid UTF-8
+        EXPECT_EQ(Value(j, "test_2_name"), "Similarities");
+    }
 }
 
 TEST_F(BatteryCommandTest, EveryMatrixFormGivesTheSameFigures)

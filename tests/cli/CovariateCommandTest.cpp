@@ -11,6 +11,7 @@
 #include "cli/Covariates.h"
 #include "cli/SingleCase.h"
 #include "tests/support/CliSupport.h"
+#include "tests/support/JsonSupport.h"
 
 namespace {
 
@@ -45,25 +46,33 @@ TEST(CovariateCommandTest, PublishedExampleReportAndJson)
 
     one.push_back("--json");
     const nlohmann::ordered_json j = nlohmann::ordered_json::parse(Cli(one).out);
-    EXPECT_EQ(j["df"], 26);
-    EXPECT_NEAR(j["z_ccc"].get<double>(), -1.749556, 5e-7);
-    EXPECT_EQ(j["prior"], "standard");
-    EXPECT_EQ(j["draws"], 100000);
-    EXPECT_EQ(j["one_tailed_p"].get<double>() * 100, j["pct_below"].get<double>());
+    ExpectResultShape(j, "covariate");
+    EXPECT_EQ(Value(j, "df"), 26);
+    EXPECT_NEAR(Value(j, "z_ccc").get<double>(), -1.749556, 5e-7);
+    EXPECT_EQ(Text(j, "z_ccc"), "-1.7496");
+    EXPECT_EQ(Value(j, "draws"), 100000);
+    EXPECT_EQ(Value(j, "one_tailed_p").get<double>() * 100, Value(j, "pct_below").get<double>());
+    // One task: the prior plays no part, so neither the JSON nor the report names one.
+    EXPECT_FALSE(j["outputs"].contains("prior"));
+    EXPECT_FALSE(j["outputs"].contains("conditional_mean_b")); // nor the two-task test's outputs
+    std::vector<std::string> standard = one;
+    standard.insert(standard.end(), {"--prior", "standard"});
+    EXPECT_EQ(nlohmann::ordered_json::parse(Cli(standard).out)["outputs"], j["outputs"]);
+    EXPECT_EQ(report.out.find("Prior"), std::string::npos);
 
     std::vector<std::string> two = TwoTasks();
     two.push_back("--json");
     const nlohmann::ordered_json d = nlohmann::ordered_json::parse(Cli(two).out);
-    EXPECT_EQ(d["df"], 25);
-    EXPECT_NEAR(d["z_dccc"].get<double>(), -1.064152, 5e-7);
-    EXPECT_EQ(d["prior"], "calibrated");
-    EXPECT_EQ(d["pct_more_extreme"], d["pct_below"]); // P below one half
-    EXPECT_FALSE(d.contains("pct_below_one_sided_lower"));
+    EXPECT_EQ(Value(d, "df"), 25);
+    EXPECT_NEAR(Value(d, "z_dccc").get<double>(), -1.064152, 5e-7);
+    EXPECT_EQ(Value(d, "prior"), "calibrated");
+    EXPECT_EQ(Output(d, "pct_more_extreme"), Output(d, "pct_below")); // P below one half
+    EXPECT_FALSE(d["outputs"].contains("pct_below_one_sided_lower"));
     two.insert(two.end(), {"--prior", "STANDARD"});
     const nlohmann::ordered_json s = nlohmann::ordered_json::parse(Cli(two).out);
-    EXPECT_EQ(s["df"], 27);
-    EXPECT_EQ(s["prior"], "standard");
-    EXPECT_NE(s["two_tailed_p"], d["two_tailed_p"]);
+    EXPECT_EQ(Value(s, "df"), 27);
+    EXPECT_EQ(Value(s, "prior"), "standard");
+    EXPECT_NE(Value(s, "two_tailed_p"), Value(d, "two_tailed_p"));
 }
 
 TEST(CovariateCommandTest, RejectionsExitTwoWithTheMessage)
@@ -140,12 +149,12 @@ TEST(CovariateBatteryTest, RowsEqualTheCommandAndHeadersAreChecked)
     const nlohmann::ordered_json calibrated = nlohmann::ordered_json::parse(Cli(arguments).out);
     arguments.insert(arguments.end(), {"--prior", "standard"});
     const nlohmann::ordered_json standard = nlohmann::ordered_json::parse(Cli(arguments).out);
-    EXPECT_EQ(rows[0].at("two_tailed_p"), FormatFixed(calibrated["two_tailed_p"].get<double>(), 7, '.'));
-    EXPECT_EQ(rows[0].at("pct_more_extreme_upper"), FormatFixed(calibrated["pct_more_extreme_upper"].get<double>(), 4, '.'));
-    EXPECT_EQ(rows[0].at("z_dccc_lower"), FormatFixed(calibrated["z_dccc_lower"].get<double>(), 4, '.'));
+    EXPECT_EQ(rows[0].at("two_tailed_p"), FormatFixed(Value(calibrated, "two_tailed_p").get<double>(), 7, '.'));
+    EXPECT_EQ(rows[0].at("pct_more_extreme_two_sided_upper"), FormatFixed(Value(calibrated, "pct_more_extreme_two_sided_upper").get<double>(), 4, '.'));
+    EXPECT_EQ(rows[0].at("z_dccc_two_sided_lower"), FormatFixed(Value(calibrated, "z_dccc_two_sided_lower").get<double>(), 4, '.'));
     EXPECT_EQ(rows[0].at("df"), "25");
     EXPECT_EQ(rows[0].at("z_ccc"), ""); // the one-task columns stay empty
-    EXPECT_EQ(rows[1].at("two_tailed_p"), FormatFixed(standard["two_tailed_p"].get<double>(), 7, '.'));
+    EXPECT_EQ(rows[1].at("two_tailed_p"), FormatFixed(Value(standard, "two_tailed_p").get<double>(), 7, '.'));
     EXPECT_EQ(rows[1].at("prior"), "standard");
     EXPECT_EQ(rows[2].at("error"), "line 4: INPUT ERROR (  Sample size of the control sample:  4  ) With 2 tasks and 1 "
                                    "covariate and the calibrated prior the control sample must have at least 5 "
@@ -187,7 +196,7 @@ TEST(CovariateBatteryTest, RowsEqualTheCommandAndHeadersAreChecked)
         Cli({"dissociation", "--mean-a", "0", "--sd-a", "1", "--mean-b", "0", "--sd-b", "1", "--r", "0.5", "--n", "28",
              "--score-a", "-2", "--score-b", "0", "--prior", "standard", "--json"})
             .out);
-    EXPECT_EQ(Rows(plain.out)[0].at("two_tailed_p"), FormatFixed(dissociation["bsdt_two_tailed_p"].get<double>(), 7, '.'));
+    EXPECT_EQ(Rows(plain.out)[0].at("two_tailed_p"), FormatFixed(Value(dissociation, "bsdt_two_tailed_p").get<double>(), 7, '.'));
 }
 
 } // namespace

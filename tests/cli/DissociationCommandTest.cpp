@@ -16,8 +16,10 @@
 #include "cli/ResultColumns.h"
 #include "cli/SingleCase.h"
 #include "common/NumberFormat.h"
+#include "methods/Method.h"
 #include "results/DissociationReport.h"
 #include "tests/support/CliSupport.h"
+#include "tests/support/JsonSupport.h"
 #include "tests/support/ReferenceCases.h"
 #include "tests/support/TestSupport.h"
 
@@ -87,45 +89,37 @@ TEST(DissociationCommandTest, JsonKeysAndFullPrecisionValues)
     const Result run = Cli(arguments);
     ASSERT_EQ(run.exitCode, cli::kExitOk) << run.err;
     const nlohmann::ordered_json j = nlohmann::ordered_json::parse(run.out);
+    ExpectResultShape(j, "two-task");
     std::vector<std::string> keys;
-    for (const auto& item : j.items()) keys.push_back(item.key());
-    const std::vector<std::string> expectedKeys{
-        "mean_a", "sd_a", "mean_b", "sd_b", "r", "n", "score_a", "score_b",
-        "z_a", "z_b", "z_dcc", "udt_t", "udt_df", "udt_two_tailed_p", "rsdt_t", "rsdt_df", "rsdt_two_tailed_p",
-        "rsdt_pct_more_extreme", "bsdt_one_tailed_p", "bsdt_two_tailed_p", "bsdt_z_dcc_lower", "bsdt_z_dcc_upper",
-        "bsdt_pct_below", "bsdt_pct_below_lower", "bsdt_pct_below_upper", "bsdt_prior", "classical_classification",
-        "bayesian_classification", "classical_impaired_task", "bayesian_impaired_task", "error", "task_a", "task_b"};
-    EXPECT_EQ(keys, expectedKeys);
-    EXPECT_EQ(j["sd_b"], "0.10120695700743");
-    EXPECT_PRINTED(j["udt_t"].get<double>(), "-0.666702839");
-    EXPECT_PRINTED(j["udt_two_tailed_p"].get<double>(), "0.5106195");
-    EXPECT_PRINTED(j["rsdt_t"].get<double>(), "-1.014987894");
-    EXPECT_PRINTED(j["rsdt_two_tailed_p"].get<double>(), "0.3191212502");
-    EXPECT_PRINTED(j["rsdt_pct_more_extreme"].get<double>(), "15.95606251");
-    EXPECT_PRINTED(j["z_dcc"].get<double>(), "-1.0647889");
-    EXPECT_EQ(j["udt_df"], 27);
-    EXPECT_EQ(j["classical_classification"], "none");
-    EXPECT_EQ(j["bayesian_impaired_task"], "A");
+    for (const auto& item : j["inputs"].items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"mean_a", "sd_a", "mean_b", "sd_b", "r", "n", "score_a", "score_b"}));
+    keys.clear();
+    for (const auto& item : j["outputs"].items()) keys.push_back(item.key());
+    // The outputs are the batch's result columns, in their order.
+    std::vector<std::string> columns = methods::TwoTaskMethod().ResultColumns();
+    columns.pop_back(); // "error"
+    EXPECT_EQ(keys, columns);
+    EXPECT_EQ(j["inputs"]["sd_b"], "0.10120695700743");
+    EXPECT_PRINTED(Value(j, "udt_t").get<double>(), "-0.666702839");
+    EXPECT_PRINTED(Value(j, "udt_two_tailed_p").get<double>(), "0.5106195");
+    EXPECT_PRINTED(Value(j, "rsdt_t").get<double>(), "-1.014987894");
+    EXPECT_PRINTED(Value(j, "rsdt_two_tailed_p").get<double>(), "0.3191212502");
+    EXPECT_PRINTED(Value(j, "rsdt_pct_more_extreme").get<double>(), "15.95606251");
+    EXPECT_PRINTED(Value(j, "z_dcc").get<double>(), "-1.0647889");
+    EXPECT_EQ(Value(j, "udt_df"), 27);
+    EXPECT_EQ(Text(j, "udt_t"), "-0.6667");
+    EXPECT_EQ(Value(j, "classical_classification"), "none");
+    EXPECT_EQ(Value(j, "bayesian_impaired_task"), "A");
     EXPECT_TRUE(j["error"].is_null());
-    EXPECT_EQ(j["bsdt_two_tailed_p"].get<double>(), 2 * j["bsdt_one_tailed_p"].get<double>());
+    EXPECT_EQ(Value(j, "bsdt_two_tailed_p").get<double>(), 2 * Value(j, "bsdt_one_tailed_p").get<double>());
 
-    // task_a holds the single case's figures for task A's inputs, at full precision.
+    // task_a_ holds the single case's figures for task A's inputs, the same values and texts.
     const Result single = Cli({"--mean", kPublishedTexts[0], "--sd", kPublishedTexts[1], "--n", kPublishedTexts[5], "--score",
                                "0.028149213", "--json"});
     const nlohmann::ordered_json s = nlohmann::ordered_json::parse(single.out);
-    for (const char* key : {"one_tailed_p", "point_estimate_pct", "two_sided_upper_pct", "t", "t_one_tailed_p",
-                            "z_cc_two_sided_lower", "t_two_sided_lower_pct"})
-        EXPECT_EQ(FormatFixed(j["task_a"][key].get<double>(), key == std::string("one_tailed_p") ||
-                                                                    key == std::string("t_one_tailed_p") ? 7 : 4, '.'),
-                  s[key].get<std::string>())
-            << key;
-    EXPECT_EQ(j["task_b"]["df"], 27);
-    // The task objects carry the single-task columns' names.
-    for (const auto& item : j["task_a"].items())
-        EXPECT_NE(std::find_if(cli::kResultColumns.begin(), cli::kResultColumns.end(),
-                               [&](const char* column) { return item.key() == column; }),
-                  cli::kResultColumns.end())
-            << item.key();
+    for (const auto& item : s["outputs"].items())
+        EXPECT_EQ(Output(j, "task_a_" + item.key()), item.value()) << item.key();
+    EXPECT_EQ(Value(j, "task_b_df"), 27);
 }
 
 TEST(DissociationCommandTest, ExtendedPrecisionPrintsTheSameReport)
@@ -195,9 +189,9 @@ TEST(DissociationCommandTest, ThePriorOfTheBayesianDifferenceTest)
     std::vector<std::string> json = PublishedArguments();
     json.push_back("--json");
     const nlohmann::ordered_json j = nlohmann::ordered_json::parse(Cli(json).out);
-    EXPECT_EQ(j["bsdt_prior"], "calibrated");
-    EXPECT_EQ(j["bsdt_two_tailed_p"].get<double>(), expected.TwoTailedP);
-    EXPECT_EQ(j["bsdt_pct_below_upper"].get<double>(), expected.PctBelowUpper);
+    EXPECT_EQ(Value(j, "bsdt_prior"), "calibrated");
+    EXPECT_EQ(Value(j, "bsdt_two_tailed_p").get<double>(), expected.TwoTailedP);
+    EXPECT_EQ(Value(j, "bsdt_pct_below_two_sided_upper").get<double>(), expected.PctBelowUpper);
 
     // With three controls the calibrated prior cannot be used: said, and the classical tests printed.
     std::vector<std::string> three = PublishedArguments();
@@ -219,11 +213,11 @@ TEST(DissociationCommandTest, ThePriorOfTheBayesianDifferenceTest)
               smallLines.end());
     three.push_back("--json");
     const nlohmann::ordered_json smallJson = nlohmann::ordered_json::parse(Cli(three).out);
-    EXPECT_TRUE(smallJson["bsdt_two_tailed_p"].is_null());
+    EXPECT_TRUE(Value(smallJson, "bsdt_two_tailed_p").is_null());
     EXPECT_EQ(smallJson["error"], "Bayesian standardised difference test: the calibrated prior needs a control "
                                   "sample of at least 4; with n = 3 choose the standard prior");
     three.insert(three.end(), {"--prior", "standard"});
-    EXPECT_FALSE(nlohmann::ordered_json::parse(Cli(three).out)["bsdt_two_tailed_p"].is_null());
+    EXPECT_FALSE(Value(nlohmann::ordered_json::parse(Cli(three).out), "bsdt_two_tailed_p").is_null());
 
     std::vector<std::string> unknown = PublishedArguments();
     unknown.insert(unknown.end(), {"--prior", "flat"});

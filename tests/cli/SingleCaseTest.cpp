@@ -20,6 +20,7 @@
 #include "estimation/BayesianAbnormality.h"
 #include "results/Metrics_Papers.h"
 #include "tests/support/CliSupport.h"
+#include "tests/support/JsonSupport.h"
 #include "tests/support/Files.h"
 #include "tests/support/ReferenceCases.h"
 #include "tests/support/TestSupport.h"
@@ -34,6 +35,9 @@ using tarnwick::test_support::ReadFile;
 using tarnwick::test_support::ReferenceReport;
 using tarnwick::test_support::Result;
 using tarnwick::test_support::SplitLines;
+using tarnwick::test_support::ExpectResultShape;
+using tarnwick::test_support::Text;
+using tarnwick::test_support::Value;
 const char* const kPointPrefix = tarnwick::test_support::kPointEstimatePrefix;
 const Lines& kTwoSidedLines = tarnwick::test_support::kReferenceTwoSidedLines;
 
@@ -142,7 +146,9 @@ TEST_F(SingleCaseTest, HugeAndTinyScalesPrintTheReferenceFigures)
         EXPECT_EQ(SplitLines(r.out), expected);
         o.Json = true;
         const nlohmann::json j = nlohmann::json::parse(Run(o).out);
-        for (const char* column : kResultColumns) EXPECT_EQ(j.at(column), reference.at(column)) << column;
+        for (const auto& output : reference.at("outputs").items())
+            EXPECT_EQ(Text(j, output.key()), output.value().at("text")) << output.key();
+        EXPECT_EQ(j.at("error"), reference.at("error"));
     }
 }
 
@@ -203,24 +209,27 @@ TEST_F(SingleCaseTest, JsonWithPointDecimalsWhateverTheSeparator)
     ASSERT_EQ(r.exitCode, kExitOk);
     EXPECT_EQ(r.err, "");
     const nlohmann::json j = nlohmann::json::parse(r.out);
-    EXPECT_EQ(j.at("mean"), "100");
-    EXPECT_EQ(j.at("sd"), "15");
-    EXPECT_EQ(j.at("n"), "20.0");
-    EXPECT_EQ(j.at("score"), "70");
-    EXPECT_EQ(j.at("one_tailed_p"), "0.0328915");
-    EXPECT_EQ(j.at("two_tailed_p"), "0.0657830");
-    EXPECT_EQ(j.at("point_estimate_pct"), "3.2891");
-    EXPECT_EQ(j.at("two_sided_lower_pct"), "0.2912");
-    EXPECT_EQ(j.at("two_sided_upper_pct"), "11.0714");
-    EXPECT_EQ(j.at("one_sided_lower_pct"), "0.4303");
-    EXPECT_EQ(j.at("one_sided_upper_pct"), "9.0525");
-    const nlohmann::json& full = j.at("full_precision");
-    EXPECT_EQ(full.at("P").get<double>(), static_cast<double>(e.P));
-    EXPECT_EQ(full.at("two_sided_lower_pct").get<double>(), e.TwoSidedLower);
-    EXPECT_EQ(full.at("two_sided_upper_pct").get<double>(), e.TwoSidedUpper);
-    EXPECT_EQ(full.at("one_sided_lower_pct").get<double>(), e.OneSidedLower);
-    EXPECT_EQ(full.at("one_sided_upper_pct").get<double>(), e.OneSidedUpper);
-    EXPECT_EQ(r.out.find(','), r.out.find(",\n")); // commas only between members
+    ExpectResultShape(j, "single-task");
+    EXPECT_EQ(j.at("inputs"), (nlohmann::json{{"mean", "100"}, {"sd", "15"}, {"n", "20.0"}, {"score", "70"}}));
+    const struct {
+        const char* key;
+        const char* text;
+        double value;
+    } outputs[] = {
+        {"one_tailed_p", "0.0328915", static_cast<double>(e.P)},
+        {"two_tailed_p", "0.0657830", static_cast<double>(2 * e.P)},
+        {"pct_below", "3.2891", static_cast<double>(100 * e.P)},
+        {"pct_below_two_sided_lower", "0.2912", e.TwoSidedLower},
+        {"pct_below_two_sided_upper", "11.0714", e.TwoSidedUpper},
+        {"pct_below_one_sided_lower", "0.4303", e.OneSidedLower},
+        {"pct_below_one_sided_upper", "9.0525", e.OneSidedUpper},
+    };
+    for (const auto& o : outputs) {
+        EXPECT_EQ(Text(j, o.key), o.text) << o.key;
+        EXPECT_EQ(Value(j, o.key).get<double>(), o.value) << o.key;
+    }
+    for (std::size_t at = r.out.find(','); at != std::string::npos; at = r.out.find(',', at + 1))
+        EXPECT_TRUE(r.out[at + 1] == ' ' || r.out[at + 1] == '\n') << r.out.substr(at - 5, 10); // no decimal comma
 
     o.Json = false; // the report itself follows the separator
     const Lines report = SplitLines(Run(o).out);
@@ -372,7 +381,7 @@ TEST(CommandLineTest, EmptyValueAfterAnEqualsSignIsEmpty)
     notes.insert(notes.end(), {"--notes=", "--json"});
     const Result json = test_support::Cli(notes);
     EXPECT_EQ(json.exitCode, kExitOk) << json.err;
-    EXPECT_EQ(nlohmann::json::parse(json.out)["one_tailed_p"], "0.0328915"); // --json was kept
+    EXPECT_EQ(nlohmann::json::parse(json.out)["outputs"]["one_tailed_p"]["text"], "0.0328915"); // --json was kept
 
     const Result blank = test_support::Cli({"--mean=", "100", "--sd", "15", "--n", "20", "--score", "70"});
     EXPECT_EQ(blank.exitCode, kExitUsage) << blank.err; // "100" is then an argument of its own
@@ -400,7 +409,7 @@ TEST(CliProgramTest, AScoreOfOneFollowedByThreeHundredZerosFinishes)
     const Result json = RunProgram("--mean 0 --sd 1 --n 20 --score " + score + " --json");
     EXPECT_EQ(json.exitCode, kExitOk) << json.err;
     const nlohmann::json j = nlohmann::json::parse(json.out);
-    EXPECT_EQ(j["t_two_sided_lower_pct"], "100.0000");
+    EXPECT_EQ(Text(j, "t_pct_below_two_sided_lower"), "100.0000");
     EXPECT_EQ(j["error"], nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include "cli/SingleCase.h"
 #include "common/Csv.h"
 #include "tests/support/CliSupport.h"
+#include "tests/support/JsonSupport.h"
 #include "tests/support/ReferenceCases.h"
 
 namespace {
@@ -33,18 +34,6 @@ std::string Joined(const std::vector<std::string>& fields, char delimiter)
     std::string line;
     for (const std::string& field : fields) line += (line.empty() ? "" : std::string(1, delimiter)) + field;
     return line;
-}
-
-// A single case's full-precision figure as the battery prints it: probabilities (keys ending
-// in "_p") to 7 decimals, whole numbers and texts as they are, the rest to 4 decimals.
-std::string Printed(const std::string& key, const nlohmann::json& value)
-{
-    if (value.is_null()) return "";
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_integer()) return std::to_string(value.get<long long>());
-    char text[64];
-    std::snprintf(text, sizeof text, key.ends_with("_p") ? "%.7f" : "%.4f", value.get<double>());
-    return text;
 }
 
 const std::string kRejectedR =
@@ -92,16 +81,9 @@ TEST(TwoTaskBatchTest, RowsEqualTheSingleCaseToThePrintedDecimals)
     ASSERT_EQ(single.exitCode, kExitOk) << single.err;
     const nlohmann::json j = nlohmann::json::parse(single.out);
     std::size_t compared = 0;
-    for (const auto& [key, value] : j.items()) {
-        if (key == "task_a" || key == "task_b") {
-            for (const auto& [taskKey, taskValue] : value.items()) {
-                EXPECT_EQ(pub.at(key + "_" + taskKey), Printed(taskKey, taskValue)) << key << " " << taskKey;
-                ++compared;
-            }
-        } else if (key != "error" && std::find(results.begin(), results.end(), key) != results.end()) {
-            EXPECT_EQ(pub.at(key), Printed(key, value)) << key;
-            ++compared;
-        }
+    for (const auto& [key, value] : j.at("outputs").items()) {
+        EXPECT_EQ(pub.at(key), Cell(j, key)) << key;
+        ++compared;
     }
     EXPECT_EQ(compared, results.size() - 1); // every result column but "error"
 
@@ -172,10 +154,10 @@ TEST(TwoTaskBatchTest, HeaderProblemsExitTwo)
     const Result single = Cli({"--batch", "-"}, "mean,sd,n,score,r,score_a\n100,15,20,70,x,y\n");
     EXPECT_EQ(single.exitCode, kExitOk) << single.err;
     EXPECT_EQ(single.out.substr(0, single.out.find('\n')),
-              "mean,sd,n,score,r,score_a,one_tailed_p,two_tailed_p,point_estimate_pct,two_sided_lower_pct,"
-              "two_sided_upper_pct,one_sided_lower_pct,one_sided_upper_pct,z_cc,z_cc_two_sided_lower,"
+              "mean,sd,n,score,r,score_a,one_tailed_p,two_tailed_p,pct_below,pct_below_two_sided_lower,"
+              "pct_below_two_sided_upper,pct_below_one_sided_lower,pct_below_one_sided_upper,z_cc,z_cc_two_sided_lower,"
               "z_cc_two_sided_upper,z_cc_one_sided_lower,z_cc_one_sided_upper,t,df,t_one_tailed_p,t_two_tailed_p,"
-              "t_two_sided_lower_pct,t_two_sided_upper_pct,t_z_cc_two_sided_lower,t_z_cc_two_sided_upper,error");
+              "t_pct_below_two_sided_lower,t_pct_below_two_sided_upper,t_z_cc_two_sided_lower,t_z_cc_two_sided_upper,error");
 }
 
 // Task B far above its controls: an impairment only where high scores indicate one.
@@ -192,17 +174,17 @@ TEST(ImpairedDirectionTest, HighScoresOnATaskTurnTheClassificationAndAreStated)
     ASSERT_EQ(low.exitCode, kExitOk) << low.err;
     ASSERT_EQ(high.exitCode, kExitOk) << high.err;
     const nlohmann::json l = nlohmann::json::parse(low.out), h = nlohmann::json::parse(high.out);
-    EXPECT_FALSE(l.contains("impaired_when_b"));
-    EXPECT_EQ(h.at("impaired_when_b"), "HIGH"); // as typed, as every input
+    EXPECT_FALSE(l.at("inputs").contains("impaired_when_b"));
+    EXPECT_EQ(h.at("inputs").at("impaired_when_b"), "HIGH"); // as typed, as every input
     for (const char* family : {"classical", "bayesian"}) {
-        EXPECT_EQ(l.at(family + std::string("_classification")), "none") << family;
-        EXPECT_EQ(l.at(family + std::string("_impaired_task")), "none") << family;
-        EXPECT_EQ(h.at(family + std::string("_classification")), "classical dissociation") << family;
-        EXPECT_EQ(h.at(family + std::string("_impaired_task")), "B") << family;
+        EXPECT_EQ(Value(l, family + std::string("_classification")), "none") << family;
+        EXPECT_EQ(Value(l, family + std::string("_impaired_task")), "none") << family;
+        EXPECT_EQ(Value(h, family + std::string("_classification")), "classical dissociation") << family;
+        EXPECT_EQ(Value(h, family + std::string("_impaired_task")), "B") << family;
     }
     // The tests themselves do not depend on the direction.
     for (const char* key : {"z_dcc", "rsdt_two_tailed_p", "bsdt_pct_below", "bsdt_two_tailed_p"})
-        EXPECT_EQ(l.at(key), h.at(key)) << key;
+        EXPECT_EQ(Output(l, key), Output(h, key)) << key;
 
     std::vector<std::string> report = kHighOnB;
     report.insert(report.end(), {"--impaired-when-b", "high"});
@@ -238,8 +220,8 @@ TEST(ImpairedDirectionTest, BatteryColumnsAreOptionalInputs)
     std::vector<std::string> json = kHighOnB;
     json.insert(json.end(), {"--impaired-when-b", "high", "--json"});
     const nlohmann::json single = nlohmann::json::parse(Cli(json).out);
-    EXPECT_EQ(rows[0].at("bsdt_two_tailed_p"), Printed("bsdt_two_tailed_p", single.at("bsdt_two_tailed_p")));
-    EXPECT_EQ(rows[0].at("bayesian_impaired_task"), single.at("bayesian_impaired_task"));
+    EXPECT_EQ(rows[0].at("bsdt_two_tailed_p"), Cell(single, "bsdt_two_tailed_p"));
+    EXPECT_EQ(rows[0].at("bayesian_impaired_task"), Cell(single, "bayesian_impaired_task"));
 }
 
 TEST(TwoTaskBatchTest, PriorColumnChoosesEachRowsPrior)
@@ -262,9 +244,9 @@ TEST(TwoTaskBatchTest, PriorColumnChoosesEachRowsPrior)
     const nlohmann::json calibrated = nlohmann::json::parse(Cli(arguments).out);
     arguments.insert(arguments.end(), {"--prior", "standard"});
     const nlohmann::json standard = nlohmann::json::parse(Cli(arguments).out);
-    for (const char* key : {"bsdt_two_tailed_p", "bsdt_pct_below_lower", "bsdt_z_dcc_upper", "bsdt_prior"}) {
-        EXPECT_EQ(rows[0].at(key), Printed(key, standard.at(key))) << key;
-        EXPECT_EQ(rows[1].at(key), Printed(key, calibrated.at(key))) << key;
+    for (const char* key : {"bsdt_two_tailed_p", "bsdt_pct_below_two_sided_lower", "bsdt_z_dcc_two_sided_upper", "bsdt_prior"}) {
+        EXPECT_EQ(rows[0].at(key), Cell(standard, key)) << key;
+        EXPECT_EQ(rows[1].at(key), Cell(calibrated, key)) << key;
     }
     EXPECT_NE(rows[0].at("bsdt_two_tailed_p"), rows[1].at("bsdt_two_tailed_p"));
     EXPECT_EQ(rows[0].at("prior"), "Standard"); // copied as typed

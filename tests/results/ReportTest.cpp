@@ -7,6 +7,7 @@
 
 #include "checks/InputChecks.h"
 #include "results/Metrics_Papers.h"
+#include "common/OutputRecords.h"
 #include "results/ReportText.h"
 #include "tests/support/ReferenceCases.h"
 #include "tests/support/TestSupport.h"
@@ -121,8 +122,8 @@ TEST_F(ReportTest, PValuesFromP)
         EXPECT_EQ(Line(" Two-tailed"), std::string(" Two-tailed probability = ") + c.twoTailed);
         EXPECT_EQ(Line(kPointPrefix), kPointPrefix + std::string(c.point));
     }
-    EXPECT_EQ(OneTailedP(0.5L), 0.5L);
-    EXPECT_EQ(OneTailedP(0.75L), 0.25L);
+    EXPECT_EQ(OneTailedFromBelow(0.5L), 0.5L);
+    EXPECT_EQ(OneTailedFromBelow(0.75L), 0.25L);
 }
 
 TEST(ReportFiguresTest, OneFormatterForTheReportAndTheTables)

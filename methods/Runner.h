@@ -1,0 +1,49 @@
+#pragma once
+// The one path from what a user typed to what every front end writes: the texts of a method's
+// inputs go through the one check loop, the checked values to the method's Compute, and the
+// outputs to the report, the JSON object or a batch row.
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "methods/Method.h"
+
+namespace tarnwick::methods {
+
+struct RunOptions {
+    unsigned Threads = 0; // 0: one per core
+    estimation::Precision Precision = estimation::Precision::Fast;
+    estimation::VariateReuse Reuse = estimation::VariateReuse::Off;
+    // The caller's generator stream, which the draws continue (the desktop's process stream);
+    // null: a fresh stream at the fixed seeds (the command line, the batch).
+    distrib::UniformStream* Stream = nullptr;
+    // What the method's own reader made of its Read inputs (ComputeContext::Data), or null.
+    const void* Data = nullptr;
+};
+
+// One case run: its texts as typed, the check's verdict (which input was refused, and why) and,
+// when the inputs passed, the method's result.
+struct RunOutcome {
+    const MethodDescription* Method = nullptr;
+    std::vector<std::string> Texts;
+    InputVerdict<> Verdict;
+    std::optional<MethodResult> Result;
+};
+
+// Checks `texts` (in the order of the method's inputs; a missing one is blank) and computes a
+// case that passes. An optional number left blank is not checked and is NaN to Compute.
+RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> texts, CaseBuffers& buffers,
+                     const RunOptions& options = {});
+
+// The one JSON shape of a run (ResultJson): the method's name, each input given (a required one
+// always, an optional one when typed) as typed, every output, and the error: the refused input's
+// message, else the result's failures, else null.
+std::string OutcomeJson(const RunOutcome& outcome);
+
+// A batch row's result cells: for each column, the printed text ('.' decimals) of the output of
+// that key; nothing for a figure not computed or a key the case has not (the other test of a
+// method with two). The last column, "error", is not filled here.
+std::vector<std::optional<std::string>> RowTexts(const std::vector<std::string>& columns, const MethodResult& result);
+
+} // namespace tarnwick::methods
