@@ -4,21 +4,24 @@
 #include <cmath>
 
 #include "distrib/ArgumentError.h"
+#include "distrib/Extended.h"
+#include "distrib/ExtendedMath.h"
 
 namespace tarnwick::distrib::detail {
 
-// ln x; x = 0 divides by zero, x < 0 (or NaN) is invalid.
+// ln x; x = 0 divides by zero, x < 0 (or NaN) is invalid. The portable logarithm, not the
+// C library's, so that its bits are the same on every processor.
 inline long double Ln(long double x)
 {
-    if (x > 0) return std::log(x);
+    if (x > 0) return FromBits(LogBits(ToBits(x)));
     RaiseMathError(x == 0 ? EMathError::kZeroDivide : EMathError::kInvalidOp);
 }
 
-// e^x; an infinite result is an overflow.
+// e^x; an infinite result is an overflow. The portable exponential, as Ln.
 inline long double Exp(long double x)
 {
     if (std::isnan(x)) RaiseMathError(EMathError::kInvalidOp);
-    const long double r = std::exp(x);
+    const long double r = FromBits(ExpBits(ToBits(x)));
     if (std::isinf(r)) RaiseMathError(EMathError::kOverflow);
     return r;
 }

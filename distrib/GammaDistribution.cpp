@@ -92,7 +92,7 @@ long double tGamma_distribution::RandomValue()
     const long double alpha = Shape;
     long double y;
     if (alpha == 1) {
-        y = -std::log(UniformRandom());
+        y = -detail::Ln(UniformRandom());
     } else if (alpha > 1) {
         const long double am1 = alpha - 1;
         for (int attempts = 1;; ++attempts) {
@@ -123,7 +123,7 @@ long double tGamma_distribution::RandomValue()
             const int settled = detail::SettledSign(x + 2 * static_cast<long double>(lu), am1 * lt,
                                                     1e-12L * (1 + std::fabs(x) + 2 * std::fabs(lu) + am1 * (1 + std::fabs(lt))));
             if (settled > 0) continue;
-            if (settled == 0 && x + 2 * std::log(u) > am1 * std::log(x / am1 + 1)) continue;
+            if (settled == 0 && x + 2 * detail::Ln(u) > am1 * detail::Ln(x / am1 + 1)) continue;
             y = w;
             break;
         }
@@ -135,7 +135,7 @@ long double tGamma_distribution::RandomValue()
             const long double u2 = UniformRandom();
             if (p <= 1) {
                 y = PowerOf(p, GenConstB);
-                if (std::log(u2) <= -y) break;
+                if (detail::Ln(u2) <= -y) break;
             } else {
                 y = -detail::Ln((b - p) * GenConstB);
                 if (u2 <= PowerOf(y, alpha - 1)) break;

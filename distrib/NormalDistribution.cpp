@@ -105,7 +105,7 @@ long double tNormal_distribution::RandomValue()
         const double lu = std::log(static_cast<double>(u));
         const int settled = detail::SettledSign(q, static_cast<long double>(lu) * (-4), 1e-12L * (1 + q + 4 * std::fabs(lu)));
         if (settled > 0) continue;
-        if (settled == 0 && q > std::log(u) * (-4)) continue;
+        if (settled == 0 && q > detail::Ln(u) * (-4)) continue;
         break;
     }
     return Sigma * x + MeanValue;
