@@ -566,7 +566,7 @@ TEST_F(GammaVariateTest, ShapeOneTakesOneUniformPerVariate)
     UniformStream reference;
     for (int i = 1; i <= 3; ++i) {
         const long double u = UniformRandom(reference);
-        EXPECT_EQ(chi.RandomValue(), -std::log(u) * 2);
+        EXPECT_EQ(chi.RandomValue(), -detail::Ln(u) * 2);
         ExpectStreamAt(stream_, i);
     }
 }
