@@ -6,6 +6,7 @@
 #include <boost/math/distributions/students_t.hpp>
 
 #include "analysis/Classical.h"
+#include "distrib/Extended.h"
 
 namespace tarnwick::analysis {
 
@@ -23,14 +24,14 @@ UnstandardisedDifference UnstandardisedDifferenceTest(const DissociationInputs& 
 {
     if (in.N < 3 || !(in.SDA > 0) || !(in.SDB > 0) || !(in.R > -1 && in.R < 1))
         throw ClassicalError("the difference test needs n of at least 3, positive SDs and -1 < r < 1");
-    const long double n = in.N, sa = in.SDA, sb = in.SDB, r = in.R;
+    const Extended n = in.N, sa = in.SDA, sb = in.SDB, r = in.R;
     // s_a^2 + s_b^2 - 2 r s_a s_b as (s_a - s_b)^2 + 2 (1 - r) s_a s_b: two terms >= 0, no cancellation.
-    const long double variance = (sa - sb) * (sa - sb) + 2 * (1 - r) * sa * sb;
-    const long double difference = (static_cast<long double>(in.ScoreA) - in.MeanA) -
-                                   (static_cast<long double>(in.ScoreB) - in.MeanB);
+    const Extended variance = (sa - sb) * (sa - sb) + 2 * (1 - r) * sa * sb;
+    const Extended difference = (static_cast<Extended>(in.ScoreA) - in.MeanA) -
+                                   (static_cast<Extended>(in.ScoreB) - in.MeanB);
     UnstandardisedDifference u;
     u.Df = static_cast<std::int64_t>(in.N) - 1;
-    u.T = static_cast<double>(difference / std::sqrt(variance * (n + 1) / n));
+    u.T = static_cast<double>(difference / xmath::sqrt(variance * (n + 1) / n));
     if (!std::isfinite(u.T)) throw ClassicalError("the unstandardised difference t is not finite");
     u.TwoTailedP = std::min(1.0, 2 * UpperTail(u.Df, u.T));
     return u;
@@ -41,19 +42,19 @@ RevisedStandardisedDifference RevisedStandardisedDifferenceTest(const Dissociati
     if (in.N < 3 || !(in.SDA > 0) || !(in.SDB > 0) || !(in.R > -1 && in.R < 1))
         throw ClassicalError("the difference test needs n of at least 3, positive SDs and -1 < r < 1");
     // Extended range: d^2 n (n - 1)^2 stays finite for every double score and 32-bit n.
-    const long double n = in.N, r = in.R;
-    const long double za = (static_cast<long double>(in.ScoreA) - in.MeanA) / in.SDA;
-    const long double zb = (static_cast<long double>(in.ScoreB) - in.MeanB) / in.SDB;
-    const long double d = za - zb;
-    const long double a = (1 + r) * (1 + r) * (1 - r); // (1 + r)(1 - r^2), exact factors near r = +-1
-    const long double b = (1 - r) * (4 * (n - 1) * (n - 1) + 4 * (1 + r) * (n - 1) + (1 + r) * (5 + r));
-    const long double c = -2 * d * d * n * (n - 1) * (n - 1) / (n + 1);
+    const Extended n = in.N, r = in.R;
+    const Extended za = (static_cast<Extended>(in.ScoreA) - in.MeanA) / in.SDA;
+    const Extended zb = (static_cast<Extended>(in.ScoreB) - in.MeanB) / in.SDB;
+    const Extended d = za - zb;
+    const Extended a = (1 + r) * (1 + r) * (1 - r); // (1 + r)(1 - r^2), exact factors near r = +-1
+    const Extended b = (1 - r) * (4 * (n - 1) * (n - 1) + 4 * (1 + r) * (n - 1) + (1 + r) * (5 + r));
+    const Extended c = -2 * d * d * n * (n - 1) * (n - 1) / (n + 1);
     // Positive root in psi^2 of a y^2 + b y + c: -2c / (b + sqrt(b^2 - 4ac)), free of the
     // cancellation of (-b + sqrt(b^2 - 4ac)) / 2a when c is small (b > 0, -4ac >= 0).
-    const long double psiSquared = -2 * c / (b + std::sqrt(b * b - 4 * a * c));
+    const Extended psiSquared = -2 * c / (b + xmath::sqrt(b * b - 4 * a * c));
     RevisedStandardisedDifference t;
     t.Df = static_cast<std::int64_t>(in.N) - 1;
-    t.Psi = static_cast<double>(std::copysign(std::sqrt(psiSquared), d));
+    t.Psi = static_cast<double>(xmath::copysign(xmath::sqrt(psiSquared), d));
     if (!std::isfinite(t.Psi)) throw ClassicalError("the revised standardised difference is not finite");
     if (d == 0) t.Psi = 0;
     t.OneTailedP = UpperTail(t.Df, t.Psi);

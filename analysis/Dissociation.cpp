@@ -19,14 +19,14 @@ void AddFailure(std::string& text, const std::string& what)
     text += what;
 }
 
-std::optional<double> IfFinite(long double value)
+std::optional<double> IfFinite(Extended value)
 {
     const double v = static_cast<double>(value);
     if (std::isfinite(v)) return v;
     return std::nullopt;
 }
 
-long double OneTailed(long double P) { return P <= 0.5L ? P : 1 - P; }
+Extended OneTailed(Extended P) { return P <= 0.5L ? P : 1 - P; }
 
 // Whether a score below (`below`) or above the controls' mean lies on the task's impaired side.
 bool OnImpairedSide(ImpairedWhen when, bool below, bool above) { return when == ImpairedWhen::Low ? below : above; }
@@ -52,11 +52,11 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
     DissociationFigures f;
     f.ImpairedA = in.ImpairedA;
     f.ImpairedB = in.ImpairedB;
-    const long double za = (static_cast<long double>(in.ScoreA) - in.MeanA) / in.SDA;
-    const long double zb = (static_cast<long double>(in.ScoreB) - in.MeanB) / in.SDB;
+    const Extended za = (static_cast<Extended>(in.ScoreA) - in.MeanA) / in.SDA;
+    const Extended zb = (static_cast<Extended>(in.ScoreB) - in.MeanB) / in.SDB;
     f.Za = IfFinite(za);
     f.Zb = IfFinite(zb);
-    if (f.Za && f.Zb) f.Zdcc = IfFinite((za - zb) / std::sqrt(2 * (1 - static_cast<long double>(in.R))));
+    if (f.Za && f.Zb) f.Zdcc = IfFinite((za - zb) / xmath::sqrt(2 * (1 - static_cast<Extended>(in.R))));
 
     try {
         f.Udt = UnstandardisedDifferenceTest(in);
@@ -109,7 +109,7 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
                                     f.Rsdt->TwoTailedP);
     }
     if (f.TaskA.Bayes && f.TaskB.Bayes && f.Bsdt) {
-        const long double pa = f.TaskA.Bayes->P, pb = f.TaskB.Bayes->P;
+        const Extended pa = f.TaskA.Bayes->P, pb = f.TaskB.Bayes->P;
         f.BayesianClass =
             Classify({static_cast<double>(OneTailed(pa)), OnImpairedSide(in.ImpairedA, pa < 0.5L, pa > 0.5L)},
                      {static_cast<double>(OneTailed(pb)), OnImpairedSide(in.ImpairedB, pb < 0.5L, pb > 0.5L)},
@@ -154,7 +154,7 @@ std::vector<Field> DissociationFields(const DissociationFigures& f)
     constexpr OutputKind P = OutputKind::Probability, Figure = OutputKind::Figure, Pct = OutputKind::Percentage,
                          Count = OutputKind::Count, Class = OutputKind::Classification, Text = OutputKind::Text;
     const auto real = [](const std::optional<double>& v) -> FieldValue {
-        if (v) return static_cast<long double>(*v);
+        if (v) return static_cast<Extended>(*v);
         return std::monostate{};
     };
     const auto whole = [](bool present, std::int64_t v) -> FieldValue {
@@ -214,8 +214,8 @@ std::vector<Field> TaskFields(const CaseFigures& f)
                          Count = OutputKind::Count;
     const estimation::AbnormalityEstimate* e = f.Bayes ? &*f.Bayes : nullptr;
     // The p values and 100 P at extended precision, from P.
-    const long double oneTailed = e ? OneTailed(e->P) : 0;
-    const auto real = [](double v) { return static_cast<long double>(v); };
+    const Extended oneTailed = e ? OneTailed(e->P) : 0;
+    const auto real = [](double v) { return static_cast<Extended>(v); };
     add("one_tailed_p", P, "one-tailed probability", e, oneTailed);
     add("two_tailed_p", P, "two-tailed probability", e, 2 * oneTailed);
     add("point_estimate_pct", Pct, "percentage of control population falling below patient's score", e,
@@ -253,7 +253,7 @@ std::vector<Field> TaskFields(const CaseFigures& f)
 
 std::string FieldText(const FieldValue& value)
 {
-    if (const long double* v = std::get_if<long double>(&value)) {
+    if (const Extended* v = std::get_if<Extended>(&value)) {
         char buffer[32];
         // Shortest round trip of the double, '.'.
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(*v));
@@ -267,7 +267,7 @@ std::string FieldText(const FieldValue& value)
 std::optional<std::string> PrintedText(const Field& field, char separator)
 {
     if (std::holds_alternative<std::monostate>(field.Value)) return std::nullopt;
-    if (const long double* v = std::get_if<long double>(&field.Value))
+    if (const Extended* v = std::get_if<Extended>(&field.Value))
         return FormatOutputNumber(field.Kind, *v, separator);
     return FieldText(field.Value);
 }

@@ -13,6 +13,7 @@
 #include "analysis/DifferenceTests.h"
 #include "common/CaseInputs.h"
 #include "common/NumberFormat.h"
+#include "distrib/Extended.h"
 
 namespace tarnwick::analysis {
 
@@ -80,7 +81,7 @@ std::string DissociationFailureText(const DissociationFigures& figures);
 
 // A figure at full precision: missing, a real (a double, or a probability kept at the
 // extended precision it was computed in), a whole number or a text.
-using FieldValue = std::variant<std::monostate, long double, std::int64_t, std::string>;
+using FieldValue = std::variant<std::monostate, Extended, std::int64_t, std::string>;
 
 // One output of a method: its key (JSON key and battery column), its kind (and so how it
 // prints, with its unit), how a report names it, and its value. A method's outputs in order

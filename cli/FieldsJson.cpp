@@ -8,7 +8,7 @@ namespace tarnwick::cli {
 
 nlohmann::ordered_json JsonValue(const analysis::FieldValue& value)
 {
-    if (const long double* v = std::get_if<long double>(&value)) return static_cast<double>(*v);
+    if (const Extended* v = std::get_if<Extended>(&value)) return static_cast<double>(*v);
     if (const std::int64_t* v = std::get_if<std::int64_t>(&value)) return *v;
     if (const std::string* v = std::get_if<std::string>(&value)) return *v;
     return nullptr;

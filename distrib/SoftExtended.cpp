@@ -243,7 +243,7 @@ SoftExtended::operator long double() const
     return u.negative ? -magnitude : magnitude;
 }
 
-SoftExtended::operator std::int64_t() const
+std::int64_t SoftExtended::ToInt64() const
 {
     const ExtendedBits x = bits_;
     if (IsSpecial(x)) return INT64_MIN; // the x87's integer indefinite
@@ -254,7 +254,7 @@ SoftExtended::operator std::int64_t() const
     return u.negative ? -magnitude : magnitude;
 }
 
-SoftExtended::operator std::uint64_t() const
+std::uint64_t SoftExtended::ToUInt64() const
 {
     const ExtendedBits x = bits_;
     if (IsSpecial(x)) return 0;

@@ -40,10 +40,13 @@ public:
     explicit operator double() const;
     explicit operator float() const { return static_cast<float>(static_cast<double>(*this)); }
     explicit operator long double() const;
-    explicit operator std::int64_t() const; // toward zero, as static_cast does
-    explicit operator std::int32_t() const { return static_cast<std::int32_t>(static_cast<std::int64_t>(*this)); }
-    explicit operator std::uint64_t() const;
-    explicit operator std::uint32_t() const { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(*this)); }
+    // To an integer toward zero, as static_cast does (in range; out of range as the x87 stores it).
+    template <std::integral T>
+    explicit operator T() const
+    {
+        if constexpr (std::is_signed_v<T>) return static_cast<T>(ToInt64());
+        else return static_cast<T>(ToUInt64());
+    }
 
     friend SoftExtended operator+(SoftExtended a, SoftExtended b);
     friend SoftExtended operator-(SoftExtended a, SoftExtended b);
@@ -76,6 +79,8 @@ public:
     static std::partial_ordering Compare(SoftExtended a, SoftExtended b);
 
 private:
+    std::int64_t ToInt64() const;
+    std::uint64_t ToUInt64() const;
     static constexpr SoftExtended FromInteger(bool negative, std::uint64_t magnitude)
     {
         SoftExtended x;

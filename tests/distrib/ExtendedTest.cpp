@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 #include "distrib/Extended.h"
@@ -83,8 +84,20 @@ TEST(PortableLogExp, SpecialArgumentsAndRange)
 
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 
-ExtendedBits X87(long double x) { return ToBits(x); }
-long double X87(ExtendedBits b) { return FromBits(b); }
+ExtendedBits X87(long double x)
+{
+    ExtendedBits b;
+    std::memcpy(&b.Significand, &x, 8);
+    std::memcpy(&b.SignExponent, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
+    return b;
+}
+long double X87(ExtendedBits b)
+{
+    long double x = 0;
+    std::memcpy(&x, &b.Significand, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(&x) + 8, &b.SignExponent, 2);
+    return x;
+}
 
 // Operands from every region the format has: random significands at any exponent, near 1,
 // subnormals, zeros, infinities, NaNs and the ends of the range.
