@@ -1,5 +1,6 @@
 #include "distrib/SoftExtended.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace tarnwick::distrib {
@@ -234,6 +235,11 @@ SoftExtended::operator double() const
     // Subnormal (a carry into bit 52 gives the least normal, as the field arithmetic does).
     return std::bit_cast<double>(sign | kept);
 }
+
+// Numbers are printed through the C library's long double printf, so it must hold every
+// extended value exactly: the x87 type itself, or IEEE binary128 (WebAssembly, AArch64 Linux).
+static_assert(LDBL_MANT_DIG >= 64 && LDBL_MAX_EXP >= 16384,
+              "printing an extended value needs a long double of at least 64 significand bits and the x87's exponent range");
 
 SoftExtended::operator long double() const
 {
