@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the whole suite, the Qt-free
 # suites again with the software extended type, then the engine and command-line tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer (Clang) and under ThreadSanitizer (GCC), then each libFuzzer target for a fixed time (scripts/fuzz.sh),
-# the Debian package (scripts/test-package.sh), and last the Windows build under Wine
-# (scripts/test-windows.sh; skipped with a line saying so where Wine cannot be installed).
+# under AddressSanitizer and UndefinedBehaviorSanitizer (Clang) and under ThreadSanitizer (GCC),
+# then each libFuzzer target for a fixed time (scripts/fuzz.sh), the Debian package
+# (scripts/test-package.sh), the Windows build under Wine (scripts/test-windows.sh; skipped with
+# a line saying so where Wine cannot be installed), and last the engine and analysis tests built
+# for WebAssembly under node (scripts/test-web.sh; likewise).
 # Each stage's time is printed as it ends, and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,5 +85,6 @@ stage tsan tsan
 stage fuzz bash scripts/fuzz.sh
 stage package bash scripts/test-package.sh
 stage windows bash scripts/test-windows.sh build
+stage web bash scripts/test-web.sh build
 
 echo "test.sh: stage times:${times} total $((SECONDS - started)) s (CPU $(cpu_seconds) s)"

@@ -21,6 +21,9 @@
 
 using tarnwick::Extended;
 
+// The generator's step as an extended number, so that the products below are extended ones.
+const Extended kUniformStep = 4.656613e-10L;
+
 namespace {
 
 using namespace tarnwick::distrib;
@@ -56,7 +59,7 @@ TEST(UniformRandomTest, FirstFiveCallsFromTheFixedSeeds)
         std::int32_t z = s.Seed1 - s.Seed2;
         if (z < 1) z += 2147483562;
         EXPECT_EQ(z, step.z);
-        EXPECT_EQ(r, step.z * 4.656613e-10L);
+        EXPECT_EQ(r, step.z * kUniformStep);
         EXPECT_PRINTED(r, step.printed);
     }
 }
@@ -84,16 +87,16 @@ UniformStream StreamBefore(std::int64_t seed1, std::int64_t seed2)
 TEST(UniformRandomTest, DifferenceLiftedByFirstModulusMinusOne)
 {
     UniformStream equal = StreamBefore(123456789, 123456789);
-    EXPECT_EQ(UniformRandom(equal), 2147483562 * 4.656613e-10L); // the largest value, below 1
+    EXPECT_EQ(UniformRandom(equal), 2147483562 * kUniformStep); // the largest value, below 1
     EXPECT_EQ(equal.Seed1, 123456789);
     EXPECT_EQ(equal.Seed2, 123456789);
-    EXPECT_LT(2147483562 * 4.656613e-10L, 1);
+    EXPECT_LT(2147483562 * kUniformStep, 1);
 
     UniformStream below = StreamBefore(1000, 2147483398); // Seed1 < Seed2
-    EXPECT_EQ(UniformRandom(below), (1000 - 2147483398 + 2147483562) * 4.656613e-10L);
+    EXPECT_EQ(UniformRandom(below), (1000 - 2147483398 + 2147483562) * kUniformStep);
 
     UniformStream one = StreamBefore(1001, 1000); // the smallest value
-    EXPECT_EQ(UniformRandom(one), 4.656613e-10L);
+    EXPECT_EQ(UniformRandom(one), kUniformStep);
 }
 
 TEST(UniformRandomTest, ScopedStreamIsTheThreadsStreamWhileItLives)

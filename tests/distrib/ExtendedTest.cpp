@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "distrib/Constants.h"
 #include "distrib/Extended.h"
 #include "distrib/ExtendedMath.h"
 #include "distrib/SoftExtended.h"
@@ -80,6 +81,14 @@ TEST(PortableLogExp, SpecialArgumentsAndRange)
     EXPECT_EQ(tiny.SignExponent, 0);
     EXPECT_NE(tiny.Significand, 0u);
     EXPECT_EQ(detail::ExpBits(ToBits(Extended(-11500))), zero);
+}
+
+TEST(ExtendedConstants, HaveTheX87Bits)
+{
+    // The literals converted where long double is another format too (binary128 rounds twice).
+    EXPECT_EQ(ToBits(detail::kTolerance), (ExtendedBits{0xafebff0bcb24aaffull, 0x3fd9}));
+    EXPECT_EQ(ToBits(detail::kUniformScale), (ExtendedBits{0x8000003a88606e1dull, 0x3fe0}));
+    EXPECT_EQ(ToBits(detail::kTwoPi), (ExtendedBits{0xc90fdaa22168c235ull, 0x4001}));
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
