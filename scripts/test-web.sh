@@ -29,34 +29,34 @@ node --no-experimental-fetch -e '' 2>/dev/null && node_flags=(--no-experimental-
 left_out='FileOutputTest.WritesIntoAFifoWithoutReplacingIt:FileOutputTest.WritesInPlaceToThePipeOrSocketBehindADescriptorName'
 left_out+=':FileOutputTest.ANewWriteRemovesWhatAKilledWriteLeftOfItsOwnNamesOnly'
 left_out+=':MonteCarloDriverTest.ThreadsThatRanTheDriverEndCleanly:WorkerPoolTest.*'
+# The fast-versus-extended table (286 whole computations on both paths) takes most of the time
+# here and walks the same code with the same software type as the soft stage of scripts/test.sh.
+left_out+=':Part/FastPrecisionTableTest.*'
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
   echo "test-web: $*" >&2
   exit 1
 }
-# Side by side: the engine tests in two halves (their longest, the fast-versus-extended table,
-# has four parts), the analysis tests.
-runs=(tests/engine_tests:0 tests/engine_tests:1 tests/analysis/analysis_tests:0)
+# Side by side: the engine tests and the analysis tests. Not the engine tests in parts: every
+# process has the process id 42 under emscripten, so two would share the temporary names made
+# from it.
+runs=(tests/engine_tests tests/analysis/analysis_tests)
 pids=()
-for run in "${runs[@]}"; do
-  suite=${run%:*} shard=${run#*:}
-  shards=1
-  [[ $suite == tests/engine_tests ]] && shards=2
+for suite in "${runs[@]}"; do
   (cd "$build/$(dirname "$suite")" &&
-    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
       node "${node_flags[@]}" "$(basename "$suite").js" --gtest_brief=1 "--gtest_filter=-$left_out") \
-    >"$work/$(basename "$suite").$shard.log" 2>&1 &
+    >"$work/$(basename "$suite").log" 2>&1 &
   pids+=($!)
 done
 for i in "${!runs[@]}"; do
-  suite=${runs[$i]%:*} shard=${runs[$i]#*:}
-  log=$work/$(basename "$suite").$shard.log
+  suite=${runs[$i]}
+  log=$work/$(basename "$suite").log
   if ! wait "${pids[$i]}"; then
     tail -n 60 "$log"
-    fail "$(basename "$suite") (part $shard) failed under node"
+    fail "$(basename "$suite") failed under node"
   fi
-  echo "== $(basename "$suite") (part $shard) under node: $(grep -E '^\[  PASSED  \]' "$log")"
+  echo "== $(basename "$suite") under node: $(grep -E '^\[  PASSED  \]' "$log")"
 done
 # One whole computation (100000 draws, n = 20) as its test times it, under node and natively.
 computation='ReferenceComputationTest.WholeComputationAsPrinted'
