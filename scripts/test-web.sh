@@ -38,9 +38,9 @@ fail() {
   echo "test-web: $*" >&2
   exit 1
 }
-# Side by side: the engine tests and the analysis tests. Not the engine tests in parts: every
-# process has the process id 42 under emscripten, so two would share the temporary names made
-# from it.
+# Side by side: the engine tests and the analysis tests, each program whole: the module sees
+# none of node's environment (no GoogleTest shards), and every process has the process id 42
+# under emscripten, so two runs of one program would share the temporary names made from it.
 runs=(tests/engine_tests tests/analysis/analysis_tests)
 pids=()
 for suite in "${runs[@]}"; do
