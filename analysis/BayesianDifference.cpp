@@ -18,7 +18,7 @@ namespace {
 // overflow error when it is not finite.
 double Standardised(double x, double m, double s)
 {
-    const double z = static_cast<double>((static_cast<long double>(x) - m) / s);
+    const double z = static_cast<double>((static_cast<Extended>(x) - m) / s);
     if (!std::isfinite(z)) distrib::RaiseMathError(std::isnan(z) ? distrib::EMathError::kInvalidOp : distrib::EMathError::kOverflow);
     return z;
 }
@@ -64,11 +64,11 @@ DifferenceSampler::DifferenceSampler(const DissociationInputs& in)
     : chiN_(in.N), chiNLess1_(in.N - 1), normal_(0, 1), za_(Standardised(in.ScoreA, in.MeanA, in.SDA)),
       zb_(Standardised(in.ScoreB, in.MeanB, in.SDB))
 {
-    const long double nLess1 = in.N - 1, r = in.R;
-    r22_ = static_cast<double>(std::sqrt(nLess1));
-    r12_ = static_cast<double>(std::sqrt(nLess1) * r);
-    r11_ = static_cast<double>(std::sqrt(nLess1 * (1 - r) * (1 + r)));
-    rootN_ = static_cast<double>(std::sqrt(static_cast<long double>(in.N)));
+    const Extended nLess1 = in.N - 1, r = in.R;
+    r22_ = static_cast<double>(xmath::sqrt(nLess1));
+    r12_ = static_cast<double>(xmath::sqrt(nLess1) * r);
+    r11_ = static_cast<double>(xmath::sqrt(nLess1 * (1 - r) * (1 + r)));
+    rootN_ = static_cast<double>(xmath::sqrt(static_cast<Extended>(in.N)));
 }
 
 DifferenceSampler::Variates DifferenceSampler::NextVariates()
@@ -116,7 +116,7 @@ void NormalProbabilities(std::span<const double> z, std::span<double> p)
     if (stop < z.size()) estimation::driver::RaiseProbabilityError(z[stop]);
 }
 
-long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<double> zDraws, std::span<double> pDraws,
+Extended BayesianDifferenceDraws(const DissociationInputs& in, std::span<double> zDraws, std::span<double> pDraws,
                                     const estimation::DriverOptions& options)
 {
     const std::size_t count = zDraws.size();
@@ -137,12 +137,12 @@ BayesianDifference BayesianStandardisedDifference(const DissociationInputs& in, 
     return DifferenceFromDraws(BayesianDifferenceDraws(in, buffers.Z, buffers.P, options), buffers);
 }
 
-BayesianDifference DifferenceFromDraws(long double P, const DifferenceBuffers& buffers)
+BayesianDifference DifferenceFromDraws(Extended P, const DifferenceBuffers& buffers)
 {
     using namespace estimation;
     BayesianDifference b;
     b.P = P;
-    const long double oneTailed = OneTailedFromBelow(b.P);
+    const Extended oneTailed = OneTailedFromBelow(b.P);
     b.OneTailedP = static_cast<double>(oneTailed);
     b.TwoTailedP = static_cast<double>(2 * oneTailed);
     b.ZdccLower = buffers.Z[kTwoSidedLowerPosition - 1];

@@ -10,6 +10,7 @@
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
 #include "estimation/BayesianAbnormality.h"
+#include "distrib/Extended.h"
 
 namespace tarnwick::analysis {
 
@@ -63,11 +64,11 @@ void NormalProbabilities(std::span<const double> z, std::span<double> p);
 // the threads (0: one per core; the same result to the last bit whatever the count), the
 // probabilities' precision and whether variates are shared.
 // std::invalid_argument when the arrays are empty or differ in size.
-long double BayesianDifferenceDraws(const DissociationInputs& in, std::span<double> zDraws, std::span<double> pDraws,
+Extended BayesianDifferenceDraws(const DissociationInputs& in, std::span<double> zDraws, std::span<double> pDraws,
                                     const estimation::DriverOptions& options = {});
 
 struct BayesianDifference {
-    long double P = 0;         // mean of Phi(z_dcc): proportion of controls with a difference below the patient's
+    Extended P = 0;         // mean of Phi(z_dcc): proportion of controls with a difference below the patient's
     double OneTailedP = 0;     // min(P, 1 - P)
     double TwoTailedP = 0;     // twice that
     double ZdccLower = 0;      // 95% credible limits on the standardised difference:
@@ -84,7 +85,7 @@ struct DifferenceBuffers {
 };
 
 // The test's figures from the mean probability P of its draws and the sorted draws in `buffers`.
-BayesianDifference DifferenceFromDraws(long double P, const DifferenceBuffers& buffers);
+BayesianDifference DifferenceFromDraws(Extended P, const DifferenceBuffers& buffers);
 
 // The test with kDrawCount draws from the calling thread's stream (as BayesianDifferenceDraws),
 // limits read from the sorted draws.

@@ -46,7 +46,7 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& typed, unsigned threads, Cas
         // A proportion rises with its score, so the proportions there are those of the scores
         // there, once a count confirms them.
         options.SortDraws = false;
-        const long double P = BayesianAbnormality({in.N, in.Mean, in.SD, in.Score}, buffers.Draws, options).P;
+        const Extended P = BayesianAbnormality({in.N, in.Mean, in.SD, in.Score}, buffers.Draws, options).P;
         double u[4], guesses[4], p[4];
         ValuesAtSortedPositions(buffers.Scores, kLimitPositions, u);
         if (NormalProbabilities(u, guesses, precision) == 4)

@@ -36,7 +36,7 @@ void RaiseIfNotFinite(double value)
 struct Standardised {
     std::size_t k = 0, m = 0;
     std::int32_t n = 0;
-    std::vector<long double> beta, rc, lx, delta, v;
+    std::vector<Extended> beta, rc, lx, delta, v;
 };
 
 Standardised Standardise(const CovariateInputs& in)
@@ -48,31 +48,31 @@ Standardised Standardise(const CovariateInputs& in)
     const std::size_t k = s.k, m = s.m, size = k + m;
     if (k < 1 || k > 2 || m > kMaxRows - 1 || in.Correlations.size() != size * size || !(in.N >= m + 3.0))
         throw std::invalid_argument("the inputs of the test allowing for covariates are not checked");
-    const auto r = [&](std::size_t i, std::size_t j) -> long double { return in.Correlations[i * size + j]; };
+    const auto r = [&](std::size_t i, std::size_t j) -> Extended { return in.Correlations[i * size + j]; };
 
     // Lx Lx' = Rxx.
     s.lx.assign(m * m, 0);
     for (std::size_t j = 0; j < m; ++j) {
-        long double pivot = r(k + j, k + j);
+        Extended pivot = r(k + j, k + j);
         for (std::size_t q = 0; q < j; ++q) pivot -= s.lx[j * m + q] * s.lx[j * m + q];
         if (!(pivot > 0)) throw std::invalid_argument("the covariates' correlation matrix is not positive definite");
-        const long double diagonal = std::sqrt(pivot);
+        const Extended diagonal = xmath::sqrt(pivot);
         s.lx[j * m + j] = diagonal;
         for (std::size_t i = j + 1; i < m; ++i) {
-            long double sum = r(k + i, k + j);
+            Extended sum = r(k + i, k + j);
             for (std::size_t q = 0; q < j; ++q) sum -= s.lx[i * m + q] * s.lx[j * m + q];
             s.lx[i * m + j] = sum / diagonal;
         }
     }
     // Lx^-1 b by forward substitution, Lx'^-1 b by back substitution.
-    const auto forward = [&](std::vector<long double> b) {
+    const auto forward = [&](std::vector<Extended> b) {
         for (std::size_t i = 0; i < m; ++i) {
             for (std::size_t q = 0; q < i; ++q) b[i] -= s.lx[i * m + q] * b[q];
             b[i] /= s.lx[i * m + i];
         }
         return b;
     };
-    const auto backward = [&](std::vector<long double> b) {
+    const auto backward = [&](std::vector<Extended> b) {
         for (std::size_t i = m; i-- > 0;) {
             for (std::size_t q = i + 1; q < m; ++q) b[i] -= s.lx[q * m + i] * b[q];
             b[i] /= s.lx[i * m + i];
@@ -81,19 +81,19 @@ Standardised Standardise(const CovariateInputs& in)
     };
 
     // Per task: w = Lx^-1 Rxy[:, t], so Beta[:, t] = Lx'^-1 w and Ryx Rxx^-1 Rxy = W'W.
-    std::vector<std::vector<long double>> w(k);
+    std::vector<std::vector<Extended>> w(k);
     s.beta.assign(m * k, 0);
     for (std::size_t t = 0; t < k; ++t) {
-        std::vector<long double> column(m);
+        std::vector<Extended> column(m);
         for (std::size_t j = 0; j < m; ++j) column[j] = r(k + j, t);
         w[t] = forward(column);
-        const std::vector<long double> b = backward(w[t]);
+        const std::vector<Extended> b = backward(w[t]);
         for (std::size_t j = 0; j < m; ++j) s.beta[j * k + t] = b[j];
     }
     s.rc.assign(k * k, 0);
     for (std::size_t a = 0; a < k; ++a)
         for (std::size_t b = 0; b < k; ++b) {
-            long double explained = 0;
+            Extended explained = 0;
             for (std::size_t j = 0; j < m; ++j) explained += w[a][j] * w[b][j];
             s.rc[a * k + b] = r(a, b) - explained;
         }
@@ -104,10 +104,10 @@ Standardised Standardise(const CovariateInputs& in)
     s.delta.assign(m, 0);
     for (std::size_t j = 0; j < m; ++j) {
         const CovariateVariable& x = in.Covariates[j];
-        s.delta[j] = (static_cast<long double>(x.Value) - x.Mean) / x.SD;
+        s.delta[j] = (static_cast<Extended>(x.Value) - x.Mean) / x.SD;
     }
     s.v = forward(s.delta);
-    for (long double& value : s.v) value /= std::sqrt(static_cast<long double>(in.N) - 1);
+    for (Extended& value : s.v) value /= xmath::sqrt(static_cast<Extended>(in.N) - 1);
     return s;
 }
 
@@ -121,18 +121,18 @@ TaskCondition Condition(const CovariateInputs& in, const Standardised& s, std::s
 {
     const CovariateVariable& y = in.Tasks[t];
     const double sd = std::ldexp(y.SD, scale);
-    long double shift = 0;
+    Extended shift = 0;
     for (std::size_t j = 0; j < s.m; ++j) shift += s.beta[j * s.k + t] * s.delta[j];
     TaskCondition c;
     c.Mean = static_cast<double>(std::ldexp(y.Mean, scale) + sd * shift);
-    c.SD = static_cast<double>(sd * std::sqrt(s.rc[t * s.k + t]));
+    c.SD = static_cast<double>(sd * xmath::sqrt(s.rc[t * s.k + t]));
     return c;
 }
 
 // The conditional correlation of the two tasks.
-long double ConditionalCorrelation(const Standardised& s)
+Extended ConditionalCorrelation(const Standardised& s)
 {
-    return s.rc[1] / std::sqrt(s.rc[0] * s.rc[3]);
+    return s.rc[1] / xmath::sqrt(s.rc[0] * s.rc[3]);
 }
 
 // The one-task posterior draw for the driver: sigma^2 = E / chi-square(n - m - 1), the regression
@@ -149,7 +149,7 @@ public:
 
     DeficitSource(const Standardised& s, TaskCondition task, double score)
         : chi_(s.n - static_cast<std::int32_t>(s.m) - 1), normal_(0, 1), rows_(s.m + 1), n_(s.n), m_(task.Mean),
-          x_(score), sumOfSquares_(static_cast<long double>(task.SD) * task.SD * (s.n - 1))
+          x_(score), sumOfSquares_(static_cast<Extended>(task.SD) * task.SD * (s.n - 1))
     {
         for (std::size_t j = 0; j < s.m; ++j) v_[j] = static_cast<double>(s.v[j]);
     }
@@ -168,9 +168,9 @@ public:
         double h = 0; // the covariates' part of the drawn mean, in units of sigma
         for (std::size_t j = 1; j < rows_; ++j) h += v_[j - 1] * d.z[j];
         const double var = static_cast<double>(sumOfSquares_ / d.c);
-        const long double sigma = std::sqrt(static_cast<long double>(var));
-        const double mu = static_cast<double>(m_ + d.z[0] * std::sqrt(static_cast<long double>(var) / n_) + sigma * h);
-        const double u = static_cast<double>((x_ - static_cast<long double>(mu)) / sigma);
+        const Extended sigma = xmath::sqrt(static_cast<Extended>(var));
+        const double mu = static_cast<double>(m_ + d.z[0] * xmath::sqrt(static_cast<Extended>(var) / n_) + sigma * h);
+        const double u = static_cast<double>((x_ - static_cast<Extended>(mu)) / sigma);
         RaiseIfNotFinite(u);
         out[0] = u;
     }
@@ -186,7 +186,7 @@ private:
     std::size_t rows_;
     std::int32_t n_;
     double m_, x_;
-    long double sumOfSquares_; // s^2 (n - 1) = E
+    Extended sumOfSquares_; // s^2 (n - 1) = E
     std::array<double, kMaxRows> v_{};
 };
 
@@ -210,13 +210,13 @@ public:
           rows_(s.m + 1), n_(s.n), za_(za), zb_(zb)
     {
         // E = (n - 1) Rc in these units; the calibrated prior's scale is (n - m - 2) E / (n - m - 1).
-        const long double nLess1 = s.n - 1.0L, residual = s.n - 1.0L - static_cast<long double>(s.m);
-        const long double f = calibrated_ ? (residual - 1) * nLess1 / residual : nLess1;
-        const long double r = ConditionalCorrelation(s);
-        r22_ = static_cast<double>(std::sqrt(f));
-        r12_ = static_cast<double>(std::sqrt(f) * r);
-        r11_ = static_cast<double>(std::sqrt(f * (1 - r) * (1 + r)));
-        rootN_ = static_cast<double>(std::sqrt(static_cast<long double>(s.n)));
+        const Extended nLess1 = s.n - 1.0L, residual = s.n - 1.0L - static_cast<Extended>(s.m);
+        const Extended f = calibrated_ ? (residual - 1) * nLess1 / residual : nLess1;
+        const Extended r = ConditionalCorrelation(s);
+        r22_ = static_cast<double>(xmath::sqrt(f));
+        r12_ = static_cast<double>(xmath::sqrt(f) * r);
+        r11_ = static_cast<double>(xmath::sqrt(f * (1 - r) * (1 + r)));
+        rootN_ = static_cast<double>(xmath::sqrt(static_cast<Extended>(s.n)));
         for (std::size_t j = 0; j < s.m; ++j) v_[j] = static_cast<double>(s.v[j]);
     }
 
@@ -241,8 +241,8 @@ public:
             if (!calibrated_) break;
             // 1 - rho^2 = M11^2 / (M11^2 + M12^2), without cancellation.
             const Factor f = FactorOf(d);
-            const long double u = distrib::UniformRandom();
-            const long double m11 = f.m11, m12 = f.m12;
+            const Extended u = distrib::UniformRandom();
+            const Extended m11 = f.m11, m12 = f.m12;
             if (u * u * (m11 * m11 + m12 * m12) <= m11 * m11) break;
         }
         for (std::size_t i = 0; i < 2 * rows_; ++i) d.z[i] = static_cast<double>(normal_.RandomValue());
@@ -321,7 +321,7 @@ double StandardisedScore(const CovariateInputs& in, const Standardised& s, std::
 {
     const int scale = TaskScale(in.Tasks[t]);
     const TaskCondition c = Condition(in, s, t, scale);
-    const double z = static_cast<double>((static_cast<long double>(std::ldexp(in.Tasks[t].Value, scale)) - c.Mean) / c.SD);
+    const double z = static_cast<double>((static_cast<Extended>(std::ldexp(in.Tasks[t].Value, scale)) - c.Mean) / c.SD);
     RaiseIfNotFinite(z);
     return z;
 }
@@ -342,10 +342,10 @@ CovariateRegression RegressOnCovariates(const CovariateInputs& in)
     g.ConditionalMeans.assign(k, 0);
     for (std::size_t t = 0; t < k; ++t) {
         const CovariateVariable& y = in.Tasks[t];
-        long double intercept = y.Mean;
+        Extended intercept = y.Mean;
         for (std::size_t j = 0; j < m; ++j) {
             const CovariateVariable& x = in.Covariates[j];
-            const long double slope = s.beta[j * k + t] * y.SD / x.SD;
+            const Extended slope = s.beta[j * k + t] * y.SD / x.SD;
             g.B[(j + 1) * k + t] = static_cast<double>(slope);
             intercept -= slope * x.Mean;
         }
@@ -356,22 +356,22 @@ CovariateRegression RegressOnCovariates(const CovariateInputs& in)
     }
     // L_X = [[1/sqrt n, -xbar' K], [0, K]] with K = D_x^-1 Lx'^-1 / sqrt(n - 1), K K' = C^-1.
     g.RootXtXInverse.assign(rows * rows, 0);
-    g.RootXtXInverse[0] = static_cast<double>(1 / std::sqrt(static_cast<long double>(s.n)));
-    std::vector<long double> K(m * m, 0); // K = Lx'^-1 columns, scaled
+    g.RootXtXInverse[0] = static_cast<double>(1 / xmath::sqrt(static_cast<Extended>(s.n)));
+    std::vector<Extended> K(m * m, 0); // K = Lx'^-1 columns, scaled
     for (std::size_t c = 0; c < m; ++c) {
         // Column c of Lx'^-1: back substitution of the unit vector e_c.
-        std::vector<long double> e(m, 0);
+        std::vector<Extended> e(m, 0);
         e[c] = 1;
         for (std::size_t i = m; i-- > 0;) {
             for (std::size_t q = i + 1; q < m; ++q) e[i] -= s.lx[q * m + i] * e[q];
             e[i] /= s.lx[i * m + i];
         }
         for (std::size_t i = 0; i < m; ++i)
-            K[i * m + c] = e[i] / in.Covariates[i].SD / std::sqrt(static_cast<long double>(s.n) - 1);
+            K[i * m + c] = e[i] / in.Covariates[i].SD / xmath::sqrt(static_cast<Extended>(s.n) - 1);
     }
     for (std::size_t c = 0; c < m; ++c) {
-        long double top = 0;
-        for (std::size_t i = 0; i < m; ++i) top -= static_cast<long double>(in.Covariates[i].Mean) * K[i * m + c];
+        Extended top = 0;
+        for (std::size_t i = 0; i < m; ++i) top -= static_cast<Extended>(in.Covariates[i].Mean) * K[i * m + c];
         g.RootXtXInverse[c + 1] = static_cast<double>(top);
         for (std::size_t i = 0; i < m; ++i) g.RootXtXInverse[(i + 1) * rows + c + 1] = static_cast<double>(K[i * m + c]);
     }
@@ -395,10 +395,10 @@ ConditionalFigures ComputeConditionalFigures(const CovariateInputs& in)
     for (const double v : {b.Mean, b.SD}) RaiseIfNotFinite(v);
     c.MeanB = b.Mean;
     c.SDB = b.SD;
-    const long double r = ConditionalCorrelation(s);
+    const Extended r = ConditionalCorrelation(s);
     c.R = static_cast<double>(r);
     const double zb = StandardisedScore(in, s, 1);
-    c.Z = static_cast<double>((static_cast<long double>(za) - zb) / std::sqrt(2 * (1 - r)));
+    c.Z = static_cast<double>((static_cast<Extended>(za) - zb) / xmath::sqrt(2 * (1 - r)));
     RaiseIfNotFinite(c.Z);
     return c;
 }
@@ -406,7 +406,7 @@ ConditionalFigures ComputeConditionalFigures(const CovariateInputs& in)
 namespace {
 
 // The test's draws into `column` from the calling thread's stream; the mean of its probabilities.
-long double RunCovariateDraws(const CovariateInputs& in, const estimation::ValueColumn& column, std::size_t count,
+Extended RunCovariateDraws(const CovariateInputs& in, const estimation::ValueColumn& column, std::size_t count,
                               const estimation::DriverOptions& options)
 {
     const Standardised s = Standardise(in);
@@ -517,7 +517,7 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
             if (error.MessageNo() != distrib::kArgumentTooLarge) throw;
             b.P = DrawsWithScoresBeyondTheCdf(in, buffers.Z, buffers.P, options);
         }
-        const long double oneTailed = OneTailedFromBelow(b.P);
+        const Extended oneTailed = OneTailedFromBelow(b.P);
         b.OneTailedP = static_cast<double>(oneTailed);
         b.TwoTailedP = static_cast<double>(2 * oneTailed);
         double p[4], z[2];
@@ -550,12 +550,12 @@ std::vector<Field> CovariateFields(const CovariateFigures& f)
     const bool two = f.Tasks == 2;
     const ConditionalFigures* c = f.Conditional ? &*f.Conditional : nullptr;
     const CovariateBayes* b = f.Bayes ? &*f.Bayes : nullptr;
-    const auto real = [](bool present, long double value) -> FieldValue {
+    const auto real = [](bool present, Extended value) -> FieldValue {
         if (present) return value;
         return std::monostate{};
     };
     const auto opt = [](const std::optional<double>& value) -> FieldValue {
-        if (value) return static_cast<long double>(*value);
+        if (value) return static_cast<Extended>(*value);
         return std::monostate{};
     };
     std::vector<Field> fields;
@@ -580,7 +580,7 @@ std::vector<Field> CovariateFields(const CovariateFigures& f)
                 two ? "95% lower credible limit on the standardised difference" : "95% lower credible limit on the effect size",
                 two ? "95% upper credible limit on the standardised difference" : "95% upper credible limit on the effect size");
     // The p values and 100 P at the extended precision of P.
-    const long double oneTailed = b ? OneTailedFromBelow(b->P) : 0;
+    const Extended oneTailed = b ? OneTailedFromBelow(b->P) : 0;
     TestRecord test;
     if (b) test.P = oneTailed;
     AddTest(fields, "", nullptr, nullptr, test);

@@ -13,6 +13,7 @@
 #include "common/CaseInputs.h"
 #include "estimation/BayesianAbnormality.h"
 #include "estimation/MonteCarloDriver.h"
+#include "distrib/Extended.h"
 
 namespace tarnwick::analysis {
 
@@ -57,7 +58,7 @@ inline constexpr const char* kTooManyRejectedDraws =
 // The Bayesian figures of either test from kDrawCount posterior draws (kept draws, for the
 // calibrated prior's rejection step).
 struct CovariateBayes {
-    long double P = 0;        // mean of Phi(z): the proportion of controls (with the patient's covariate values) below
+    Extended P = 0;        // mean of Phi(z): the proportion of controls (with the patient's covariate values) below
     double OneTailedP = 0;    // min(P, 1 - P)
     double TwoTailedP = 0;    // twice that
     double ZLower = 0, ZUpper = 0; // 95% credible limits on z_ccc or z_dccc
@@ -95,7 +96,7 @@ struct CovariateBuffers {
 // steps 1 to 4 again), and then 5. Z row by row: z_{0,A}, z_{0,B}, z_{1,A}, z_{1,B}, ...
 // `options` as for every draw source (threads, precision, shared variates). std::invalid_argument
 // when the arrays are empty or differ in size.
-long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
+Extended CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
                            const estimation::DriverOptions& options = {}, bool sort = true);
 
 // The Bayesian standardised difference test of two tasks without covariates with the calibrated

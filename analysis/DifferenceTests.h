@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/CaseInputs.h"
+#include "distrib/Extended.h"
 
 namespace tarnwick::analysis {
 
@@ -16,8 +17,7 @@ struct UnstandardisedDifference {
 
 // The unstandardised difference t of a sample of n with SDs sa, sb and correlation r for the
 // patient's difference (x_a - m_a) - (x_b - m_b), in extended precision (no p value).
-long double UnstandardisedDifferenceT(long double n, long double sa, long double sb, long double r,
-                                      long double difference);
+Extended UnstandardisedDifferenceT(Extended n, Extended sa, Extended sb, Extended r, Extended difference);
 
 // Unstandardised difference test (tasks on the same scale); ClassicalError when t is not finite.
 UnstandardisedDifference UnstandardisedDifferenceTest(const DissociationInputs& in);
@@ -32,7 +32,7 @@ struct RevisedStandardisedDifference {
 
 // The revised standardised difference psi (below) for n, r and d = z_a - z_b, in extended
 // precision (no p value); 0 when d is 0.
-long double RevisedStandardisedPsi(long double n, long double r, long double d);
+Extended RevisedStandardisedPsi(Extended n, Extended r, Extended d);
 
 // Revised standardised difference test: psi > 0 solves a psi^4 + b psi^2 + c = 0 with
 // a = (1 + r)(1 - r^2), b = (1 - r)(4(n - 1)^2 + 4(1 + r)(n - 1) + (1 + r)(5 + r)),

@@ -19,7 +19,7 @@ void AddFailure(std::string& text, const std::string& what)
     text += what;
 }
 
-std::optional<double> IfFinite(long double value)
+std::optional<double> IfFinite(Extended value)
 {
     const double v = static_cast<double>(value);
     if (std::isfinite(v)) return v;
@@ -54,11 +54,11 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
     DissociationFigures f;
     f.ImpairedA = in.ImpairedA;
     f.ImpairedB = in.ImpairedB;
-    const long double za = (static_cast<long double>(in.ScoreA) - in.MeanA) / in.SDA;
-    const long double zb = (static_cast<long double>(in.ScoreB) - in.MeanB) / in.SDB;
+    const Extended za = (static_cast<Extended>(in.ScoreA) - in.MeanA) / in.SDA;
+    const Extended zb = (static_cast<Extended>(in.ScoreB) - in.MeanB) / in.SDB;
     f.Za = IfFinite(za);
     f.Zb = IfFinite(zb);
-    if (f.Za && f.Zb) f.Zdcc = IfFinite((za - zb) / std::sqrt(2 * (1 - static_cast<long double>(in.R))));
+    if (f.Za && f.Zb) f.Zdcc = IfFinite((za - zb) / xmath::sqrt(2 * (1 - static_cast<Extended>(in.R))));
 
     try {
         f.Udt = UnstandardisedDifferenceTest(in);
@@ -113,7 +113,7 @@ DissociationFigures ComputeDissociation(const DissociationInputs& in, unsigned t
                                     f.Rsdt->TwoTailedP);
     }
     if (f.TaskA.Bayes && f.TaskB.Bayes && f.Bsdt) {
-        const long double pa = f.TaskA.Bayes->P, pb = f.TaskB.Bayes->P;
+        const Extended pa = f.TaskA.Bayes->P, pb = f.TaskB.Bayes->P;
         f.BayesianClass =
             Classify({static_cast<double>(OneTailedFromBelow(pa)), OnImpairedSide(in.ImpairedA, pa < 0.5L, pa > 0.5L)},
                      {static_cast<double>(OneTailedFromBelow(pb)), OnImpairedSide(in.ImpairedB, pb < 0.5L, pb > 0.5L)},
@@ -158,7 +158,7 @@ std::vector<Field> DissociationFields(const DissociationFigures& f)
     constexpr OutputKind Figure = OutputKind::Figure, Pct = OutputKind::Percentage, Class = OutputKind::Classification,
                          Text = OutputKind::Text;
     const auto real = [](const std::optional<double>& v) -> FieldValue {
-        if (v) return static_cast<long double>(*v);
+        if (v) return static_cast<Extended>(*v);
         return std::monostate{};
     };
     const auto of = [](const auto& optional, auto member) -> std::optional<double> {

@@ -14,6 +14,7 @@
 #include "common/CaseInputs.h"
 #include "common/NumberFormat.h"
 #include "common/OutputRecords.h"
+#include "distrib/Extended.h"
 
 namespace tarnwick::analysis {
 

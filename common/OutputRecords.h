@@ -62,7 +62,11 @@ struct TestRecord {
 };
 
 // The tail beyond an observation from the proportion P below it: P when P <= 0.5, else 1 - P.
-inline long double OneTailedFromBelow(long double P) { return P <= 0.5L ? P : 1 - P; }
+template <class Real>
+Real OneTailedFromBelow(Real P)
+{
+    return P <= 0.5L ? P : 1 - P;
+}
 
 // "two_sided" or "one_sided".
 const char* SidesName(Sides sides);

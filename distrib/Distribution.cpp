@@ -15,17 +15,17 @@ using detail::kTolerance;
 
 namespace {
 
-// Bounds of the quantile search. Widening by 8 crosses the whole range of long double in
+// Bounds of the quantile search. Widening by 8 crosses the whole range of Extended in
 // under 5500 widenings; without a bound a bracket that cannot grow (its step lost in the
 // rounding of the centre) would be widened for ever. Halving meets the tolerance within
 // about 100 steps from the widest bracket; the bound ends Newton steps that cycle where
-// the spacing of long double near the root exceeds the tolerance.
+// the spacing of Extended near the root exceeds the tolerance.
 constexpr int kQuantileMaxWidenings = 10000;
 constexpr int kQuantileMaxSteps = 10000;
 
 } // namespace
 
-bool tDistribution::SetParameters(long double p1, long double p2, long double p3)
+bool tDistribution::SetParameters(Extended p1, Extended p2, Extended p3)
 {
     Parameters[0].Value = p1;
     Parameters[1].Value = p2;
@@ -43,24 +43,24 @@ void tDistribution::CheckParameter(int i) const
     CheckBound(1303, d.Value, d.UpperBound);
 }
 
-bool tDistribution::InSupport(long double x) const { return SupportLower <= x && x <= SupportUpper; }
+bool tDistribution::InSupport(Extended x) const { return SupportLower <= x && x <= SupportUpper; }
 
-long double tDistribution::Density(long double) const { return 0; }
+Extended tDistribution::Density(Extended) const { return 0; }
 
-long double tDistribution::PointProbability(long double) const { return 0; }
+Extended tDistribution::PointProbability(Extended) const { return 0; }
 
-long double tDistribution::Cdf(long double x) const
+Extended tDistribution::Cdf(Extended x) const
 {
     if (x < SupportLower) return 0;
     if (x >= SupportUpper) return 1;
     return IntervalProbability(SupportLower, x);
 }
 
-long double tDistribution::IntervalProbability(long double a, long double b) const
+Extended tDistribution::IntervalProbability(Extended a, Extended b) const
 {
     if (a < SupportLower) a = SupportLower;
     if (b > SupportUpper) b = SupportUpper;
-    long double r;
+    Extended r;
     if (b >= kIntegerLimit)
         r = 1 - Cdf(a) + PointProbability(a);
     else if (a <= -kIntegerLimit)
@@ -76,25 +76,25 @@ bool tDistribution::HasMean() const { return true; }
 
 bool tDistribution::HasVariance() const { return true; }
 
-long double tDistribution::StdDev() const
+Extended tDistribution::StdDev() const
 {
     RaiseArgumentErrorIf(!HasVariance(), 1363);
     return detail::Sqrt(Variance());
 }
 
-long double tDistribution::RandomValue() { return Quantile(UniformRandom()); }
+Extended tDistribution::RandomValue() { return Quantile(UniformRandom()); }
 
-long double tContinuous_distribution::Quantile(long double p) const
+Extended tContinuous_distribution::Quantile(Extended p) const
 {
     CheckBound(1302, p, 0);
     if (NearlyEqual(0, p)) return SupportLower;
     CheckBound(1315, p, 1);
     if (NearlyEqual(1, p)) return SupportUpper;
 
-    long double lo = SupportLower;
-    long double hi = SupportUpper;
-    const long double centre = HasMean() ? Mean() : (lo + hi) / 2;
-    const long double step = HasVariance() ? 2 * StdDev() : 8;
+    Extended lo = SupportLower;
+    Extended hi = SupportUpper;
+    const Extended centre = HasMean() ? Mean() : (lo + hi) / 2;
+    const Extended step = HasVariance() ? 2 * StdDev() : 8;
     if (hi > centre + step) hi = centre + step;
     if (lo < centre - step) lo = centre - step;
 
@@ -115,21 +115,21 @@ long double tContinuous_distribution::Quantile(long double p) const
         }
     }
 
-    long double x = (lo + hi) / 2;
-    long double xPrev;
+    Extended x = (lo + hi) / 2;
+    Extended xPrev;
     int steps = 0;
     do {
         if (++steps > kQuantileMaxSteps) RaiseNoConvergence("the quantile search", kQuantileMaxSteps, "steps");
-        const long double f = Cdf(x) - p;
-        const long double d = Density(x);
+        const Extended f = Cdf(x) - p;
+        const Extended d = Density(x);
         xPrev = x;
         if (f <= 0) lo = x;
         if (f >= 0) hi = x;
-        if ((hi - lo) * d > std::fabs(2 * f))
+        if ((hi - lo) * d > xmath::fabs(2 * f))
             x = x - f / d;
         else
             x = (lo + hi) / 2;
-    } while (!(std::fabs(x - xPrev) < kTolerance));
+    } while (!(xmath::fabs(x - xPrev) < kTolerance));
     return x;
 }
 

@@ -4,45 +4,48 @@
 #include <cmath>
 
 #include "distrib/ArgumentError.h"
+#include "distrib/Extended.h"
+#include "distrib/ExtendedMath.h"
 
 namespace tarnwick::distrib::detail {
 
-// ln x; x = 0 divides by zero, x < 0 (or NaN) is invalid.
-inline long double Ln(long double x)
+// ln x; x = 0 divides by zero, x < 0 (or NaN) is invalid. The portable logarithm, not the
+// C library's, so that its bits are the same on every processor.
+inline Extended Ln(Extended x)
 {
-    if (x > 0) return std::log(x);
+    if (x > 0) return FromBits(LogBits(ToBits(x)));
     RaiseMathError(x == 0 ? EMathError::kZeroDivide : EMathError::kInvalidOp);
 }
 
-// e^x; an infinite result is an overflow.
-inline long double Exp(long double x)
+// e^x; an infinite result is an overflow. The portable exponential, as Ln.
+inline Extended Exp(Extended x)
 {
-    if (std::isnan(x)) RaiseMathError(EMathError::kInvalidOp);
-    const long double r = std::exp(x);
-    if (std::isinf(r)) RaiseMathError(EMathError::kOverflow);
+    if (xmath::isnan(x)) RaiseMathError(EMathError::kInvalidOp);
+    const Extended r = FromBits(ExpBits(ToBits(x)));
+    if (xmath::isinf(r)) RaiseMathError(EMathError::kOverflow);
     return r;
 }
 
 // sqrt x; x < 0 (or NaN) is invalid.
-inline long double Sqrt(long double x)
+inline Extended Sqrt(Extended x)
 {
-    if (x >= 0) return std::sqrt(x);
+    if (x >= 0) return xmath::sqrt(x);
     RaiseMathError(EMathError::kInvalidOp);
 }
 
 // a / b; b = 0 divides by zero (0 / 0 is invalid), an infinite quotient overflows.
-inline long double Divide(long double a, long double b)
+inline Extended Divide(Extended a, Extended b)
 {
-    if (b == 0) RaiseMathError(a == 0 || std::isnan(a) ? EMathError::kInvalidOp : EMathError::kZeroDivide);
-    const long double r = a / b;
-    if (!std::isfinite(r)) RaiseMathError(std::isnan(r) ? EMathError::kInvalidOp : EMathError::kOverflow);
+    if (b == 0) RaiseMathError(a == 0 || xmath::isnan(a) ? EMathError::kInvalidOp : EMathError::kZeroDivide);
+    const Extended r = a / b;
+    if (!xmath::isfinite(r)) RaiseMathError(xmath::isnan(r) ? EMathError::kInvalidOp : EMathError::kOverflow);
     return r;
 }
 
 // Sign of a - b where a double evaluation settles it: +1 or -1 when |a - b| exceeds
 // `margin`, 0 when the exact comparison must decide. For comparisons of logarithms taken
 // in double precision (error a few 2^-53) against a margin many thousand times wider.
-inline int SettledSign(long double a, long double b, long double margin)
+inline int SettledSign(Extended a, Extended b, Extended margin)
 {
     if (a - b > margin) return 1;
     if (b - a > margin) return -1;
@@ -50,9 +53,9 @@ inline int SettledSign(long double a, long double b, long double margin)
 }
 
 // Raises unless r is finite: the result of a chain of operations that may have faulted.
-inline long double Finite(long double r)
+inline Extended Finite(Extended r)
 {
-    if (!std::isfinite(r)) RaiseMathError(std::isnan(r) ? EMathError::kInvalidOp : EMathError::kOverflow);
+    if (!xmath::isfinite(r)) RaiseMathError(xmath::isnan(r) ? EMathError::kInvalidOp : EMathError::kOverflow);
     return r;
 }
 

@@ -13,28 +13,29 @@ using detail::kIntegerLimit;
 
 namespace {
 
-constexpr long double kWilsonHilfertyShape = 500;
-constexpr long double kOneThird = 1.0L / 3.0L;
+constexpr Extended kWilsonHilfertyShape = 500;
+// 1/3 rounded once to the extended format (the nearest value, as 1.0L / 3.0L on the x87).
+constexpr Extended kOneThird = 0xAAAAAAAAAAAAAAABp-65L;
 // Bound of the generators' attempts: both accept well over half of them whatever the shape,
 // so a million rejections in a row mean a broken uniform source, not bad luck.
 constexpr int kMaxAttempts = 1000000;
 
 } // namespace
 
-tGamma_distribution::tGamma_distribution(long double shape, long double rate, DeferParameters)
+tGamma_distribution::tGamma_distribution(Extended shape, Extended rate, DeferParameters)
 {
     ParameterCount = 2;
     Parameters[0] = {shape, 0, kIntegerLimit};
     Parameters[1] = {rate, 0, kIntegerLimit};
 }
 
-tGamma_distribution::tGamma_distribution(long double shape, long double rate)
+tGamma_distribution::tGamma_distribution(Extended shape, Extended rate)
     : tGamma_distribution(shape, rate, DeferParameters{})
 {
     tGamma_distribution::SetParameters(shape, rate, 0);
 }
 
-bool tGamma_distribution::SetParameters(long double p1, long double p2, long double p3)
+bool tGamma_distribution::SetParameters(Extended p1, Extended p2, Extended p3)
 {
     const bool ok = tContinuous_distribution::SetParameters(p1, p2, p3);
     Shape = p1;
@@ -43,28 +44,28 @@ bool tGamma_distribution::SetParameters(long double p1, long double p2, long dou
     LogNormConst = detail::Ln(Rate) * Shape - logGammaShape_;
     SupportLower = 0;
     SupportUpper = kIntegerLimit;
-    const long double alpha = Shape;
+    const Extended alpha = Shape;
     if (alpha > 1) {
-        const long double s = detail::Sqrt(2 * alpha - 1);
+        const Extended s = detail::Sqrt(2 * alpha - 1);
         GenConstA = (1 - s) * detail::Sqrt(detail::Exp(
             (alpha - 1) * (detail::Ln(alpha - s) - detail::Ln(alpha - 1)) + s - 1));
         GenConstB = (s + 1) * detail::Sqrt(detail::Exp(
             (alpha - 1) * (detail::Ln(alpha + s) - detail::Ln(alpha - 1)) - s - 1));
     } else if (alpha < 1) {
-        const long double e = detail::Exp(1);
+        const Extended e = detail::Exp(1);
         GenConstA = (e + alpha) / e;
         GenConstB = 1 / alpha;
     }
     return ok;
 }
 
-bool tGamma_distribution::InSupport(long double x) const
+bool tGamma_distribution::InSupport(Extended x) const
 {
     if (Shape < 1) return 0 < x && x <= kIntegerLimit;
     return 0 <= x && x <= kIntegerLimit;
 }
 
-long double tGamma_distribution::Density(long double x) const
+Extended tGamma_distribution::Density(Extended x) const
 {
     if (InSupport(x) && x > 0)
         return detail::Exp(detail::Ln(x) * (Shape - 1) + LogNormConst - Rate * x);
@@ -72,37 +73,37 @@ long double tGamma_distribution::Density(long double x) const
     return 0;
 }
 
-long double tGamma_distribution::Cdf(long double x) const
+Extended tGamma_distribution::Cdf(Extended x) const
 {
     if (!InSupport(x)) return x <= 0 ? 0 : 1;
     if (Shape <= kWilsonHilfertyShape) return detail::IncompleteGammaP(x * Rate, Shape, logGammaShape_);
-    const long double c = PowerOf(Rate * x / Shape, kOneThird);
-    const long double t = c - 1 + 1 / (Shape * 9);
-    const long double p = IncompleteGammaP(t * t * 4.5L * Shape, 0.5L);
+    const Extended c = PowerOf(Rate * x / Shape, kOneThird);
+    const Extended t = c - 1 + 1 / (Shape * 9);
+    const Extended p = IncompleteGammaP(t * t * 4.5L * Shape, 0.5L);
     if (t >= 0) return (p + 1) / 2;
     return (1 - p) / 2;
 }
 
-long double tGamma_distribution::Mean() const { return Shape / Rate; }
+Extended tGamma_distribution::Mean() const { return Shape / Rate; }
 
-long double tGamma_distribution::Variance() const { return Shape / (Rate * Rate); }
+Extended tGamma_distribution::Variance() const { return Shape / (Rate * Rate); }
 
-long double tGamma_distribution::RandomValue()
+Extended tGamma_distribution::RandomValue()
 {
-    const long double alpha = Shape;
-    long double y;
+    const Extended alpha = Shape;
+    Extended y;
     if (alpha == 1) {
-        y = -std::log(UniformRandom());
+        y = -detail::Ln(UniformRandom());
     } else if (alpha > 1) {
-        const long double am1 = alpha - 1;
+        const Extended am1 = alpha - 1;
         for (int attempts = 1;; ++attempts) {
             if (attempts > kMaxAttempts) RaiseNoConvergence("the gamma variate generator", kMaxAttempts, "attempts");
-            const long double u = UniformRandom();
-            const long double v = UniformRandom() * (GenConstB - GenConstA) + GenConstA;
-            const long double x = v / u;
-            const long double w = x + alpha - 1;
-            const long double x2 = x * x;
-            const long double q = u * u * (-2) + u * 8 - 6;
+            const Extended u = UniformRandom();
+            const Extended v = UniformRandom() * (GenConstB - GenConstA) + GenConstA;
+            const Extended x = v / u;
+            const Extended w = x + alpha - 1;
+            const Extended x2 = x * x;
+            const Extended q = u * u * (-2) + u * 8 - 6;
             bool accept, reject;
             if (x >= 0) {
                 accept = -x2 * (x + w) >= w * w * q;
@@ -120,22 +121,22 @@ long double tGamma_distribution::RandomValue()
             // The exact test below, settled first by double logarithms where they leave no doubt.
             const double lu = std::log(static_cast<double>(u));
             const double lt = std::log(static_cast<double>(x / am1 + 1));
-            const int settled = detail::SettledSign(x + 2 * static_cast<long double>(lu), am1 * lt,
-                                                    1e-12L * (1 + std::fabs(x) + 2 * std::fabs(lu) + am1 * (1 + std::fabs(lt))));
+            const int settled = detail::SettledSign(x + 2 * static_cast<Extended>(lu), am1 * lt,
+                                                    1e-12L * (1 + xmath::fabs(x) + 2 * std::fabs(lu) + am1 * (1 + std::fabs(lt))));
             if (settled > 0) continue;
-            if (settled == 0 && x + 2 * std::log(u) > am1 * std::log(x / am1 + 1)) continue;
+            if (settled == 0 && x + 2 * detail::Ln(u) > am1 * detail::Ln(x / am1 + 1)) continue;
             y = w;
             break;
         }
     } else {
-        const long double b = GenConstA;
+        const Extended b = GenConstA;
         for (int attempts = 1;; ++attempts) {
             if (attempts > kMaxAttempts) RaiseNoConvergence("the gamma variate generator", kMaxAttempts, "attempts");
-            const long double p = b * UniformRandom();
-            const long double u2 = UniformRandom();
+            const Extended p = b * UniformRandom();
+            const Extended u2 = UniformRandom();
             if (p <= 1) {
                 y = PowerOf(p, GenConstB);
-                if (std::log(u2) <= -y) break;
+                if (detail::Ln(u2) <= -y) break;
             } else {
                 y = -detail::Ln((b - p) * GenConstB);
                 if (u2 <= PowerOf(y, alpha - 1)) break;
@@ -145,13 +146,13 @@ long double tGamma_distribution::RandomValue()
     return y / Rate;
 }
 
-tChi_square_distribution::tChi_square_distribution(long double degreesOfFreedom)
+tChi_square_distribution::tChi_square_distribution(Extended degreesOfFreedom)
     : tGamma_distribution(degreesOfFreedom / 2, 0.5L, DeferParameters{})
 {
     tChi_square_distribution::SetParameters(degreesOfFreedom / 2, 0.5L, 0);
 }
 
-bool tChi_square_distribution::SetParameters(long double p1, long double p2, long double p3)
+bool tChi_square_distribution::SetParameters(Extended p1, Extended p2, Extended p3)
 {
     const bool ok = tGamma_distribution::SetParameters(p1, p2, p3);
     DegreesOfFreedom = p1 * 2;

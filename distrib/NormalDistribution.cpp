@@ -19,21 +19,21 @@ constexpr int kMaxAttempts = 1000000;
 
 } // namespace
 
-NormalCdfRegion NormalCdfScoreRegion(long double z)
+NormalCdfRegion NormalCdfScoreRegion(Extended z)
 {
-    const long double halfSquare = z * z * 0.5L; // the incomplete gamma function's argument
+    const Extended halfSquare = z * z * 0.5L; // the incomplete gamma function's argument
     if (halfSquare > kIntegerLimit) return NormalCdfRegion::OutOfRange;
     if (NearlyEqual(0, halfSquare)) return NormalCdfRegion::Half;
     return NormalCdfRegion::Regular;
 }
 
-NormalCdfRegion StandardNormalCdfRegion(long double z)
+NormalCdfRegion StandardNormalCdfRegion(Extended z)
 {
     if (!(-kIntegerLimit <= z && z <= kIntegerLimit)) return NormalCdfRegion::OutsideSupport;
     return NormalCdfScoreRegion(z);
 }
 
-tNormal_distribution::tNormal_distribution(long double mean, long double variance)
+tNormal_distribution::tNormal_distribution(Extended mean, Extended variance)
 {
     ParameterCount = 2;
     Parameters[0] = {mean, -kIntegerLimit, kIntegerLimit};
@@ -41,7 +41,7 @@ tNormal_distribution::tNormal_distribution(long double mean, long double varianc
     tNormal_distribution::SetParameters(mean, variance, 0);
 }
 
-bool tNormal_distribution::SetParameters(long double p1, long double p2, long double p3)
+bool tNormal_distribution::SetParameters(Extended p1, Extended p2, Extended p3)
 {
     const bool ok = tContinuous_distribution::SetParameters(p1, p2, p3);
     MeanValue = p1;
@@ -54,58 +54,58 @@ bool tNormal_distribution::SetParameters(long double p1, long double p2, long do
     return ok;
 }
 
-long double tNormal_distribution::Density(long double x) const
+Extended tNormal_distribution::Density(Extended x) const
 {
     if (!InSupport(x)) return 0;
-    const long double d = x - MeanValue;
+    const Extended d = x - MeanValue;
     return detail::Exp(LogNormConst - d * d / (VarianceValue * 2));
 }
 
-NormalCdfRegion tNormal_distribution::CdfRegion(long double x) const
+NormalCdfRegion tNormal_distribution::CdfRegion(Extended x) const
 {
     if (!InSupport(x)) return NormalCdfRegion::OutsideSupport;
     return NormalCdfScoreRegion(standard_ ? x : (x - MeanValue) / Sigma);
 }
 
-long double tNormal_distribution::Cdf(long double x) const
+Extended tNormal_distribution::Cdf(Extended x) const
 {
-    const long double z = standard_ ? x : (x - MeanValue) / Sigma; // (x - 0) / 1 is x
+    const Extended z = standard_ ? x : (x - MeanValue) / Sigma; // (x - 0) / 1 is x
     switch (CdfRegion(x)) {
     case NormalCdfRegion::OutsideSupport: return tDistribution::Cdf(x);
     case NormalCdfRegion::OutOfRange: RaiseArgumentErrorIf(true, kArgumentTooLarge); break;
     case NormalCdfRegion::Half: return 0.5L; // what the series' first test gives
     case NormalCdfRegion::Regular: break;
     }
-    const long double p = detail::IncompleteGammaP(z * z * 0.5L, 0.5L, logGammaHalf_);
+    const Extended p = detail::IncompleteGammaP(z * z * 0.5L, 0.5L, logGammaHalf_);
     if (z >= 0) return p * 0.5L + 0.5L;
     return 0.5L - p * 0.5L;
 }
 
-bool tNormal_distribution::CdfDefinedAt(long double x) const
+bool tNormal_distribution::CdfDefinedAt(Extended x) const
 {
     return CdfRegion(x) != NormalCdfRegion::OutOfRange;
 }
 
-long double tNormal_distribution::Mean() const { return MeanValue; }
+Extended tNormal_distribution::Mean() const { return MeanValue; }
 
-long double tNormal_distribution::Variance() const { return VarianceValue; }
+Extended tNormal_distribution::Variance() const { return VarianceValue; }
 
-long double tNormal_distribution::RandomValue()
+Extended tNormal_distribution::RandomValue()
 {
-    long double x;
+    Extended x;
     for (int attempts = 1;; ++attempts) {
         if (attempts > kMaxAttempts) RaiseNoConvergence("the normal variate generator", kMaxAttempts, "attempts");
-        const long double u = UniformRandom();
-        const long double v = UniformRandom();
+        const Extended u = UniformRandom();
+        const Extended v = UniformRandom();
         x = (v * 2 - 1) * RatioBound / u;
-        const long double q = x * x;
+        const Extended q = x * x;
         if (q <= u * u * 2 + (6 - u * 8)) break;
         if (q >= 2 / u - u * 2) continue;
         // The exact test below, settled first by a double logarithm where it leaves no doubt.
         const double lu = std::log(static_cast<double>(u));
-        const int settled = detail::SettledSign(q, static_cast<long double>(lu) * (-4), 1e-12L * (1 + q + 4 * std::fabs(lu)));
+        const int settled = detail::SettledSign(q, static_cast<Extended>(lu) * (-4), 1e-12L * (1 + q + 4 * std::fabs(lu)));
         if (settled > 0) continue;
-        if (settled == 0 && q > std::log(u) * (-4)) continue;
+        if (settled == 0 && q > detail::Ln(u) * (-4)) continue;
         break;
     }
     return Sigma * x + MeanValue;

@@ -14,38 +14,38 @@ enum class NormalCdfRegion {
 
 // The rules on the standard score z alone: OutOfRange, Half or Regular. The one place that
 // decides where the normal Cdf raises 1361 and where it is exactly 1/2.
-NormalCdfRegion NormalCdfScoreRegion(long double z);
+NormalCdfRegion NormalCdfScoreRegion(Extended z);
 
 // The region of the standard normal Cdf (mean 0, variance 1) at z, support included.
-NormalCdfRegion StandardNormalCdfRegion(long double z);
+NormalCdfRegion StandardNormalCdfRegion(Extended z);
 
 class tNormal_distribution final : public tContinuous_distribution {
 public:
     // Raises EArgumentError unless the variance is above 0 and both lie within +-2147483647.
-    tNormal_distribution(long double mean, long double variance);
+    tNormal_distribution(Extended mean, Extended variance);
 
-    bool SetParameters(long double p1, long double p2, long double p3) override;
-    long double Density(long double x) const override;
+    bool SetParameters(Extended p1, Extended p2, Extended p3) override;
+    Extended Density(Extended x) const override;
     // By the incomplete gamma function: 1/2 +- P(1/2, z^2/2) / 2.
-    long double Cdf(long double x) const override;
-    long double Mean() const override;
-    long double Variance() const override;
+    Extended Cdf(Extended x) const override;
+    Extended Mean() const override;
+    Extended Variance() const override;
     // Ratio of uniforms with two quadratic squeezes; two uniforms per attempt.
-    long double RandomValue() override;
+    Extended RandomValue() override;
 
     // The region of Cdf at x.
-    NormalCdfRegion CdfRegion(long double x) const;
+    NormalCdfRegion CdfRegion(Extended x) const;
     // False where Cdf(x) would raise for an argument beyond the incomplete gamma range.
-    bool CdfDefinedAt(long double x) const;
+    bool CdfDefinedAt(Extended x) const;
 
-    long double MeanValue = 0;
-    long double VarianceValue = 0;
-    long double Sigma = 0;
-    long double LogNormConst = 0;
-    long double RatioBound = 0;
+    Extended MeanValue = 0;
+    Extended VarianceValue = 0;
+    Extended Sigma = 0;
+    Extended LogNormConst = 0;
+    Extended RatioBound = 0;
 
 private:
-    long double logGammaHalf_ = 0;
+    Extended logGammaHalf_ = 0;
     bool standard_ = false;
 };
 

@@ -14,27 +14,27 @@ using detail::kTolerance;
 
 namespace {
 
-constexpr long double kLanczosScale = 2.5066282746310005L;
-constexpr long double kLanczos[6] = {
+constexpr Extended kLanczosScale = 2.5066282746310005L;
+constexpr Extended kLanczos[6] = {
     76.18009172947146L,  -86.50532032941677L,    24.01409824083091L,
     -1.231739572450155L, 0.1208650973866179e-2L, -0.5395239384953e-5L,
 };
 // Bounds of the series and the continued fraction: a few times the most either needs for
 // any admissible argument (about 254000 terms and 9700 steps at a = x = 2147483647).
 constexpr int kSeriesMaxCount = 1000000;
-constexpr long double kFractionMaxSteps = 1000000;
+constexpr Extended kFractionMaxSteps = 1000000;
 
 // exp(a ln x - x - ln Gamma(a)), the factor common to the series and the fraction.
-long double GammaPrefactor(long double x, long double a, long double logGammaA)
+Extended GammaPrefactor(Extended x, Extended a, Extended logGammaA)
 {
     return detail::Exp(a * detail::Ln(x) - x - logGammaA);
 }
 
 } // namespace
 
-bool NearlyEqual(long double a, long double b) { return std::fabs(a - b) < kTolerance; }
+bool NearlyEqual(Extended a, Extended b) { return xmath::fabs(a - b) < kTolerance; }
 
-std::string FormatBound(long double x)
+std::string FormatBound(Extended x)
 {
     return tarnwick::FormatOptionalDecimals(x, detail::kBoundDecimals, tarnwick::DecimalSeparator());
 }
@@ -45,7 +45,7 @@ bool RaiseArgumentErrorIf(bool condition, int messageNo)
     return true;
 }
 
-bool CheckBound(int messageNo, long double value, long double bound)
+bool CheckBound(int messageNo, Extended value, Extended bound)
 {
     bool passes = true;
     switch (messageNo) {
@@ -59,12 +59,12 @@ bool CheckBound(int messageNo, long double value, long double bound)
     return true;
 }
 
-long double PowerByInteger(long double x, std::int32_t n)
+Extended PowerByInteger(Extended x, std::int32_t n)
 {
-    long double result = 1;
+    Extended result = 1;
     if (n == 0) return 1;
     std::uint32_t m = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
-    long double y = x;
+    Extended y = x;
     for (;;) {
         if (m & 1u) result = result * y;
         m >>= 1;
@@ -75,45 +75,45 @@ long double PowerByInteger(long double x, std::int32_t n)
     return detail::Finite(result);
 }
 
-long double PowerOf(long double base, long double exponent)
+Extended PowerOf(Extended base, Extended exponent)
 {
     if (exponent == 0) return 1;
     if (base == 0 && exponent > 0) return 0;
-    if (exponent == std::trunc(exponent) && std::fabs(exponent) <= kIntegerLimit)
+    if (exponent == xmath::trunc(exponent) && xmath::fabs(exponent) <= kIntegerLimit)
         return PowerByInteger(base, static_cast<std::int32_t>(exponent));
     return detail::Exp(exponent * detail::Ln(base));
 }
 
-long double LogGamma(long double x)
+Extended LogGamma(Extended x)
 {
-    long double t = x - 1;
-    const long double s = t + 5.5L;
-    const long double head = (t + 0.5L) * detail::Ln(s) - s;
-    long double ser = 1;
-    for (long double c : kLanczos) {
+    Extended t = x - 1;
+    const Extended s = t + 5.5L;
+    const Extended head = (t + 0.5L) * detail::Ln(s) - s;
+    Extended ser = 1;
+    for (Extended c : kLanczos) {
         t = t + 1;
         ser = ser + detail::Divide(c, t);
     }
     return detail::Ln(kLanczosScale * ser) + head;
 }
 
-long double detail::GammaSeries(long double x, long double a, long double logGammaA, int* steps)
+Extended detail::GammaSeries(Extended x, Extended a, Extended logGammaA, int* steps)
 {
     if (NearlyEqual(0, x)) {
         if (steps) *steps = 0;
         return 0;
     }
-    const long double prefactor = GammaPrefactor(x, a, logGammaA); // independent of the sum: overlaps it
-    long double ap = a;
-    long double term = 1 / a;
-    long double sum = term;
+    const Extended prefactor = GammaPrefactor(x, a, logGammaA); // independent of the sum: overlaps it
+    Extended ap = a;
+    Extended term = 1 / a;
+    Extended sum = term;
     int count = 1;
     for (;;) {
         ap = ap + 1;
         term = term * x / ap;
         sum = sum + term;
         ++count;
-        if (std::fabs(sum) * kTolerance > std::fabs(term)) break;
+        if (xmath::fabs(sum) * kTolerance > xmath::fabs(term)) break;
         if (count > kSeriesMaxCount)
             RaiseNoConvergence("the incomplete gamma function's series", kSeriesMaxCount, "terms");
     }
@@ -121,18 +121,18 @@ long double detail::GammaSeries(long double x, long double a, long double logGam
     return sum * prefactor;
 }
 
-long double detail::GammaContinuedFraction(long double x, long double a, long double logGammaA,
+Extended detail::GammaContinuedFraction(Extended x, Extended a, Extended logGammaA,
                                            int* steps)
 {
-    const long double prefactor = GammaPrefactor(x, a, logGammaA); // independent of the fraction: overlaps it
-    long double g = 0, gPrev = 1;
-    long double a0 = 1, a1 = x, b0 = 0, b1 = 1, fac = 1;
-    long double n = 1;
+    const Extended prefactor = GammaPrefactor(x, a, logGammaA); // independent of the fraction: overlaps it
+    Extended g = 0, gPrev = 1;
+    Extended a0 = 1, a1 = x, b0 = 0, b1 = 1, fac = 1;
+    Extended n = 1;
     for (;;) {
-        const long double ana = n - a;
+        const Extended ana = n - a;
         a0 = (a1 + a0 * ana) * fac;
         b0 = (b1 + b0 * ana) * fac;
-        const long double anf = n * fac;
+        const Extended anf = n * fac;
         a1 = x * a0 + anf * a1;
         b1 = x * b0 + anf * b1;
         if (a1 != 0) {
@@ -142,7 +142,7 @@ long double detail::GammaContinuedFraction(long double x, long double a, long do
         }
         n = n + 1;
         if (g == 0) RaiseMathError(gPrev == 0 ? EMathError::kInvalidOp : EMathError::kZeroDivide);
-        if (std::fabs((g - gPrev) / g) < kTolerance) break;
+        if (xmath::fabs((g - gPrev) / g) < kTolerance) break;
         if (n > kFractionMaxSteps)
             RaiseNoConvergence("the incomplete gamma function's continued fraction",
                                static_cast<long long>(kFractionMaxSteps), "steps");
@@ -151,7 +151,7 @@ long double detail::GammaContinuedFraction(long double x, long double a, long do
     return prefactor * g;
 }
 
-long double detail::IncompleteGammaP(long double x, long double a, long double logGammaA)
+Extended detail::IncompleteGammaP(Extended x, Extended a, Extended logGammaA)
 {
     if (!(x >= 0 && x <= kIntegerLimit && a > 0 && a <= kIntegerLimit)) {
         CheckBound(1302, x, 0);
@@ -163,14 +163,14 @@ long double detail::IncompleteGammaP(long double x, long double a, long double l
     return 1 - GammaContinuedFraction(x, a, logGammaA);
 }
 
-long double GammaSeries(long double x, long double a) { return detail::GammaSeries(x, a, LogGamma(a)); }
+Extended GammaSeries(Extended x, Extended a) { return detail::GammaSeries(x, a, LogGamma(a)); }
 
-long double GammaContinuedFraction(long double x, long double a)
+Extended GammaContinuedFraction(Extended x, Extended a)
 {
     return detail::GammaContinuedFraction(x, a, LogGamma(a));
 }
 
-long double IncompleteGammaP(long double x, long double a)
+Extended IncompleteGammaP(Extended x, Extended a)
 {
     CheckBound(1302, x, 0);
     RaiseArgumentErrorIf(x > kIntegerLimit, 1361);

@@ -4,48 +4,50 @@
 #include <cstdint>
 #include <string>
 
+#include "distrib/Extended.h"
+
 namespace tarnwick::distrib {
 
 // |a - b| < 5e-12.
-bool NearlyEqual(long double a, long double b);
+bool NearlyEqual(Extended a, Extended b);
 
 // x in the pattern "0.############" with the user's decimal separator.
-std::string FormatBound(long double x);
+std::string FormatBound(Extended x);
 
 // Raises EArgumentError(messageNo) when condition holds; true otherwise.
 bool RaiseArgumentErrorIf(bool condition, int messageNo);
 
 // Raises EArgumentError(messageNo, text + bound) when the comparison chosen by messageNo fails.
-bool CheckBound(int messageNo, long double value, long double bound);
+bool CheckBound(int messageNo, Extended value, Extended bound);
 
 // x^n by binary powering; 1 / x^|n| for n < 0.
-long double PowerByInteger(long double x, std::int32_t n);
+Extended PowerByInteger(Extended x, std::int32_t n);
 
 // base^exponent; whole exponents by PowerByInteger, others by exp(e ln b).
-long double PowerOf(long double base, long double exponent);
+Extended PowerOf(Extended base, Extended exponent);
 
 // ln Gamma(x), x > 0, by a six-term Lanczos-type series.
-long double LogGamma(long double x);
+Extended LogGamma(Extended x);
 
 // Regularized lower incomplete gamma P(a, x) by its power series; EMathError(kNoConvergence)
 // when it has not met the tolerance within 1000000 terms.
-long double GammaSeries(long double x, long double a);
+Extended GammaSeries(Extended x, Extended a);
 
 // Regularized upper incomplete gamma Q(a, x) by the renormalised continued fraction;
 // EMathError(kNoConvergence) when it has not met the tolerance within 1000000 steps.
-long double GammaContinuedFraction(long double x, long double a);
+Extended GammaContinuedFraction(Extended x, Extended a);
 
 // Regularized lower incomplete gamma P(a, x): series below a + 1, continued fraction above.
-long double IncompleteGammaP(long double x, long double a);
+Extended IncompleteGammaP(Extended x, Extended a);
 
 namespace detail {
 
 // The same functions with ln Gamma(a) supplied by the caller; `steps` receives the
 // number of terms added after the first, or of continued-fraction steps.
-long double GammaSeries(long double x, long double a, long double logGammaA, int* steps = nullptr);
-long double GammaContinuedFraction(long double x, long double a, long double logGammaA,
+Extended GammaSeries(Extended x, Extended a, Extended logGammaA, int* steps = nullptr);
+Extended GammaContinuedFraction(Extended x, Extended a, Extended logGammaA,
                                    int* steps = nullptr);
-long double IncompleteGammaP(long double x, long double a, long double logGammaA);
+Extended IncompleteGammaP(Extended x, Extended a, Extended logGammaA);
 
 } // namespace detail
 

@@ -32,7 +32,7 @@ inline UniformStream& ProcessUniformStream() { return detail::gProcessUniformStr
 // Next value in (0, 1) from `stream`: both generators advance one step (moduli 2147483563
 // and 2147483399, multipliers 40014 and 40692, Schrage's split), their difference is
 // lifted into 1..2147483562 and scaled by 4.656613e-10.
-inline long double UniformRandom(UniformStream& stream)
+inline Extended UniformRandom(UniformStream& stream)
 {
     std::int32_t k = stream.Seed1 / 53668;
     stream.Seed1 = 40014 * (stream.Seed1 - k * 53668) - k * 12211;
@@ -50,7 +50,7 @@ inline long double UniformRandom(UniformStream& stream)
 
 // Next value from the calling thread's stream: the process stream unless a
 // ScopedUniformStream is active on the thread.
-inline long double UniformRandom()
+inline Extended UniformRandom()
 {
     UniformStream* stream = detail::tThreadUniformStream;
     return UniformRandom(stream ? *stream : detail::gProcessUniformStream);

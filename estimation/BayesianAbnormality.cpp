@@ -28,7 +28,7 @@ public:
 
     explicit PosteriorDraw(const AbnormalityInputs& in)
         : chi_(in.SampleSize - 1), normal_(0, 1), n_(in.SampleSize), m_(in.Mean), x_(in.Score),
-          sumOfSquares_(static_cast<long double>(in.SD) * in.SD * (in.SampleSize - 1))
+          sumOfSquares_(static_cast<Extended>(in.SD) * in.SD * (in.SampleSize - 1))
     {
     }
 
@@ -44,21 +44,21 @@ public:
     // compared with one control sample share.
     struct Population {
         double mu;
-        long double sd;
+        Extended sd;
     };
 
     // v = s^2 (n - 1) / c and mu = m + z sqrt(v / n), each a double; sd = sqrt v.
     Population Prepare(const Variates& d) const
     {
         const double v = static_cast<double>(sumOfSquares_ / d.c);
-        const double mu = static_cast<double>(m_ + d.z * std::sqrt(static_cast<long double>(v) / n_));
-        return {mu, std::sqrt(static_cast<long double>(v))};
+        const double mu = static_cast<double>(m_ + d.z * xmath::sqrt(static_cast<Extended>(v) / n_));
+        return {mu, xmath::sqrt(static_cast<Extended>(v))};
     }
 
     // u = (x - mu) / sqrt v, a double.
     void Values(const Population& p, std::span<double, 1> out) const
     {
-        const double u = static_cast<double>((x_ - static_cast<long double>(p.mu)) / p.sd);
+        const double u = static_cast<double>((x_ - static_cast<Extended>(p.mu)) / p.sd);
         if (!std::isfinite(u))
             distrib::RaiseMathError(std::isnan(u) ? distrib::EMathError::kInvalidOp : distrib::EMathError::kOverflow);
         out[0] = u;
@@ -72,14 +72,14 @@ public:
 
     // The variates depend on the sample size alone; the population on the control sample.
     std::int32_t VariateKey() const { return n_; }
-    std::pair<std::uint64_t, long double> PopulationKey() const { return {std::bit_cast<std::uint64_t>(m_), sumOfSquares_}; }
+    std::pair<std::uint64_t, Extended> PopulationKey() const { return {std::bit_cast<std::uint64_t>(m_), sumOfSquares_}; }
 
 private:
     distrib::tChi_square_distribution chi_;
     distrib::tNormal_distribution normal_;
     std::int32_t n_;
     double m_, x_;
-    long double sumOfSquares_; // s * s * (n - 1)
+    Extended sumOfSquares_; // s * s * (n - 1)
 };
 
 } // namespace
@@ -119,7 +119,7 @@ double LimitAt(std::span<const double> sortedDraws, std::int32_t position)
     return sortedDraws[static_cast<std::size_t>(position - 1)] * 100;
 }
 
-AbnormalityEstimate ReadEstimate(long double P, std::span<const double> sortedDraws)
+AbnormalityEstimate ReadEstimate(Extended P, std::span<const double> sortedDraws)
 {
     AbnormalityEstimate e;
     e.P = P;

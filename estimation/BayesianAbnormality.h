@@ -5,6 +5,7 @@
 #include <span>
 
 #include "estimation/MonteCarloDriver.h"
+#include "distrib/Extended.h"
 
 namespace tarnwick::estimation {
 
@@ -33,7 +34,7 @@ struct EstimatorOptions {
 
 // One run of the estimator.
 struct AbnormalityResult {
-    long double P = 0;                   // mean of the draws' proportions
+    Extended P = 0;                   // mean of the draws' proportions
     std::span<const double> Draws; // the caller's draw buffer: the N proportions, ascending unless not sorted
 };
 
@@ -56,7 +57,7 @@ void SetMeetingLimit(std::uint64_t uniforms, bool exactly);
 
 // Results of one computation as the report prints them.
 struct AbnormalityEstimate {
-    long double P = 0;              // mean proportion
+    Extended P = 0;              // mean proportion
     double TwoSidedLower = 0;       // percentages, from the sorted draws
     double TwoSidedUpper = 0;
     double OneSidedLower = 0;
@@ -64,7 +65,7 @@ struct AbnormalityEstimate {
 };
 
 // P and the four limits read from kDrawCount sorted draws.
-AbnormalityEstimate ReadEstimate(long double P, std::span<const double> sortedDraws);
+AbnormalityEstimate ReadEstimate(Extended P, std::span<const double> sortedDraws);
 
 // The 1-based positions of the four limits: two-sided lower and upper, one-sided lower and upper.
 inline constexpr std::int32_t kLimitPositions[] = {kTwoSidedLowerPosition, kTwoSidedUpperPosition,

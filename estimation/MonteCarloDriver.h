@@ -58,6 +58,7 @@
 #include "estimation/ScratchSpace.h"
 #include "estimation/StitchedDraws.h"
 #include "estimation/WorkerPool.h"
+#include "distrib/Extended.h"
 
 namespace tarnwick::estimation {
 
@@ -321,7 +322,7 @@ std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<co
 // after that draw (or after the last draw, for a probability after all draws); a break of the
 // variates is such a draw too. std::invalid_argument when `count` is 0 or a column is short.
 template <class Source>
-std::array<long double, Source::kValues> RunDraws(const Source& source, std::span<const ValueColumn> columns,
+std::array<Extended, Source::kValues> RunDraws(const Source& source, std::span<const ValueColumn> columns,
                                                   std::size_t count, const DriverOptions& options = {})
 {
     using Variates = typename Source::Variates;
@@ -341,7 +342,7 @@ std::array<long double, Source::kValues> RunDraws(const Source& source, std::spa
 
     // Everything after the variates: false when a draw raised and there is no `stitch` (a
     // shared block: the plain run then reports the error as it always does).
-    std::array<long double, K> means{};
+    std::array<Extended, K> means{};
     const auto finish = [&]<class Input>(std::span<const Input> variates, std::uint64_t consumed,
                                          const stitched::Stitch<Variates>* stitch) {
         const std::optional<driver::Failure> failure =
@@ -363,9 +364,9 @@ std::array<long double, Source::kValues> RunDraws(const Source& source, std::spa
         for (std::size_t j = 0; j < K; ++j) {
             const std::span<const double> summed =
                 columns[j].Probabilities.empty() ? columns[j].Values : columns[j].Probabilities;
-            long double sum = 0;
+            Extended sum = 0;
             for (std::size_t k = 0; k < count; ++k) sum += summed[k];
-            means[j] = sum / static_cast<long double>(count);
+            means[j] = sum / static_cast<Extended>(count);
         }
         leaveStreamAt(consumed);
         driver::SortColumns(pool, columns, count);

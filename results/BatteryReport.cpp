@@ -12,7 +12,7 @@ namespace {
 
 using namespace analysis;
 
-std::string Figure(long double value) { return FormatFigure(value, DecimalSeparator()); }
+std::string Figure(Extended value) { return FormatFigure(value, DecimalSeparator()); }
 // An input as entered: up to 15 significant digits, no trailing zeros.
 std::string Input(double value) { return FormatGeneral(value, 15); }
 

@@ -13,8 +13,8 @@ using namespace analysis;
 
 constexpr const char* kNotComputed = " Could not be computed.";
 
-std::string P(long double value) { return FormatPValue(value, DecimalSeparator()); }
-std::string Figure(long double value) { return FormatFigure(value, DecimalSeparator()); }
+std::string P(Extended value) { return FormatPValue(value, DecimalSeparator()); }
+std::string Figure(Extended value) { return FormatFigure(value, DecimalSeparator()); }
 
 const char* TaskName(bool a) { return a ? "task A" : "task B"; }
 
@@ -66,7 +66,7 @@ std::string Verdict(const std::optional<Classification>& c, const DissociationFi
 }
 
 // How unusual a share of the healthy population is, in words.
-const char* Rarity(long double pct)
+const char* Rarity(Extended pct)
 {
     if (pct < 1) return "very unusual";
     if (pct < 5) return "unusual";
@@ -78,8 +78,8 @@ const char* Rarity(long double pct)
 std::string TaskSentence(bool a, const CaseFigures& task, ImpairedWhen when, bool impaired)
 {
     if (!task.Bayes) return {};
-    const long double below = task.Bayes->P * 100;
-    const long double worse = when == ImpairedWhen::Low ? below : 100 - below;
+    const Extended below = task.Bayes->P * 100;
+    const Extended worse = when == ImpairedWhen::Low ? below : 100 - below;
     std::string sentence = std::string(" On ") + TaskName(a) + " an estimated " + Figure(worse) +
                            "% of healthy people would score " + (when == ImpairedWhen::Low ? "lower" : "higher") +
                            " than the patient, ";
@@ -99,7 +99,7 @@ std::string PlainSummary(const DissociationFigures& f)
     text += TaskSentence(true, f.TaskA, f.ImpairedA, impairedA);
     text += TaskSentence(false, f.TaskB, f.ImpairedB, impairedB);
     if (f.Bsdt) {
-        const long double pct = std::min<long double>(f.Bsdt->PctBelow, 100 - f.Bsdt->PctBelow);
+        const Extended pct = std::min<Extended>(f.Bsdt->PctBelow, 100 - f.Bsdt->PctBelow);
         text += " A difference between the tasks as large as the patient's, in the same direction, would be "
                 "shown by an estimated " + Figure(pct) + "% of healthy people (" + Rarity(pct) + "; two-tailed p = " +
                 P(f.Bsdt->TwoTailedP) + ").";

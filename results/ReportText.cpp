@@ -28,12 +28,12 @@ std::string FormatInputLine(const std::string& caption, const std::string& text)
     return " Unnamed input X = " + caption + value;
 }
 
-std::string FormatPValue(long double p, char separator)
+std::string FormatPValue(Extended p, char separator)
 {
     return FormatOutputNumber(OutputKind::Probability, p, separator);
 }
 
-std::string FormatFigure(long double value, char separator)
+std::string FormatFigure(Extended value, char separator)
 {
     return FormatOutputNumber(OutputKind::Figure, value, separator);
 }
@@ -41,7 +41,7 @@ std::string FormatFigure(long double value, char separator)
 namespace {
 
 // The single-task outputs of a Bayesian estimate (the classical ones missing).
-std::vector<analysis::Field> EstimateOutputs(long double P, double twoSidedLower, double twoSidedUpper,
+std::vector<analysis::Field> EstimateOutputs(Extended P, double twoSidedLower, double twoSidedUpper,
                                              double oneSidedLower, double oneSidedUpper)
 {
     analysis::CaseFigures figures;

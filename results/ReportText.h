@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "results/Metrics_Papers.h"
+#include "distrib/Extended.h"
 
 namespace tarnwick {
 
@@ -24,7 +25,7 @@ struct ReportContent {
     std::string NotesCaption = "User's Notes:";
     std::vector<std::string> NotesLines; // as the notes area holds them (wrapped pieces apart)
     std::vector<ReportInputField> Inputs; // fields 1 to 8 in order
-    long double P = 0;                    // mean proportion
+    Extended P = 0;                    // mean proportion
     double TwoSidedLower = 0, TwoSidedUpper = 0, OneSidedLower = 0, OneSidedUpper = 0; // percentages
     LimitChoice Limits = LimitChoice::TwoSided;
 };
@@ -34,10 +35,10 @@ struct ReportContent {
 std::string FormatInputLine(const std::string& caption, const std::string& text);
 
 // A p value as every report, table and JSON object prints it: "%1.7f".
-std::string FormatPValue(long double p, char separator);
+std::string FormatPValue(Extended p, char separator);
 
 // A percentage (without its sign), an effect size or a t as they are printed: "%1.4f".
-std::string FormatFigure(long double value, char separator);
+std::string FormatFigure(Extended value, char separator);
 
 // Appends the head of a report: the rule line when `areaHasLines`, the program's title, its
 // report head and publication reference, the notes block when there are notes, " INPUTS:", a line for each

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the whole suite, then the
-# engine and command-line tests again under AddressSanitizer and UndefinedBehaviorSanitizer (Clang)
-# and under ThreadSanitizer (GCC), then each libFuzzer target for a fixed time (scripts/fuzz.sh),
-# the Debian package (scripts/test-package.sh), and last the Windows build under Wine
-# (scripts/test-windows.sh; skipped with a line saying so where Wine cannot be installed).
+# Installs what is missing, builds everything and runs every test: the whole suite, the Qt-free
+# suites again with the software extended type, then the engine and command-line tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer (Clang) and under ThreadSanitizer (GCC),
+# then each libFuzzer target for a fixed time (scripts/fuzz.sh), the Debian package
+# (scripts/test-package.sh), the Windows build under Wine (scripts/test-windows.sh; skipped with
+# a line saying so where Wine cannot be installed), and last the engine and analysis tests built
+# for WebAssembly under node (scripts/test-web.sh; likewise).
 # Each stage's time is printed as it ends, and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,6 +45,16 @@ release() {
   QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 }
 
+# The software extended type (distrib/SoftExtended.h) in place of the x87's long double: the
+# Qt-free programs and every test of theirs, the exactness tests included, must give the same
+# bits as the release tree, as they will where long double is not the x87 type.
+soft() {
+  cmake -S . -B build-soft -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_SOFT_EXTENDED=ON -DTARNWICK_GUI=OFF \
+        -DTARNWICK_TESTS=ON -DTARNWICK_BENCH=OFF "${launcher[@]}" >/dev/null
+  cmake --build build-soft -j "$jobs"
+  ctest --test-dir build-soft --output-on-failure -j "$jobs" -L 'engine|cli|analysis|matrix'
+}
+
 # The sanitizer trees hold only the Qt-free code and its tests, at -O1 with line tables. The
 # AddressSanitizer and UBSan tree is Clang's with libFuzzer's coverage, so that scripts/fuzz.sh
 # fuzzes from the same objects.
@@ -67,10 +79,12 @@ tsan() {
 }
 
 stage release release
+stage soft soft
 stage sanitize sanitize
 stage tsan tsan
 stage fuzz bash scripts/fuzz.sh
 stage package bash scripts/test-package.sh
 stage windows bash scripts/test-windows.sh build
+stage web bash scripts/test-web.sh build
 
 echo "test.sh: stage times:${times} total $((SECONDS - started)) s (CPU $(cpu_seconds) s)"

@@ -21,6 +21,8 @@
 #include "tests/support/ReferenceCases.h"
 #include "tests/support/TestSupport.h"
 
+using tarnwick::Extended;
+
 namespace {
 
 using namespace tarnwick;
@@ -237,7 +239,7 @@ TEST_F(BayesianDifferenceTest, AgreesWithAnIndependentSamplerAcrossRAndN)
 // One computation's outcome: the draws, P, the error raised and the stream after it.
 struct DrawOutcome {
     std::vector<double> z, p;
-    long double P = 0;
+    Extended P = 0;
     std::string error;
     tarnwick::distrib::UniformStream stream;
 };
@@ -263,7 +265,7 @@ DrawOutcome SequentialDraws(const DissociationInputs& in, tarnwick::distrib::Uni
             for (double& z : o.z) z = sampler.Next().Zdcc;
             NormalProbabilities(o.z, o.p);
             for (const double p : o.p) o.P += p;
-            o.P /= static_cast<long double>(o.p.size());
+            o.P /= static_cast<Extended>(o.p.size());
             std::sort(o.z.begin(), o.z.end());
             std::sort(o.p.begin(), o.p.end());
         } catch (const std::exception& e) {
@@ -361,7 +363,7 @@ TEST(BayesianDifferenceThreadsTest, ExtendedPrecisionIsThePlainSequenceWithTheEx
                     expected.p[k] = static_cast<double>(normal.Cdf(expected.z[k]));
                     expected.P += expected.p[k];
                 }
-                expected.P /= static_cast<long double>(expected.p.size());
+                expected.P /= static_cast<Extended>(expected.p.size());
                 std::sort(expected.z.begin(), expected.z.end());
                 std::sort(expected.p.begin(), expected.p.end());
             } catch (const std::exception& e) {

@@ -19,6 +19,8 @@
 #include "estimation/BayesianAbnormality.h"
 #include "tests/support/TestSupport.h"
 
+using tarnwick::Extended;
+
 namespace {
 
 using namespace tarnwick;
@@ -50,10 +52,10 @@ using enginetest::StandardError;
 // ---- Small dense matrices in extended precision, for the independent computations.
 struct Mat {
     std::size_t r = 0, c = 0;
-    std::vector<long double> a;
+    std::vector<Extended> a;
     Mat(std::size_t rows, std::size_t cols) : r(rows), c(cols), a(rows * cols, 0) {}
-    long double& operator()(std::size_t i, std::size_t j) { return a[i * c + j]; }
-    long double operator()(std::size_t i, std::size_t j) const { return a[i * c + j]; }
+    Extended& operator()(std::size_t i, std::size_t j) { return a[i * c + j]; }
+    Extended operator()(std::size_t i, std::size_t j) const { return a[i * c + j]; }
 };
 
 Mat operator*(const Mat& x, const Mat& y)
@@ -82,19 +84,19 @@ Mat Inverse(Mat x)
     for (std::size_t col = 0; col < n; ++col) {
         std::size_t pivot = col;
         for (std::size_t i = col + 1; i < n; ++i)
-            if (std::fabs(x(i, col)) > std::fabs(x(pivot, col))) pivot = i;
+            if (tarnwick::xmath::fabs(x(i, col)) > tarnwick::xmath::fabs(x(pivot, col))) pivot = i;
         for (std::size_t j = 0; j < n; ++j) {
             std::swap(x(col, j), x(pivot, j));
             std::swap(inv(col, j), inv(pivot, j));
         }
-        const long double d = x(col, col);
+        const Extended d = x(col, col);
         for (std::size_t j = 0; j < n; ++j) {
             x(col, j) /= d;
             inv(col, j) /= d;
         }
         for (std::size_t i = 0; i < n; ++i) {
             if (i == col) continue;
-            const long double f = x(i, col);
+            const Extended f = x(i, col);
             for (std::size_t j = 0; j < n; ++j) {
                 x(i, j) -= f * x(col, j);
                 inv(i, j) -= f * inv(col, j);
@@ -108,11 +110,11 @@ Mat CholeskyLower(const Mat& x)
 {
     Mat l(x.r, x.r);
     for (std::size_t j = 0; j < x.r; ++j) {
-        long double d = x(j, j);
+        Extended d = x(j, j);
         for (std::size_t q = 0; q < j; ++q) d -= l(j, q) * l(j, q);
-        l(j, j) = std::sqrt(d);
+        l(j, j) = tarnwick::xmath::sqrt(d);
         for (std::size_t i = j + 1; i < x.r; ++i) {
-            long double s = x(i, j);
+            Extended s = x(i, j);
             for (std::size_t q = 0; q < j; ++q) s -= l(i, q) * l(j, q);
             l(i, j) = s / l(j, j);
         }
@@ -124,18 +126,18 @@ Mat CholeskyLower(const Mat& x)
 // B* = (X'X)^-1 X'Y, E = Y'Y - B*'X'Y.
 struct Normal {
     Mat XtXInverse{0, 0}, B{0, 0}, E{0, 0};
-    std::vector<long double> muStar;
+    std::vector<Extended> muStar;
 };
 
 Normal NonCentred(const CovariateInputs& in)
 {
     const std::size_t k = in.Tasks.size(), m = in.Covariates.size(), p = k + m;
-    const long double n = in.N;
+    const Extended n = in.N;
     std::vector<const CovariateVariable*> v;
     for (const auto& t : in.Tasks) v.push_back(&t);
     for (const auto& x : in.Covariates) v.push_back(&x);
     const auto S = [&](std::size_t i, std::size_t j) {
-        return static_cast<long double>(in.Correlations[i * p + j]) * v[i]->SD * v[j]->SD;
+        return static_cast<Extended>(in.Correlations[i * p + j]) * v[i]->SD * v[j]->SD;
     };
     Mat XtX(m + 1, m + 1), XtY(m + 1, k), YtY(k, k);
     XtX(0, 0) = n;
@@ -155,7 +157,7 @@ Normal NonCentred(const CovariateInputs& in)
     r.E = Mat(k, k);
     for (std::size_t i = 0; i < k * k; ++i) r.E.a[i] = YtY.a[i] - BtXtY.a[i];
     for (std::size_t t = 0; t < k; ++t) {
-        long double mu = r.B(0, t);
+        Extended mu = r.B(0, t);
         for (std::size_t j = 0; j < m; ++j) mu += r.B(j + 1, t) * in.Covariates[j].Value;
         r.muStar.push_back(mu);
     }
@@ -305,21 +307,21 @@ Raw DrawRaw(const RawCase& c, unsigned seed)
         for (std::size_t t = 0; t < k; ++t) columns[t].push_back(raw.y[i][t]);
         for (std::size_t j = 0; j < m; ++j) columns[k + j].push_back(raw.x[i][j]);
     }
-    std::vector<long double> mean(p), sd(p);
+    std::vector<Extended> mean(p), sd(p);
     for (std::size_t a = 0; a < p; ++a) {
-        long double s = 0;
+        Extended s = 0;
         for (const double v : columns[a]) s += v;
         mean[a] = s / c.n;
-        long double q = 0;
+        Extended q = 0;
         for (const double v : columns[a]) q += (v - mean[a]) * (v - mean[a]);
-        sd[a] = std::sqrt(q / (c.n - 1));
+        sd[a] = tarnwick::xmath::sqrt(q / (c.n - 1));
     }
     raw.in.N = c.n;
     raw.in.Prior = Prior::Standard;
     raw.in.Correlations.assign(p * p, 0);
     for (std::size_t a = 0; a < p; ++a)
         for (std::size_t b = 0; b < p; ++b) {
-            long double q = 0;
+            Extended q = 0;
             for (int i = 0; i < c.n; ++i) q += (columns[a][i] - mean[a]) * (columns[b][i] - mean[b]);
             raw.in.Correlations[a * p + b] = a == b ? 1.0 : static_cast<double>(q / (c.n - 1) / (sd[a] * sd[b]));
         }
@@ -361,16 +363,16 @@ TEST(CovariateClosedForm, AgreesWithLeastSquaresOnTheRawData)
 
         const CovariateRegression g = RegressOnCovariates(raw.in);
         const ConditionalFigures f = ComputeConditionalFigures(raw.in);
-        const auto close = [](long double ours, long double theirs, long double scale) {
-            return std::fabs(ours - theirs) <= 1e-9L * std::max(1.0L, std::fabs(scale));
+        const auto close = [](Extended ours, Extended theirs, Extended scale) {
+            return tarnwick::xmath::fabs(ours - theirs) <= 1e-9L * std::max(Extended(1), tarnwick::xmath::fabs(scale));
         };
         for (std::size_t i = 0; i < (m + 1) * k; ++i) EXPECT_TRUE(close(g.B[i], B.a[i], B.a[i])) << "B " << i;
         for (std::size_t i = 0; i < k * k; ++i) EXPECT_TRUE(close(g.E[i], E.a[i], E(0, 0))) << "E " << i;
-        std::vector<long double> z(k), s(k);
+        std::vector<Extended> z(k), s(k);
         for (std::size_t t = 0; t < k; ++t) {
-            long double mu = B(0, t);
+            Extended mu = B(0, t);
             for (std::size_t j = 0; j < m; ++j) mu += B(j + 1, t) * raw.in.Covariates[j].Value;
-            s[t] = std::sqrt(E(t, t) / (c.n - 1));
+            s[t] = tarnwick::xmath::sqrt(E(t, t) / (c.n - 1));
             z[t] = (raw.in.Tasks[t].Value - mu) / s[t];
             EXPECT_TRUE(close(g.ConditionalMeans[t], mu, s[t])) << "mu* " << t;
         }
@@ -380,10 +382,10 @@ TEST(CovariateClosedForm, AgreesWithLeastSquaresOnTheRawData)
             EXPECT_TRUE(close(f.Z, z[0], 1));
             continue;
         }
-        const long double r = E(0, 1) / std::sqrt(E(0, 0) * E(1, 1));
+        const Extended r = E(0, 1) / tarnwick::xmath::sqrt(E(0, 0) * E(1, 1));
         EXPECT_TRUE(close(*f.SDB, s[1], s[1]));
         EXPECT_TRUE(close(*f.R, r, 1));
-        EXPECT_TRUE(close(f.Z, (z[0] - z[1]) / std::sqrt(2 - 2 * r), 1));
+        EXPECT_TRUE(close(f.Z, (z[0] - z[1]) / tarnwick::xmath::sqrt(2 - 2 * r), 1));
 
         // L_X L_X' = (X'X)^-1.
         const std::size_t rows = m + 1;
@@ -409,21 +411,21 @@ std::vector<double> ReferenceProbabilities(const CovariateInputs& in, std::size_
     const Normal r = NonCentred(in);
     const std::size_t k = in.Tasks.size(), m = in.Covariates.size();
     const Mat LX = CholeskyLower(r.XtXInverse);
-    std::vector<long double> design(m + 1, 1);
+    std::vector<Extended> design(m + 1, 1);
     for (std::size_t j = 0; j < m; ++j) design[j + 1] = in.Covariates[j].Value;
-    const long double n = in.N;
+    const Extended n = in.N;
     std::vector<double> p;
     for (std::size_t d = 0; d < draws; ++d) {
         Mat LS(k, k);
         if (k == 1) {
             std::chi_squared_distribution<double> chi(static_cast<double>(n - m - 1));
-            LS(0, 0) = std::sqrt(r.E(0, 0) / chi(engine));
+            LS(0, 0) = tarnwick::xmath::sqrt(r.E(0, 0) / chi(engine));
         } else {
             const bool calibrated = in.Prior == Prior::Calibrated;
-            const long double df = calibrated ? n - m - 2 : n - m;
+            const Extended df = calibrated ? n - m - 2 : n - m;
             Mat scale = r.E;
             if (calibrated)
-                for (long double& v : scale.a) v *= (n - m - 2) / (n - m - 1);
+                for (Extended& v : scale.a) v *= (n - m - 2) / (n - m - 1);
             const Mat root = CholeskyLower(Inverse(scale));
             Mat sigma(2, 2);
             for (;;) {
@@ -441,7 +443,7 @@ std::vector<double> ReferenceProbabilities(const CovariateInputs& in, std::size_
                     }();
                 }
                 sigma = Inverse(W);
-                const long double rho = sigma(0, 1) / std::sqrt(sigma(0, 0) * sigma(1, 1));
+                const Extended rho = sigma(0, 1) / tarnwick::xmath::sqrt(sigma(0, 0) * sigma(1, 1));
                 if (!calibrated) break;
                 const double u = uniform(engine);
                 if (u * u <= 1 - rho * rho) break;
@@ -449,19 +451,19 @@ std::vector<double> ReferenceProbabilities(const CovariateInputs& in, std::size_
             LS = CholeskyLower(sigma);
         }
         Mat Z(m + 1, k);
-        for (long double& v : Z.a) v = normal(engine);
+        for (Extended& v : Z.a) v = normal(engine);
         const Mat drawn = LX * Z * Transpose(LS);
-        std::vector<long double> u(k);
+        std::vector<Extended> u(k);
         for (std::size_t t = 0; t < k; ++t) {
-            long double mu = r.muStar[t];
+            Extended mu = r.muStar[t];
             for (std::size_t j = 0; j <= m; ++j) mu += design[j] * drawn(j, t);
-            u[t] = (in.Tasks[t].Value - mu) / std::sqrt(LS(t, 0) * LS(t, 0) + (k == 2 && t == 1 ? LS(1, 1) * LS(1, 1) : 0));
+            u[t] = (in.Tasks[t].Value - mu) / tarnwick::xmath::sqrt(LS(t, 0) * LS(t, 0) + (k == 2 && t == 1 ? LS(1, 1) * LS(1, 1) : 0));
         }
-        long double z = u[0];
+        Extended z = u[0];
         if (k == 2) {
-            const long double sa2 = LS(0, 0) * LS(0, 0), sb2 = LS(1, 0) * LS(1, 0) + LS(1, 1) * LS(1, 1);
-            const long double rho = LS(1, 0) * LS(0, 0) / std::sqrt(sa2 * sb2);
-            z = (u[0] - u[1]) / std::sqrt(2 - 2 * rho);
+            const Extended sa2 = LS(0, 0) * LS(0, 0), sb2 = LS(1, 0) * LS(1, 0) + LS(1, 1) * LS(1, 1);
+            const Extended rho = LS(1, 0) * LS(0, 0) / tarnwick::xmath::sqrt(sa2 * sb2);
+            z = (u[0] - u[1]) / tarnwick::xmath::sqrt(2 - 2 * rho);
         }
         p.push_back(0.5 * std::erfc(-static_cast<double>(z) / std::sqrt(2.0)));
     }
@@ -516,13 +518,13 @@ TEST_F(CovariateTest, EachDrawTakesItsVariatesInTheDocumentedOrder)
             Mat LS(k, k);
             if (k == 1) {
                 distrib::tChi_square_distribution chi(n - static_cast<std::int32_t>(m) - 1);
-                LS(0, 0) = std::sqrt(r.E(0, 0) / static_cast<double>(chi.RandomValue()));
+                LS(0, 0) = tarnwick::xmath::sqrt(r.E(0, 0) / static_cast<double>(chi.RandomValue()));
             } else {
                 // Sigma^-1 = L B B' L' with L L' = scale^-1, B lower: sqrt(c1), z0, sqrt(c2).
                 const std::int32_t df = n - static_cast<std::int32_t>(m) - 2;
                 distrib::tChi_square_distribution chi1(df), chi2(df - 1);
                 Mat scale = r.E;
-                for (long double& v : scale.a) v *= (n - m - 2.0L) / (n - m - 1.0L);
+                for (Extended& v : scale.a) v *= (n - m - 2.0L) / (n - m - 1.0L);
                 const Mat L = CholeskyLower(Inverse(scale));
                 for (;;) {
                     Mat Bt(2, 2);
@@ -531,8 +533,8 @@ TEST_F(CovariateTest, EachDrawTakesItsVariatesInTheDocumentedOrder)
                     Bt(1, 0) = static_cast<double>(normal.RandomValue());
                     const Mat LB = L * Bt;
                     const Mat sigma = Inverse(LB * Transpose(LB));
-                    const long double rho = sigma(0, 1) / std::sqrt(sigma(0, 0) * sigma(1, 1));
-                    const long double u = distrib::UniformRandom();
+                    const Extended rho = sigma(0, 1) / tarnwick::xmath::sqrt(sigma(0, 0) * sigma(1, 1));
+                    const Extended u = distrib::UniformRandom();
                     if (u * u <= 1 - rho * rho) {
                         LS = CholeskyLower(sigma);
                         break;
@@ -541,18 +543,18 @@ TEST_F(CovariateTest, EachDrawTakesItsVariatesInTheDocumentedOrder)
                 }
             }
             Mat Z(m + 1, k);
-            for (long double& v : Z.a) v = static_cast<double>(normal.RandomValue());
+            for (Extended& v : Z.a) v = static_cast<double>(normal.RandomValue());
             const Mat drawn = LX * Z * Transpose(LS);
-            std::vector<long double> u(k);
-            long double sd[2] = {LS(0, 0), 0};
-            if (k == 2) sd[1] = std::sqrt(LS(1, 0) * LS(1, 0) + LS(1, 1) * LS(1, 1));
+            std::vector<Extended> u(k);
+            Extended sd[2] = {LS(0, 0), 0};
+            if (k == 2) sd[1] = tarnwick::xmath::sqrt(LS(1, 0) * LS(1, 0) + LS(1, 1) * LS(1, 1));
             for (std::size_t t = 0; t < k; ++t) {
-                long double mu = r.muStar[t] + drawn(0, t);
+                Extended mu = r.muStar[t] + drawn(0, t);
                 for (std::size_t j = 0; j < m; ++j) mu += in->Covariates[j].Value * drawn(j + 1, t);
                 u[t] = (in->Tasks[t].Value - mu) / sd[t];
             }
             expected.push_back(static_cast<double>(
-                k == 1 ? u[0] : (u[0] - u[1]) / std::sqrt(2 - 2 * LS(1, 0) / sd[1])));
+                k == 1 ? u[0] : (u[0] - u[1]) / tarnwick::xmath::sqrt(2 - 2 * LS(1, 0) / sd[1])));
         }
         if (k == 2) {
             EXPECT_GT(rejected, 0) << "no draw met the rejection step: the case shows too little";

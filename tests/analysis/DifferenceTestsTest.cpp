@@ -15,6 +15,8 @@
 #include "tests/support/ReferenceCases.h"
 #include "tests/support/TestSupport.h"
 
+using tarnwick::Extended;
+
 namespace {
 
 using namespace tarnwick;

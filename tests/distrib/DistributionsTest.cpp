@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "distrib/Distribution.h"
+#include "distrib/FloatChecks.h"
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
 #include "distrib/NumericHelpers.h"
@@ -18,6 +19,11 @@
 #include "distrib/VectorNormalCdfKernels.h"
 #include "tests/support/TestSupport.h"
 
+using tarnwick::Extended;
+
+// The generator's step as an extended number, so that the products below are extended ones.
+const Extended kUniformStep = 4.656613e-10L;
+
 namespace {
 
 using namespace tarnwick::distrib;
@@ -25,7 +31,7 @@ using enginetest::FreshStreamTest;
 using enginetest::RaisesArgumentError;
 using enginetest::StreamAfter;
 
-constexpr long double kLimit = 2147483647.0L;
+constexpr Extended kLimit = 2147483647.0L;
 
 // ---------------------------------------------------------------- uniform source
 
@@ -47,13 +53,13 @@ TEST(UniformRandomTest, FirstFiveCallsFromTheFixedSeeds)
     EXPECT_EQ(s.Seed1, 897183450);
     EXPECT_EQ(s.Seed2, 1841323562);
     for (const UniformStep& step : steps) {
-        const long double r = UniformRandom(s);
+        const Extended r = UniformRandom(s);
         EXPECT_EQ(s.Seed1, step.seed1);
         EXPECT_EQ(s.Seed2, step.seed2);
         std::int32_t z = s.Seed1 - s.Seed2;
         if (z < 1) z += 2147483562;
         EXPECT_EQ(z, step.z);
-        EXPECT_EQ(r, step.z * 4.656613e-10L);
+        EXPECT_EQ(r, step.z * kUniformStep);
         EXPECT_PRINTED(r, step.printed);
     }
 }
@@ -81,16 +87,16 @@ UniformStream StreamBefore(std::int64_t seed1, std::int64_t seed2)
 TEST(UniformRandomTest, DifferenceLiftedByFirstModulusMinusOne)
 {
     UniformStream equal = StreamBefore(123456789, 123456789);
-    EXPECT_EQ(UniformRandom(equal), 2147483562 * 4.656613e-10L); // the largest value, below 1
+    EXPECT_EQ(UniformRandom(equal), 2147483562 * kUniformStep); // the largest value, below 1
     EXPECT_EQ(equal.Seed1, 123456789);
     EXPECT_EQ(equal.Seed2, 123456789);
-    EXPECT_LT(2147483562 * 4.656613e-10L, 1);
+    EXPECT_LT(2147483562 * kUniformStep, 1);
 
     UniformStream below = StreamBefore(1000, 2147483398); // Seed1 < Seed2
-    EXPECT_EQ(UniformRandom(below), (1000 - 2147483398 + 2147483562) * 4.656613e-10L);
+    EXPECT_EQ(UniformRandom(below), (1000 - 2147483398 + 2147483562) * kUniformStep);
 
     UniformStream one = StreamBefore(1001, 1000); // the smallest value
-    EXPECT_EQ(UniformRandom(one), 4.656613e-10L);
+    EXPECT_EQ(UniformRandom(one), kUniformStep);
 }
 
 TEST(UniformRandomTest, ScopedStreamIsTheThreadsStreamWhileItLives)
@@ -153,11 +159,11 @@ public:
         Parameters[1] = {0, 5, 6}; // limits a check of parameter 2 or 3 would fail
         Parameters[2] = {0, 5, 6};
     }
-    long double Cdf(long double x) const override { return x <= 0 ? 0 : x >= 1 ? 1 : x; }
-    long double Density(long double x) const override { return x < 0 || x > 1 ? 0 : 1; }
+    Extended Cdf(Extended x) const override { return x <= 0 ? 0 : x >= 1 ? 1 : x; }
+    Extended Density(Extended x) const override { return x < 0 || x > 1 ? 0 : 1; }
     bool HasVariance() const override { return hasVariance_; }
-    long double Mean() const override { return 0.5L; }
-    long double Variance() const override { return 1.0L / 12; }
+    Extended Mean() const override { return 0.5L; }
+    Extended Variance() const override { return 1.0L / 12; }
 
 private:
     bool hasVariance_;
@@ -229,15 +235,15 @@ TEST(QuantileTest, EndsOfTheUnitIntervalGiveTheSupport)
 class RecordingNormal : public tContinuous_distribution {
 public:
     RecordingNormal() { SetParameters(0, 0, 0); } // no parameters; support -2147483647..2147483647
-    long double Cdf(long double x) const override
+    Extended Cdf(Extended x) const override
     {
         calls.push_back(x);
         return normal_.Cdf(x);
     }
-    long double Density(long double x) const override { return normal_.Density(x); }
-    long double Mean() const override { return normal_.Mean(); }
-    long double Variance() const override { return normal_.Variance(); }
-    mutable std::vector<long double> calls;
+    Extended Density(Extended x) const override { return normal_.Density(x); }
+    Extended Mean() const override { return normal_.Mean(); }
+    Extended Variance() const override { return normal_.Variance(); }
+    mutable std::vector<Extended> calls;
 
 private:
     tNormal_distribution normal_{0, 1};
@@ -248,7 +254,7 @@ TEST(QuantileTest, StandardNormalBracketsAndResults)
     RecordingNormal normal;
     EXPECT_EQ(normal.Quantile(0.975L), tNormal_distribution(0, 1).Quantile(0.975L));
     normal.calls.clear();
-    const long double q975 = normal.Quantile(0.975L);
+    const Extended q975 = normal.Quantile(0.975L);
     EXPECT_NEAR(static_cast<double>(q975), 1.959963984540054, 1e-11);
     ASSERT_GE(normal.calls.size(), 3u);
     EXPECT_EQ(normal.calls[0], 2);  // Cdf(2) > 0.975: no upward expansion
@@ -257,10 +263,10 @@ TEST(QuantileTest, StandardNormalBracketsAndResults)
 
     normal.calls.clear();
     EXPECT_EQ(normal.Quantile(0.5L), 0);
-    EXPECT_EQ(normal.calls, (std::vector<long double>{2, -2, 0})); // one step
+    EXPECT_EQ(normal.calls, (std::vector<Extended>{2, -2, 0})); // one step
 
     normal.calls.clear();
-    const long double q9999 = normal.Quantile(0.9999L);
+    const Extended q9999 = normal.Quantile(0.9999L);
     ASSERT_GE(normal.calls.size(), 3u);
     EXPECT_EQ(normal.calls[0], 2);  // Cdf(2) < 0.9999: one expansion to 2..16
     EXPECT_EQ(normal.calls[1], 16);
@@ -370,7 +376,7 @@ TEST(NormalTest, CdfRegionIsWhatTheCdfDoes)
             continue;
         }
         EXPECT_TRUE(normal.CdfDefinedAt(u));
-        const long double p = normal.Cdf(u);
+        const Extended p = normal.Cdf(u);
         if (region == NormalCdfRegion::Half) {
             EXPECT_EQ(p, 0.5L);
         } else if (region == NormalCdfRegion::OutsideSupport) {
@@ -416,15 +422,15 @@ TEST(VectorNormalCdfTest, EveryInstructionSetAgreesWithTheExtendedCdf)
             ASSERT_TRUE(std::isfinite(p[k]));
             ASSERT_GE(p[k], 0);
             ASSERT_LE(p[k], 1);
-            const long double exact = normal.Cdf(u[k]);
+            const Extended exact = normal.Cdf(u[k]);
             if (normal.CdfRegion(u[k]) != NormalCdfRegion::Regular) {
                 ASSERT_EQ(p[k], static_cast<double>(exact)) << std::hexfloat << u[k];
                 continue;
             }
             // The extended Cdf stops its series (|u| below sqrt 3) at 5e-12 of P(1/2, u^2/2),
             // and its fraction at 5e-12 of the tail; below 0.5 it also carries 1 - P rounded to 2^-64.
-            const long double error = std::fabs(p[k] - exact);
-            const long double allowed = 2e-11L * exact + (std::fabs(u[k]) < 1.75 ? 5e-12L : 0) + 1e-19L;
+            const Extended error = tarnwick::xmath::fabs(p[k] - exact);
+            const Extended allowed = 2e-11L * exact + (std::fabs(u[k]) < 1.75 ? 5e-12L : 0) + 1e-19L;
             EXPECT_LE(error, allowed) << std::hexfloat << u[k];
             worst = std::max(worst, static_cast<double>(error / exact));
             // Within 3 ulp of the other sets.
@@ -534,7 +540,7 @@ TEST(ChiSquareTest, ParameterErrorsAndLaterSetParameters)
 }
 
 struct VariateCase {
-    long double degreesOfFreedom;
+    Extended degreesOfFreedom;
     const char* printed[3];
 };
 
@@ -565,8 +571,8 @@ TEST_F(GammaVariateTest, ShapeOneTakesOneUniformPerVariate)
     tChi_square_distribution chi(2);
     UniformStream reference;
     for (int i = 1; i <= 3; ++i) {
-        const long double u = UniformRandom(reference);
-        EXPECT_EQ(chi.RandomValue(), -std::log(u) * 2);
+        const Extended u = UniformRandom(reference);
+        EXPECT_EQ(chi.RandomValue(), -detail::Ln(u) * 2);
         ExpectStreamAt(stream_, i);
     }
 }
@@ -613,31 +619,31 @@ TEST(GammaTest, ParameterErrors)
 // ---------------------------------------------------------------- generators against their plain steps
 
 // The normal generator's steps with nothing but the exact logarithm test.
-long double PlainNormalVariate(long double ratioBound)
+Extended PlainNormalVariate(Extended ratioBound)
 {
     for (;;) {
-        const long double u = UniformRandom();
-        const long double v = UniformRandom();
-        const long double x = (v * 2 - 1) * ratioBound / u;
-        const long double q = x * x;
+        const Extended u = UniformRandom();
+        const Extended v = UniformRandom();
+        const Extended x = (v * 2 - 1) * ratioBound / u;
+        const Extended q = x * x;
         if (q <= u * u * 2 + (6 - u * 8)) return x;
         if (q >= 2 / u - u * 2) continue;
-        if (q > std::log(u) * (-4)) continue;
+        if (q > tarnwick::distrib::detail::Ln(u) * (-4)) continue;
         return x;
     }
 }
 
 // The gamma ratio-of-uniforms steps (shape above 1, rate 1/2) with nothing but the exact logarithm test.
-long double PlainGammaVariate(const tGamma_distribution& g)
+Extended PlainGammaVariate(const tGamma_distribution& g)
 {
-    const long double alpha = g.Shape, am1 = alpha - 1;
+    const Extended alpha = g.Shape, am1 = alpha - 1;
     for (;;) {
-        const long double u = UniformRandom();
-        const long double v = UniformRandom() * (g.GenConstB - g.GenConstA) + g.GenConstA;
-        const long double x = v / u;
-        const long double w = x + alpha - 1;
-        const long double x2 = x * x;
-        const long double q = u * u * (-2) + u * 8 - 6;
+        const Extended u = UniformRandom();
+        const Extended v = UniformRandom() * (g.GenConstB - g.GenConstA) + g.GenConstA;
+        const Extended x = v / u;
+        const Extended w = x + alpha - 1;
+        const Extended x2 = x * x;
+        const Extended q = u * u * (-2) + u * 8 - 6;
         bool accept, reject;
         if (x >= 0) {
             accept = -x2 * (x + w) >= w * w * q;
@@ -649,7 +655,7 @@ long double PlainGammaVariate(const tGamma_distribution& g)
         if (accept) return w / g.Rate;
         if (reject) continue;
         if (w <= 0) continue;
-        if (x + 2 * std::log(u) > am1 * std::log(x / am1 + 1)) continue;
+        if (x + 2 * tarnwick::distrib::detail::Ln(u) > am1 * tarnwick::distrib::detail::Ln(x / am1 + 1)) continue;
         return w / g.Rate;
     }
 }
@@ -661,7 +667,7 @@ TEST(GeneratorShortcutTest, EveryVariateAsThePlainStepsGiveIt)
         tNormal_distribution normal(0, 1);
         UniformStream a, b;
         for (int k = 0; k < 300000; ++k) {
-            long double fast, plain;
+            Extended fast, plain;
             {
                 ScopedUniformStream scope(a);
                 fast = normal.RandomValue();
@@ -674,12 +680,12 @@ TEST(GeneratorShortcutTest, EveryVariateAsThePlainStepsGiveIt)
         }
         EXPECT_EQ(a.Position, b.Position);
     }
-    for (long double nu : {3.0L, 19.0L, 99.0L, 999999.0L}) {
+    for (Extended nu : {3.0L, 19.0L, 99.0L, 999999.0L}) {
         SCOPED_TRACE(static_cast<double>(nu));
         tChi_square_distribution chi(nu);
         UniformStream a, b;
         for (int k = 0; k < 150000; ++k) {
-            long double fast, plain;
+            Extended fast, plain;
             {
                 ScopedUniformStream scope(a);
                 fast = chi.RandomValue();

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "distrib/FloatChecks.h"
 #include "distrib/NumericHelpers.h"
 #include "tests/support/TestSupport.h"
+
+using tarnwick::Extended;
 
 namespace {
 
@@ -39,7 +42,7 @@ TEST(FormatBoundTest, PatternWithOptionalDecimals)
 
 struct BoundCase {
     int messageNo;
-    long double value, bound;
+    Extended value, bound;
     bool passes;
     const char* boundText;
 };
@@ -81,7 +84,7 @@ TEST(RaiseArgumentErrorIfTest, RaisesOnlyWhenTheConditionHolds)
 
 TEST(PowerTest, ReferenceCases)
 {
-    for (long double x : {0.0L, -3.0L, 2.5L, 1e300L, -1e-300L}) EXPECT_EQ(PowerOf(x, 0), 1) << static_cast<double>(x);
+    for (Extended x : {0.0L, -3.0L, 2.5L, 1e300L, -1e-300L}) EXPECT_EQ(PowerOf(x, 0), 1) << static_cast<double>(x);
     EXPECT_EQ(PowerOf(0, 2), 0);
     EXPECT_EQ(PowerOf(0, 0.5L), 0);
     EXPECT_EQ(PowerOf(-2, 3), -8);
@@ -112,8 +115,8 @@ TEST(FloatingPointFaultTest, RaiseInsteadOfNaNOrInfinity)
 
 TEST(LogGammaTest, SeriesStartingAtOne)
 {
-    EXPECT_EQ(tarnwick::FormatC("%.1Le", LogGamma(1)), "-4.6e-12");
-    EXPECT_EQ(tarnwick::FormatC("%.2Le", LogGamma(2)), "-1.19e-11");
+    EXPECT_EQ(tarnwick::FormatC("%.1Le", static_cast<long double>(LogGamma(1))), "-4.6e-12");
+    EXPECT_EQ(tarnwick::FormatC("%.2Le", static_cast<long double>(LogGamma(2))), "-1.19e-11");
     EXPECT_PRINTED(LogGamma(0.5L), "0.57236494292093");
     EXPECT_NEAR(static_cast<double>(std::log(std::sqrt(3.14159265358979323846L)) - LogGamma(0.5L)), 3.8e-12, 0.05e-12);
     EXPECT_NEAR(static_cast<double>(LogGamma(10)), std::lgamma(10.0), 1e-10);
@@ -122,7 +125,7 @@ TEST(LogGammaTest, SeriesStartingAtOne)
 
 TEST(IncompleteGammaTest, ZeroArgumentGivesZero)
 {
-    for (long double a : {0.5L, 1.0L, 9.5L, 1000.0L, 2147483647.0L}) EXPECT_EQ(IncompleteGammaP(0, a), 0);
+    for (Extended a : {0.5L, 1.0L, 9.5L, 1000.0L, 2147483647.0L}) EXPECT_EQ(IncompleteGammaP(0, a), 0);
 }
 
 TEST(IncompleteGammaTest, ArgumentErrorsInCheckOrder)
@@ -139,21 +142,21 @@ TEST(IncompleteGammaTest, ArgumentErrorsInCheckOrder)
 
 TEST(IncompleteGammaTest, ExponentialCaseOnBothSidesOfTheSwitch)
 {
-    for (long double x : {0.01L, 0.5L, 1.0L, 1.5L, 1.99L, 2.0L, 2.01L, 3.0L, 10.0L, 40.0L}) {
+    for (Extended x : {0.01L, 0.5L, 1.0L, 1.5L, 1.99L, 2.0L, 2.01L, 3.0L, 10.0L, 40.0L}) {
         SCOPED_TRACE(static_cast<double>(x));
-        EXPECT_NEAR(static_cast<double>(IncompleteGammaP(x, 1) - (1 - std::exp(-x))), 0.0, 1e-11);
+        EXPECT_NEAR(static_cast<double>(IncompleteGammaP(x, 1) - (1 - tarnwick::distrib::detail::Exp(-x))), 0.0, 1e-11);
     }
 }
 
 TEST(IncompleteGammaTest, SeriesAndContinuedFractionStepCounts)
 {
     int steps = -1;
-    const long double series = detail::GammaSeries(1.99L, 1, LogGamma(1), &steps);
+    const Extended series = detail::GammaSeries(1.99L, 1, LogGamma(1), &steps);
     // `steps` counts the terms added after the first: 18 + the first = 19 terms.
     EXPECT_EQ(steps + 1, 19);
     EXPECT_EQ(series, GammaSeries(1.99L, 1));
     steps = -1;
-    const long double fraction = detail::GammaContinuedFraction(2, 1, LogGamma(1), &steps);
+    const Extended fraction = detail::GammaContinuedFraction(2, 1, LogGamma(1), &steps);
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(fraction, GammaContinuedFraction(2, 1));
     EXPECT_NEAR(static_cast<double>(fraction), std::exp(-2.0), 1e-11);
@@ -163,12 +166,12 @@ TEST(IncompleteGammaTest, SeriesRunsToTheTolerance)
 {
     // Shape 300 at its mean takes 126 terms: stopping at 101 would leave it 1.6e-8 short.
     int steps = -1;
-    const long double p300 = detail::GammaSeries(300, 300, LogGamma(300), &steps);
+    const Extended p300 = detail::GammaSeries(300, 300, LogGamma(300), &steps);
     EXPECT_EQ(steps, 125);
     EXPECT_NEAR(static_cast<double>(p300), 0.50767778888626347, 1e-11); // P(300, 300)
     // The widest admissible case, a = x = 2147483647, still converges (in about 254000 terms).
     steps = -1;
-    const long double pMax = detail::GammaSeries(2147483647.0L, 2147483647.0L, LogGamma(2147483647.0L), &steps);
+    const Extended pMax = detail::GammaSeries(2147483647.0L, 2147483647.0L, LogGamma(2147483647.0L), &steps);
     EXPECT_GT(steps, 200000);
     EXPECT_NEAR(static_cast<double>(pMax), 0.5, 1e-4);
     steps = -1;
@@ -183,7 +186,7 @@ TEST(IncompleteGammaTest, NoConvergenceRaisesInsteadOfATruncatedValue)
     // with x far above a, the fraction with x near 0.
     struct Case {
         const char* name;
-        std::function<long double()> run;
+        std::function<Extended()> run;
         const char* message;
     };
     const Case cases[] = {
@@ -207,9 +210,9 @@ TEST(IncompleteGammaTest, NoConvergenceRaisesInsteadOfATruncatedValue)
 TEST(IncompleteGammaTest, AgreesWithKnownValues)
 {
     // Chi-square with 4 degrees of freedom: P(2, x/2) = 1 - e^(-x/2) (1 + x/2).
-    for (long double x : {0.3L, 2.9L, 3.0L, 8.0L}) {
-        const long double h = x / 2;
-        EXPECT_NEAR(static_cast<double>(IncompleteGammaP(h, 2)), static_cast<double>(1 - std::exp(-h) * (1 + h)), 2e-11)
+    for (Extended x : {0.3L, 2.9L, 3.0L, 8.0L}) {
+        const Extended h = x / 2;
+        EXPECT_NEAR(static_cast<double>(IncompleteGammaP(h, 2)), static_cast<double>(1 - tarnwick::distrib::detail::Exp(-h) * (1 + h)), 2e-11)
             << static_cast<double>(x);
     }
 }

@@ -24,6 +24,8 @@
 #include "estimation/WorkerPool.h"
 #include "tests/support/TestSupport.h"
 
+using tarnwick::Extended;
+
 namespace {
 
 using enginetest::RaisesArgumentError;
@@ -40,7 +42,7 @@ struct Draw {
 };
 
 struct Computation {
-    long double P = 0;
+    Extended P = 0;
     std::vector<double> draws;  // sorted
     std::vector<double> scores; // u of each draw, in draw order
     std::vector<Draw> trace;    // the first few draws
@@ -56,14 +58,14 @@ Computation Reference(const Inputs& in, std::int32_t N = kDrawCount, std::int32_
     r.scores.resize(static_cast<std::size_t>(N));
     tarnwick::distrib::tChi_square_distribution chi(in.n - 1);
     tarnwick::distrib::tNormal_distribution normal(0, 1);
-    long double sum = 0;
+    Extended sum = 0;
     for (std::int32_t k = 0; k < N; ++k) {
         if (reached) *reached = k;
         const double c = static_cast<double>(chi.RandomValue());
-        const double v = static_cast<double>(static_cast<long double>(in.s) * in.s * (in.n - 1) / c);
+        const double v = static_cast<double>(static_cast<Extended>(in.s) * in.s * (in.n - 1) / c);
         const double z = static_cast<double>(normal.RandomValue());
-        const double mu = static_cast<double>(in.m + z * std::sqrt(static_cast<long double>(v) / in.n));
-        const double u = static_cast<double>((in.x - static_cast<long double>(mu)) / std::sqrt(static_cast<long double>(v)));
+        const double mu = static_cast<double>(in.m + z * tarnwick::xmath::sqrt(static_cast<Extended>(v) / in.n));
+        const double u = static_cast<double>((in.x - static_cast<Extended>(mu)) / tarnwick::xmath::sqrt(static_cast<Extended>(v)));
         const double p = static_cast<double>(normal.Cdf(u));
         r.scores[static_cast<std::size_t>(k)] = u;
         r.draws[static_cast<std::size_t>(k)] = p;
@@ -122,7 +124,7 @@ TEST_F(ReferenceComputationTest, FirstThreeDraws)
 TEST_F(ReferenceComputationTest, WholeComputationAsPrinted)
 {
     const tarnwick::estimation::AbnormalityEstimate e = tarnwick::estimation::EstimateAbnormality(20, 100, 15, 70, 0);
-    const long double oneTailed = e.P <= 0.5L ? e.P : 1 - e.P;
+    const Extended oneTailed = e.P <= 0.5L ? e.P : 1 - e.P;
     EXPECT_EQ(tarnwick::FormatFixed(e.P, 7, '.'), "0.0328915");
     EXPECT_EQ(tarnwick::FormatFixed(oneTailed * 2, 7, '.'), "0.0657830");
     EXPECT_EQ(tarnwick::FormatFixed(e.P * 100, 4, '.'), "3.2891");
@@ -300,7 +302,7 @@ TEST(EstimatorErrorTest, NormalCdfErrorLeavesTheStreamAfterTheFailingDraw)
 TEST(EstimatorErrorTest, ShortBuffersAndNoDrawsAreRefused)
 {
     std::vector<double> draws(99), scores(100);
-    long double P = -1;
+    Extended P = -1;
     tarnwick::distrib::UniformStream stream;
     tarnwick::distrib::ScopedUniformStream scope(stream);
     const auto refused = [&](std::int32_t N, std::span<double> d, std::span<double> s) {
@@ -336,7 +338,7 @@ Printed RunPrinted(const Inputs& in, Precision precision, unsigned threads = 0)
     tarnwick::distrib::ScopedUniformStream scope(r.stream);
     std::vector<double> draws(kDrawCount);
     r.scores.resize(kDrawCount);
-    long double P = 0;
+    Extended P = 0;
     try {
         P = tarnwick::estimation::BayesianAbnormality({in.n, in.m, in.s, in.x}, draws,
                                             {.Threads = threads, .Scores = r.scores, .Precision = precision})
@@ -347,7 +349,7 @@ Printed RunPrinted(const Inputs& in, Precision precision, unsigned threads = 0)
         return r;
     }
     const tarnwick::estimation::AbnormalityEstimate e = tarnwick::estimation::ReadEstimate(P, draws);
-    const long double oneTailed = P <= 0.5L ? P : 1 - P;
+    const Extended oneTailed = P <= 0.5L ? P : 1 - P;
     r.figures = {tarnwick::FormatFixed(oneTailed, 7, '.'),          tarnwick::FormatFixed(oneTailed * 2, 7, '.'),
                  tarnwick::FormatFixed(P * 100, 4, '.'),            tarnwick::FormatFixed(e.TwoSidedLower, 4, '.'),
                  tarnwick::FormatFixed(e.TwoSidedUpper, 4, '.'),    tarnwick::FormatFixed(e.OneSidedLower, 4, '.'),

@@ -23,6 +23,8 @@
 #include "estimation/SortDoubles.h"
 #include "tests/support/TestSupport.h"
 
+using tarnwick::Extended;
+
 namespace {
 
 using tarnwick::estimation::ValueColumn;
@@ -70,7 +72,7 @@ private:
 };
 
 struct Outcome {
-    std::array<long double, 2> means{};
+    std::array<Extended, 2> means{};
     std::vector<double> values, probabilities, attempts;
     std::string error;
     tarnwick::distrib::UniformStream stream;
@@ -91,7 +93,7 @@ Outcome Sequential(RejectionDraw source)
     tarnwick::distrib::ScopedUniformStream scope(o.stream);
     std::vector<double> values, probabilities, attempts;
     try {
-        long double sums[2] = {0, 0};
+        Extended sums[2] = {0, 0};
         for (std::size_t k = 0; k < kCount; ++k) {
             const RejectionDraw::Variates v = source.Next(o.stream);
             double out[2];
@@ -221,7 +223,7 @@ TEST(MonteCarloDriverTest, SharedVariatesOfBothEstimatorsAreTheirOwnRunsBitForBi
         SCOPED_TRACE(testing::Message() << in.SampleSize << " " << in.Mean << " " << in.Score);
         std::string errors[2];
         std::vector<double> draws[2], scores[2];
-        long double P[2] = {0, 0};
+        Extended P[2] = {0, 0};
         tarnwick::distrib::UniformStream streams[2];
         for (int shared = 0; shared < 2; ++shared) {
             draws[shared].assign(tarnwick::estimation::kDrawCount, -1);

@@ -12,6 +12,8 @@
 #include "tests/support/ReferenceCases.h"
 #include "tests/support/TestSupport.h"
 
+using tarnwick::Extended;
+
 namespace {
 
 using namespace tarnwick;
@@ -104,7 +106,7 @@ TEST_F(ReportTest, NotesBlock)
 TEST_F(ReportTest, PValuesFromP)
 {
     const struct {
-        long double P;
+        Extended P;
         const char *oneTailed, *twoTailed, *point;
     } cases[] = {
         {0.5L, "0.5000000", "1.0000000", "50.0000%"},

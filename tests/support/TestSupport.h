@@ -15,11 +15,14 @@
 
 namespace enginetest {
 
+using tarnwick::Extended;
+
 // Success when `printed` (a reference figure's digits, without its trailing ellipsis)
 // is `value` cut or rounded to as many decimals as `printed` shows.
-inline ::testing::AssertionResult MatchesPrinted(const char* valueExpr, const char*, long double value,
+inline ::testing::AssertionResult MatchesPrinted(const char* valueExpr, const char*, Extended extended,
                                                  const std::string& printed)
 {
+    const auto value = static_cast<long double>(extended); // exact: printf's own type
     const auto point = printed.find('.');
     const int decimals = point == std::string::npos ? 0 : static_cast<int>(printed.size() - point - 1);
     const std::string rounded = tarnwick::FormatC("%.*Lf", decimals, value);
@@ -106,7 +109,7 @@ private:
 // Mean of `v`, summed in extended precision.
 inline double Mean(const std::vector<double>& v)
 {
-    long double sum = 0;
+    Extended sum = 0;
     for (const double x : v) sum += x;
     return static_cast<double>(sum / v.size());
 }
@@ -115,9 +118,9 @@ inline double Mean(const std::vector<double>& v)
 inline double StandardError(const std::vector<double>& v)
 {
     const double m = Mean(v);
-    long double squares = 0;
+    Extended squares = 0;
     for (const double x : v) squares += (x - m) * (x - m);
-    return static_cast<double>(std::sqrt(squares / (v.size() - 1) / v.size()));
+    return static_cast<double>(tarnwick::xmath::sqrt(squares / (v.size() - 1) / v.size()));
 }
 
 // Standard error of the q-quantile read at 1-based `position` of sorted draws:
