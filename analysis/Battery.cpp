@@ -246,7 +246,8 @@ BatteryPopulation SimulateBatteryOnDriver(const BatteryDrawSource& source, std::
     // The counts of each draw, tallied by chunks on the pool and summed in chunk order.
     const std::size_t chunks = (n + kCountChunk - 1) / kCountChunk;
     std::vector<Tallies> chunkTallies(chunks, Tallies(k, rule.PairSD.size()));
-    estimation::WorkerPool pool(estimation::driver::PoolThreads(threads, n));
+    estimation::PoolLease lease(estimation::driver::PoolThreads(threads, n));
+    estimation::WorkerPool& pool = *lease;
     pool.Run(chunks, [&](std::size_t c) {
         std::vector<double> y(k), t(k);
         const std::size_t end = std::min(n, (c + 1) * kCountChunk);

@@ -192,7 +192,8 @@ unsigned AffinityCount()
 unsigned UsableCpuCount()
 {
     const unsigned affinity = AffinityCount();
-    const std::optional<unsigned> quota = cpus::CgroupCpuLimit("/");
+    // Read once: a handful of files, where a computation of a few milliseconds asks each time.
+    static const std::optional<unsigned> quota = cpus::CgroupCpuLimit("/");
     return std::max(1u, quota ? std::min(affinity, *quota) : affinity);
 }
 

@@ -8,7 +8,8 @@
 
 namespace tarnwick {
 
-// At least 1. Read afresh at each call (an affinity can change while the process runs).
+// At least 1. The affinity is read at each call (it can change while the process runs), the
+// quota once.
 unsigned UsableCpuCount();
 
 namespace cpus {

@@ -1,7 +1,6 @@
 #include "estimation/MonteCarloDriver.h"
 
-#include <thread>
-
+#include "common/UsableCpus.h"
 #include "distrib/NumericHelpers.h"
 #include "estimation/ScratchSpace.h"
 #include "estimation/SortDoubles.h"
@@ -56,7 +55,7 @@ void SortOnTwoThreads(WorkerPool& pool, std::span<double> v, std::vector<std::ui
 
 unsigned PoolThreads(unsigned threads, std::size_t count)
 {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0) threads = UsableCpuCount();
     return count >= static_cast<std::size_t>(stitched::kMinParallelDraws) ? std::min(threads, stitched::kMaxThreads) : 1;
 }
 
@@ -80,7 +79,7 @@ void SortColumns(WorkerPool& pool, std::span<const ValueColumn> columns, std::si
         if (!c.Probabilities.empty() && c.SortProbabilities) sorted.push_back(c.Probabilities.first(count));
         if (c.SortValues) sorted.push_back(c.Values.first(count));
     }
-    // The scratch space is kept for the next run (the workers are new for every run).
+    // The scratch space is kept for the next run (a run's threads may be another's).
     const ScratchLease<std::vector<std::vector<std::uint64_t>>> space;
     std::vector<std::vector<std::uint64_t>>& scratch = *space;
     if (scratch.size() < std::max<std::size_t>(sorted.size(), 2)) scratch.resize(std::max<std::size_t>(sorted.size(), 2));

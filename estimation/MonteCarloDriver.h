@@ -97,7 +97,7 @@ struct ValueColumn {
 std::size_t NormalProbabilities(std::span<const double> values, std::span<double> p, Precision precision);
 
 struct DriverOptions {
-    unsigned Threads = 0; // 0: one per core
+    unsigned Threads = 0; // 0: one per processor the process may use (UsableCpuCount)
     estimation::Precision Precision = estimation::Precision::Fast;
     ProbabilityStep Step = ProbabilityStep::InItsDraw;
     VariateReuse Reuse = VariateReuse::Off;
@@ -105,7 +105,8 @@ struct DriverOptions {
 
 namespace driver {
 
-// Threads of the pool for `count` draws when `threads` are asked for (0: one per core).
+// Threads of the pool for `count` draws when `threads` are asked for (0: one per processor the
+// process may use).
 unsigned PoolThreads(unsigned threads, std::size_t count);
 
 // std::invalid_argument when there are not `values` columns or a column holds fewer than `count`.
@@ -337,7 +338,8 @@ std::array<long double, Source::kValues> RunDraws(const Source& source, std::spa
         callerStream = start;
         distrib::JumpAhead(callerStream, position);
     };
-    WorkerPool pool(driver::PoolThreads(options.Threads, count));
+    PoolLease lease(driver::PoolThreads(options.Threads, count));
+    WorkerPool& pool = *lease;
 
     // Everything after the variates: false when a draw raised and there is no `stitch` (a
     // shared block: the plain run then reports the error as it always does).
