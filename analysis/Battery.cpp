@@ -238,6 +238,7 @@ BatteryPopulation SimulateBatteryOnDriver(const BatteryDrawSource& source, std::
         const distrib::ScopedUniformStream scoped(stream);
         estimation::ValueColumn column;
         column.Values = z;
+        column.Mean = false; // only the counts of each draw are wanted
         estimation::DriverOptions options;
         options.Threads = threads;
         estimation::RunDraws(StandardNormalSource{}, std::span<const estimation::ValueColumn>(&column, 1), n * k, options);

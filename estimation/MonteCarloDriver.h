@@ -90,6 +90,7 @@ struct ValueColumn {
     std::span<double> Probabilities; // when not empty: the standard normal probability of each
                                      // value, sorted ascending; may be Values itself (in place)
     bool SortProbabilities = true;   // false: left in draw order (for a caller that selects a few)
+    bool Mean = true;                // false: no mean wanted (RunDraws gives 0), the draws not summed
 };
 
 // The normal probability of each value as the probability phase makes it at `precision`;
@@ -237,8 +238,9 @@ PreparedPopulation(const Source& source, const VariateBlock<typename Source::Var
     const std::size_t count = variates.Draws.size();
     block->Draws.resize(count);
     block->Consumed = variates.Consumed;
-    pool.Run(stitched::Chunks(count), [&](std::size_t c) {
-        const std::size_t a = c * stitched::kCdfChunk, b = std::min(count, a + stitched::kCdfChunk);
+    const stitched::Chunking chunking = stitched::ChunksFor(count, pool.Threads());
+    pool.Run(chunking.Chunks(), [&](std::size_t c) {
+        const std::size_t a = chunking.Begin(c), b = chunking.End(c);
         for (std::size_t k = a; k < b; ++k) block->Draws[k] = source.Prepare(variates.Draws[k]);
     });
     cache.Keep(key, start, block);
@@ -270,13 +272,14 @@ std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<co
 {
     constexpr std::size_t K = Source::kValues;
     const std::size_t drawn = variates.size();
-    const std::size_t chunks = stitched::Chunks(drawn);
+    const stitched::Chunking chunking = stitched::ChunksFor(drawn, pool.Threads());
+    const std::size_t chunks = chunking.Chunks();
     // Each chunk stops at its first draw whose values raise; its probabilities stop at the first that raises.
     std::vector<Failure> valueFailure(chunks, {drawn, false, nullptr, 0});
     std::vector<Failure> probabilityFailure(chunks, {drawn, true, nullptr, 0});
     pool.Run(chunks, [&](std::size_t c) {
-        const std::size_t a = c * stitched::kCdfChunk;
-        std::size_t b = std::min(drawn, a + stitched::kCdfChunk);
+        const std::size_t a = chunking.Begin(c);
+        std::size_t b = chunking.End(c);
         std::array<double, K> out{};
         for (std::size_t k = a; k < b; ++k) {
             try {
@@ -363,6 +366,7 @@ std::array<long double, Source::kValues> RunDraws(const Source& source, std::spa
             driver::RaiseProbabilityError(out[failure->column]);
         }
         for (std::size_t j = 0; j < K; ++j) {
+            if (!columns[j].Mean) continue;
             const std::span<const double> summed =
                 columns[j].Probabilities.empty() ? columns[j].Values : columns[j].Probabilities;
             long double sum = 0;

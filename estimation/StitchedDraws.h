@@ -44,11 +44,26 @@ constexpr double kFirstRoundShare = 0.96;
 constexpr double kLaterRoundShare = 0.995;
 // Most threads one computation uses.
 constexpr unsigned kMaxThreads = 64;
-// Draws of the probability phase handed out at a time.
-constexpr std::size_t kCdfChunk = 8192;
+// The draws of a phase after the parses (values, probabilities, preparing populations) are
+// handed out in chunks: about kChunksPerThread a thread, so that the threads finish together,
+// of at least kMinChunk draws, a multiple of 64 (whole cache lines of doubles).
+constexpr std::size_t kChunksPerThread = 4;
+constexpr std::size_t kMinChunk = 1024;
 
-// Chunks of kCdfChunk draws that cover `count`.
-inline std::size_t Chunks(std::size_t count) { return (count + kCdfChunk - 1) / kCdfChunk; }
+struct Chunking {
+    std::size_t count = 0;  // draws
+    std::size_t length = 1; // draws of a chunk
+    std::size_t Chunks() const { return (count + length - 1) / length; }
+    std::size_t Begin(std::size_t c) const { return c * length; }
+    std::size_t End(std::size_t c) const { return std::min(count, (c + 1) * length); }
+};
+
+inline Chunking ChunksFor(std::size_t count, unsigned threads)
+{
+    const std::size_t wanted = static_cast<std::size_t>(std::max(threads, 1u)) * kChunksPerThread;
+    const std::size_t length = ((count + wanted - 1) / wanted + 63) / 64 * 64;
+    return {count, std::max(length, kMinChunk)};
+}
 
 // How far a parse looks for the next segment's (detail::SetMeetingLimit).
 inline std::atomic<std::uint64_t> gMeetingLimit{1u << 16};
@@ -70,9 +85,10 @@ struct DrawFailure {
 
 
 // Draws of one parse of the stream. `parsedTo` is where the draw after the last record
-// starts; `met` tells that it is also a draw start of the next segment's parse.
+// starts; `met` tells that it is also a draw start of the next segment's parse. A cache line
+// of its own: the parses of a round lie side by side and are made on different threads.
 template <class Variates>
-struct Parse {
+struct alignas(64) Parse {
     std::vector<DrawRecord<Variates>> records;
     std::uint64_t parsedTo = 0;
     bool met = false;
@@ -140,7 +156,16 @@ template <class Source>
 void RunSegment(Segment<typename Source::Variates>& g, const distrib::UniformStream& origin, Source source,
                 std::size_t expectedDraws)
 {
-    auto& parse = *g.parse;
+    // Parsed into the thread's own copy (its record count and end move every draw), given
+    // back with the space when the segment is done.
+    using Variates = typename Source::Variates;
+    Parse<Variates> parse;
+    parse.records.swap(g.parse->records);
+    struct GiveBack {
+        Parse<Variates>& from;
+        Parse<Variates>& to;
+        ~GiveBack() { to = std::move(from); }
+    } giveBack{parse, *g.parse};
     parse.records.reserve(expectedDraws + expectedDraws / 8 + 64);
     distrib::UniformStream own = origin;
     distrib::JumpAhead(own, g.cut);
