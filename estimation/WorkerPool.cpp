@@ -143,7 +143,7 @@ void WorkerPool::WorkerLoop()
             }
             if (stopping_.load(std::memory_order_relaxed)) return;
             seen = generation_.load();
-            if (!open_ || joined_ + 1 >= width_) continue; // the job is done, or has its threads
+            if (!open_ || joined_ >= joinLimit_) continue; // the job is done, or has its threads
             slot = ++joined_;
             busy_.fetch_add(1);
         }
@@ -155,7 +155,7 @@ void WorkerPool::WorkerLoop()
     }
 }
 
-void WorkerPool::Post(std::size_t count, const SlotTask& task)
+void WorkerPool::Post(std::size_t count, const SlotTask& task, unsigned workers)
 {
     unsigned sleeping = 0;
     {
@@ -168,13 +168,13 @@ void WorkerPool::Post(std::size_t count, const SlotTask& task)
         failure_ = nullptr;
         open_ = true;
         joined_ = 0;
+        joinLimit_ = workers;
         generation_.fetch_add(1, std::memory_order_release);
         sleeping = sleeping_;
     }
     // Workers awake see the job themselves; wake as many sleepers as the job may still take.
-    const unsigned wanted = Threads() - 1;
-    if (sleeping >= wanted) {
-        for (unsigned i = 0; i < wanted; ++i) wake_.notify_one();
+    if (sleeping >= workers) {
+        for (unsigned i = 0; i < workers; ++i) wake_.notify_one();
     } else if (sleeping > 0) {
         wake_.notify_all();
     }
@@ -205,7 +205,7 @@ void WorkerPool::Run(std::size_t count, const SlotTask& task)
         for (std::size_t i = 0; i < count; ++i) task(i, 0);
         return;
     }
-    Post(count, task);
+    Post(count, task, static_cast<unsigned>(std::min<std::size_t>(Threads(), count) - 1)); // no more threads than tasks
     Drain(0); // returns once every task is taken
     Finish();
 }
@@ -225,7 +225,7 @@ void WorkerPool::Run(std::size_t count, const SlotTask& task, const std::functio
         }
         return;
     }
-    Post(count, task);
+    Post(count, task, static_cast<unsigned>(std::min<std::size_t>(Threads() - 1, count))); // the caller only watches
     {
         std::unique_lock lock(mutex_);
         const auto over = [&] {

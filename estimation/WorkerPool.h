@@ -56,7 +56,8 @@ public:
     using SlotTask = std::function<void(std::size_t index, unsigned slot)>;
 
     // Runs task(i) for every i in [0, count) on the calling thread and the workers that join
-    // in, and returns when every task has run (a worker slow to wake does not hold it up).
+    // in (no more threads than tasks), and returns when every task has run (a worker slow to
+    // wake does not hold it up).
     // When tasks throw, the tasks not yet begun are skipped and the first exception is
     // rethrown here, once.
     void Run(std::size_t count, const std::function<void(std::size_t)>& task);
@@ -69,7 +70,7 @@ public:
 
 private:
     void StartWorkers(unsigned threads);
-    void Post(std::size_t count, const SlotTask& task);
+    void Post(std::size_t count, const SlotTask& task, unsigned workers); // workers: how many may join
     void WorkerLoop();
     void Drain(unsigned slot);
     void Finish(); // waits for the workers in the job to leave it and rethrows its failure
@@ -83,6 +84,7 @@ private:
     std::atomic<unsigned> busy_{0};            // workers inside the current job; written under mutex_
     bool open_ = false;                        // workers may still join the current job
     unsigned joined_ = 0;                      // workers that joined the current job
+    unsigned joinLimit_ = 0;                   // workers it may take
     unsigned sleeping_ = 0;                    // workers waiting on wake_
     const SlotTask* task_ = nullptr;
     std::size_t count_ = 0;
