@@ -218,16 +218,33 @@ public:
     const DrawFailure& Failure() const { return failure_; }
 
     // Takes the records of `parse` from index `first` on, while draws are wanted; notes a break
-    // of the parse when its records run out first.
+    // of the parse when its records run out first. The variates are copied by Fill.
     void Take(const Parse<Variates>& parse, std::size_t first)
     {
         const std::size_t firstDraw = count_;
-        std::size_t r = first;
-        for (; r < parse.records.size() && count_ < wanted_; ++r) values_[count_++] = parse.records[r].v;
+        const std::size_t r = std::min(parse.records.size(), first + (wanted_ - count_));
+        count_ += r - first;
         position_ = r < parse.records.size() ? parse.records[r].start : parse.parsedTo;
         if (count_ > firstDraw) pieces_.push_back({firstDraw, &parse, first, count_ - firstDraw, position_});
         if (count_ < wanted_ && r == parse.records.size() && parse.broken)
             failure_ = {count_, parse.breakStreamAt, parse.breakError};
+    }
+
+    // Copies the variates of the draws taken into the sequence, in chunks on every thread of
+    // `pool`: the records lie in the caches of the threads that parsed them, and one thread
+    // fetching them all would take as long as a tenth of the parses.
+    void Fill(WorkerPool& pool) const
+    {
+        const Chunking chunking = ChunksFor(count_, pool.Threads());
+        pool.Run(chunking.Chunks(), [&](std::size_t c) {
+            const std::size_t a = chunking.Begin(c), b = chunking.End(c);
+            auto piece = PieceOf(a);
+            for (std::size_t k = a; k < b; ++piece) {
+                const std::size_t end = std::min(b, piece->firstDraw + piece->count);
+                const DrawRecord<Variates>* record = piece->parse->records.data() + piece->firstRecord + (k - piece->firstDraw);
+                for (; k < end; ++k) values_[k] = (record++)->v;
+            }
+        });
     }
 
     // Index of the record of `parse` that starts where the sequence stands, or none.
@@ -242,16 +259,20 @@ public:
     // Where the stream stands after draw k of the sequence.
     std::uint64_t EndOfDraw(std::size_t k) const
     {
-        const Piece<Variates>& piece = *(std::upper_bound(pieces_.begin(), pieces_.end(), k,
-                                                          [](std::size_t d, const Piece<Variates>& p) {
-                                                              return d < p.firstDraw;
-                                                          }) - 1);
+        const Piece<Variates>& piece = *PieceOf(k);
         const std::size_t offset = k - piece.firstDraw;
         if (offset + 1 == piece.count) return piece.endAfter;
         return piece.parse->records[piece.firstRecord + offset + 1].start;
     }
 
 private:
+    // The piece that holds draw k.
+    typename std::vector<Piece<Variates>>::const_iterator PieceOf(std::size_t k) const
+    {
+        return std::upper_bound(pieces_.begin(), pieces_.end(), k,
+                                [](std::size_t d, const Piece<Variates>& p) { return d < p.firstDraw; }) - 1;
+    }
+
     std::span<Variates> values_;
     std::size_t wanted_;
     std::size_t count_ = 0;
@@ -338,6 +359,7 @@ void DrawAll(Stitch<Variates>& stitch, ParseStore<Variates>& store, const distri
             StitchRound(stitch, segments, store, origin, source);
         }
     }
+    stitch.Fill(pool);
 }
 
 } // namespace tarnwick::estimation::stitched
