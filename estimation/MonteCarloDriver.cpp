@@ -69,7 +69,37 @@ void CheckColumns(std::span<const ValueColumn> columns, std::size_t values, std:
             throw std::invalid_argument("a column holds fewer than the " + std::to_string(count) + " draws");
         if (c.SortValues && c.Values.data() == c.Probabilities.data())
             throw std::invalid_argument("a column's values sorted in place of its probabilities");
+        if (!c.SelectPositions.empty() && c.Values.data() == c.Probabilities.data())
+            throw std::invalid_argument("a column's values selected where its probabilities replace them");
+        if (c.Selected.size() < c.SelectPositions.size())
+            throw std::invalid_argument("a column's selection has no room for its positions");
+        for (const std::int32_t p : c.SelectPositions)
+            if (p < 1 || static_cast<std::size_t>(p) > count)
+                throw std::invalid_argument("a selected position lies outside the " + std::to_string(count) + " draws");
     }
+}
+
+void MeansAndSelections(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count,
+                        std::span<long double> means)
+{
+    // Tasks 0 .. columns.size() - 1 sum, the others select; none writes what another reads.
+    std::vector<std::size_t> selections;
+    for (std::size_t j = 0; j < columns.size(); ++j)
+        if (!columns[j].SelectPositions.empty()) selections.push_back(j);
+    pool.Run(columns.size() + selections.size(), [&](std::size_t task) {
+        if (task >= columns.size()) {
+            const ValueColumn& c = columns[selections[task - columns.size()]];
+            ValuesAtSortedPositions(c.Values.first(count), c.SelectPositions, c.Selected);
+            return;
+        }
+        const ValueColumn& c = columns[task];
+        means[task] = 0;
+        if (!c.Mean) return;
+        const std::span<const double> summed = c.Probabilities.empty() ? c.Values : c.Probabilities;
+        long double sum = 0;
+        for (std::size_t k = 0; k < count; ++k) sum += summed[k];
+        means[task] = sum / static_cast<long double>(count);
+    });
 }
 
 void SortColumns(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count)

@@ -91,6 +91,10 @@ struct ValueColumn {
                                      // value, sorted ascending; may be Values itself (in place)
     bool SortProbabilities = true;   // false: left in draw order (for a caller that selects a few)
     bool Mean = true;                // false: no mean wanted (RunDraws gives 0), the draws not summed
+    // When not empty: the values at these 1-based positions of their sorted order go to
+    // Selected, found without sorting (ValuesAtSortedPositions) while the sums are taken.
+    std::span<const std::int32_t> SelectPositions;
+    std::span<double> Selected;
 };
 
 // The normal probability of each value as the probability phase makes it at `precision`;
@@ -112,6 +116,12 @@ unsigned PoolThreads(unsigned threads, std::size_t count);
 
 // std::invalid_argument when there are not `values` columns or a column holds fewer than `count`.
 void CheckColumns(std::span<const ValueColumn> columns, std::size_t values, std::size_t count);
+
+// Each column's mean (into means[j], 0 where none is wanted: of its probabilities where it
+// has them, else of its values, summed in draw order in extended precision) and its selected
+// values, each sum and each selection a task of its own on the pool's threads.
+void MeansAndSelections(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count,
+                        std::span<long double> means);
 
 // Sorts every column's probabilities, and its values where asked, on the pool's threads.
 void SortColumns(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count);
@@ -320,7 +330,7 @@ std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<co
 // Makes `count` draws of `source` from the calling thread's uniform stream, in order, fills the
 // columns (value j of each draw to columns[j]) and returns each column's mean: of its
 // probabilities where it has them, else of its values, summed in draw order in extended
-// precision. The stream is left where the plain sequence leaves it. The first draw that raises
+// precision (0 for a column that wants none). The stream is left where the plain sequence leaves it. The first draw that raises
 // by the method's order (options.Step) passes its error through, with the stream standing
 // after that draw (or after the last draw, for a probability after all draws); a break of the
 // variates is such a draw too. std::invalid_argument when `count` is 0 or a column is short.
@@ -365,14 +375,7 @@ std::array<long double, Source::kValues> RunDraws(const Source& source, std::spa
             source.Values(variates[failure->draw], std::span<double, K>(out));
             driver::RaiseProbabilityError(out[failure->column]);
         }
-        for (std::size_t j = 0; j < K; ++j) {
-            if (!columns[j].Mean) continue;
-            const std::span<const double> summed =
-                columns[j].Probabilities.empty() ? columns[j].Values : columns[j].Probabilities;
-            long double sum = 0;
-            for (std::size_t k = 0; k < count; ++k) sum += summed[k];
-            means[j] = sum / static_cast<long double>(count);
-        }
+        driver::MeansAndSelections(pool, columns, count, means);
         leaveStreamAt(consumed);
         driver::SortColumns(pool, columns, count);
         return true;
