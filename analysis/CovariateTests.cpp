@@ -399,15 +399,18 @@ ConditionalFigures ComputeConditionalFigures(const CovariateInputs& in)
     return c;
 }
 
-long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
-                           const estimation::DriverOptions& options, bool sort)
+namespace {
+
+// CovariateDraws into `column` (its values the z draws, its probabilities p).
+long double RunCovariateDraws(const CovariateInputs& in, const estimation::ValueColumn& column,
+                              const estimation::DriverOptions& options)
 {
-    const std::size_t count = z.size();
-    if (count == 0 || p.size() != count)
+    const std::size_t count = column.Values.size();
+    if (count == 0 || column.Probabilities.size() != count)
         throw std::invalid_argument("the draw buffers hold " + std::to_string(count) + " and " +
-                                    std::to_string(p.size()) + " values; they must hold the same number, at least 1");
+                                    std::to_string(column.Probabilities.size()) +
+                                    " values; they must hold the same number, at least 1");
     const Standardised s = Standardise(in);
-    const estimation::ValueColumn column{z, sort, p, sort};
     const std::span<const estimation::ValueColumn> columns(&column, 1);
     estimation::DriverOptions driverOptions = options;
     if (s.k == 1) {
@@ -419,6 +422,14 @@ long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::
     const DissociationSource source(s, in.Prior, StandardisedScore(in, s, 0), StandardisedScore(in, s, 1));
     driverOptions.Step = estimation::ProbabilityStep::AfterAllDraws; // as the two-task test
     return estimation::RunDraws(source, columns, count, driverOptions)[0];
+}
+
+} // namespace
+
+long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
+                           const estimation::DriverOptions& options, bool sort)
+{
+    return RunCovariateDraws(in, estimation::ValueColumn{z, sort, p, sort}, options);
 }
 
 BayesianDifference CalibratedStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
@@ -465,15 +476,19 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
         options.Precision = precision;
         options.Reuse = reuse;
         CovariateBayes b;
-        // Only six order statistics are read: selected, cheaper than sorting both arrays.
-        b.P = CovariateDraws(in, buffers.Z, buffers.P, options, false);
+        // Only six order statistics are read: selected, cheaper than sorting both arrays, and
+        // beside the sum.
+        double p[4], z[2];
+        constexpr std::int32_t zPositions[] = {kTwoSidedLowerPosition, kTwoSidedUpperPosition};
+        ValueColumn column{buffers.Z, false, buffers.P, false};
+        column.SelectPositions = zPositions;
+        column.Selected = z;
+        column.SelectProbabilityPositions = kLimitPositions;
+        column.SelectedProbabilities = p;
+        b.P = RunCovariateDraws(in, column, options);
         const long double oneTailed = OneTailed(b.P);
         b.OneTailedP = static_cast<double>(oneTailed);
         b.TwoTailedP = static_cast<double>(2 * oneTailed);
-        double p[4], z[2];
-        ValuesAtSortedPositions(buffers.P, kLimitPositions, p);
-        constexpr std::int32_t zPositions[] = {kTwoSidedLowerPosition, kTwoSidedUpperPosition};
-        ValuesAtSortedPositions(buffers.Z, zPositions, z);
         b.ZLower = z[0];
         b.ZUpper = z[1];
         b.PctBelow = static_cast<double>(100 * b.P);

@@ -71,11 +71,14 @@ void CheckColumns(std::span<const ValueColumn> columns, std::size_t values, std:
             throw std::invalid_argument("a column's values sorted in place of its probabilities");
         if (!c.SelectPositions.empty() && c.Values.data() == c.Probabilities.data())
             throw std::invalid_argument("a column's values selected where its probabilities replace them");
-        if (c.Selected.size() < c.SelectPositions.size())
+        if (!c.SelectProbabilityPositions.empty() && c.Probabilities.empty())
+            throw std::invalid_argument("a column's probabilities selected where it has none");
+        if (c.Selected.size() < c.SelectPositions.size() || c.SelectedProbabilities.size() < c.SelectProbabilityPositions.size())
             throw std::invalid_argument("a column's selection has no room for its positions");
-        for (const std::int32_t p : c.SelectPositions)
-            if (p < 1 || static_cast<std::size_t>(p) > count)
-                throw std::invalid_argument("a selected position lies outside the " + std::to_string(count) + " draws");
+        for (const auto positions : {c.SelectPositions, c.SelectProbabilityPositions})
+            for (const std::int32_t p : positions)
+                if (p < 1 || static_cast<std::size_t>(p) > count)
+                    throw std::invalid_argument("a selected position lies outside the " + std::to_string(count) + " draws");
     }
 }
 
@@ -83,13 +86,21 @@ void MeansAndSelections(WorkerPool& pool, std::span<const ValueColumn> columns, 
                         std::span<long double> means)
 {
     // Tasks 0 .. columns.size() - 1 sum, the others select; none writes what another reads.
-    std::vector<std::size_t> selections;
-    for (std::size_t j = 0; j < columns.size(); ++j)
-        if (!columns[j].SelectPositions.empty()) selections.push_back(j);
+    struct Selection {
+        std::span<const double> from;
+        std::span<const std::int32_t> positions;
+        std::span<double> to;
+    };
+    std::vector<Selection> selections;
+    for (const ValueColumn& c : columns) {
+        if (!c.SelectPositions.empty()) selections.push_back({c.Values.first(count), c.SelectPositions, c.Selected});
+        if (!c.SelectProbabilityPositions.empty())
+            selections.push_back({c.Probabilities.first(count), c.SelectProbabilityPositions, c.SelectedProbabilities});
+    }
     pool.Run(columns.size() + selections.size(), [&](std::size_t task) {
         if (task >= columns.size()) {
-            const ValueColumn& c = columns[selections[task - columns.size()]];
-            ValuesAtSortedPositions(c.Values.first(count), c.SelectPositions, c.Selected);
+            const Selection& s = selections[task - columns.size()];
+            ValuesAtSortedPositions(s.from, s.positions, s.to);
             return;
         }
         const ValueColumn& c = columns[task];

@@ -92,9 +92,12 @@ struct ValueColumn {
     bool SortProbabilities = true;   // false: left in draw order (for a caller that selects a few)
     bool Mean = true;                // false: no mean wanted (RunDraws gives 0), the draws not summed
     // When not empty: the values at these 1-based positions of their sorted order go to
-    // Selected, found without sorting (ValuesAtSortedPositions) while the sums are taken.
+    // Selected, found without sorting (ValuesAtSortedPositions) while the sums are taken; the
+    // same for the probabilities (before they are sorted, if they are).
     std::span<const std::int32_t> SelectPositions;
     std::span<double> Selected;
+    std::span<const std::int32_t> SelectProbabilityPositions;
+    std::span<double> SelectedProbabilities;
 };
 
 // The normal probability of each value as the probability phase makes it at `precision`;
