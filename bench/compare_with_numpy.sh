@@ -9,13 +9,16 @@
 # The peer is bench/peer_numpy.py; PEER_NUMPY names another program of the same interface
 # (run as: PROGRAM 20 100 15 70 20, printing "ms_per_computation MS" for its best form and
 # "ms_per_computation_sorted MS" for the form that sorts). TWO_CPUS (default 0,1) are the
-# processors of the two-core figures; FILTER the benchmarks.
+# processors of the two-core figures; FILTER the benchmarks, BATCHES the batteries (rows per
+# second, against the peer's computations per second).
 set -euo pipefail
 build=${1:-build}
 rounds=${2:-5}
 peer=${PEER_NUMPY:-$(dirname "$0")/peer_numpy.py}
 two=${TWO_CPUS:-0,1}
 filter=${FILTER:-'BM_OneCase|BM_OneCaseExtended|BM_StandardDifference|BM_Battery20'}
+# Batteries of rows through the streaming batch, on every usable processor: rows per second.
+batches=${BATCHES:-'BM_Batch64|BM_Batch200SharedN/'}
 bench=$build/bench/tarnwick_bench
 [[ -f $peer ]] || { echo "compare_with_numpy: no peer program $peer" >&2; exit 1; }
 [[ -x $bench ]] || { echo "compare_with_numpy: no $bench (configure with -DTARNWICK_BENCH=ON)" >&2; exit 1; }
@@ -27,6 +30,7 @@ for ((r = 0; r < rounds; r++)); do
   # OpenBLAS kernel overrides of this machine slow a current NumPy: unset for this command only.
   env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 "$peer" 20 100 15 70 20 >"$out/numpy$r.txt"
   "$bench" --benchmark_filter="$filter" --benchmark_format=json >"$out/all$r.json" 2>/dev/null
+  "$bench" --benchmark_filter="$batches" --benchmark_format=json >"$out/batch$r.json" 2>/dev/null
   taskset -c "$two" "$bench" --benchmark_filter="($filter)/threads:0/" --benchmark_format=json >"$out/two$r.json" 2>/dev/null
 done
 cpus=$(nproc)
@@ -47,10 +51,14 @@ best = [peer(r, "ms_per_computation") for r in range(rounds)]
 sorted_ = [peer(r, "ms_per_computation_sorted") for r in range(rounds)]
 loads = [float(open(f"{out}/load{r}.txt").read()) for r in range(rounds)]
 # times[(family, threads)][round] in ms
+def benchmarks(path):
+    text = open(path).read()
+    return json.loads(text)["benchmarks"] if text.strip() else []  # none matched the filter
+
 times = {}
 for r in range(rounds):
     for kind in ("all", "two"):
-        for b in json.load(open(f"{out}/{kind}{r}.json"))["benchmarks"]:
+        for b in benchmarks(f"{out}/{kind}{r}.json"):
             m = re.match(r"(\w+)/threads:(\d+)", b["name"])
             if not m:
                 continue
@@ -75,4 +83,14 @@ for (family, threads, label), ts in sorted(times.items(), key=lambda kv: (kv[0][
     efficiency = [s / threads for s in speedup]
     ratio = [ts[r] / best[r] for r in range(rounds)]
     print(f"{family:<24}{label:<20}{spread(ts, 2):<24}{spread(speedup, 2):<20}{spread(efficiency, 2):<20}{spread(ratio, 2):<20}")
+rows = {}
+for r in range(rounds):
+    for b in benchmarks(f"{out}/batch{r}.json"):
+        if "rows_per_second" in b:
+            rows.setdefault(b["name"].split("/")[0], [None] * rounds)[r] = b["rows_per_second"]
+for name, rs in sorted(rows.items()):
+    if None in rs:
+        continue
+    times_the_peer = [rs[r] * best[r] / 1000 for r in range(rounds)]
+    print(f"{name:<24}{cpus:<20}{spread(rs, 1) + ' rows/s':<24}{'':<40}{spread(times_the_peer, 2) + ' x its rows/s'}")
 PY
