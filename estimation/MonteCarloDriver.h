@@ -94,10 +94,10 @@ struct ValueColumn {
     // When not empty: the values at these 1-based positions of their sorted order go to
     // Selected, found without sorting (ValuesAtSortedPositions) while the sums are taken; the
     // same for the probabilities (before they are sorted, if they are).
-    std::span<const std::int32_t> SelectPositions;
-    std::span<double> Selected;
-    std::span<const std::int32_t> SelectProbabilityPositions;
-    std::span<double> SelectedProbabilities;
+    std::span<const std::int32_t> SelectPositions{};
+    std::span<double> Selected{};
+    std::span<const std::int32_t> SelectProbabilityPositions{};
+    std::span<double> SelectedProbabilities{};
 };
 
 // The normal probability of each value as the probability phase makes it at `precision`;
