@@ -333,10 +333,11 @@ std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<co
 // Makes `count` draws of `source` from the calling thread's uniform stream, in order, fills the
 // columns (value j of each draw to columns[j]) and returns each column's mean: of its
 // probabilities where it has them, else of its values, summed in draw order in extended
-// precision (0 for a column that wants none). The stream is left where the plain sequence leaves it. The first draw that raises
-// by the method's order (options.Step) passes its error through, with the stream standing
-// after that draw (or after the last draw, for a probability after all draws); a break of the
-// variates is such a draw too. std::invalid_argument when `count` is 0 or a column is short.
+// precision (0 for a column that wants none). The stream is left where the plain sequence
+// leaves it. The first draw that raises by the method's order (options.Step) passes its error
+// through, with the stream standing after that draw (or after the last draw, for a
+// probability after all draws); a break of the variates is such a draw too.
+// std::invalid_argument when `count` is 0 or a column is short.
 template <class Source>
 std::array<long double, Source::kValues> RunDraws(const Source& source, std::span<const ValueColumn> columns,
                                                   std::size_t count, const DriverOptions& options = {})
