@@ -12,6 +12,7 @@
 #include "distrib/NormalDistribution.h"
 #include "distrib/UniformRandom.h"
 #include "estimation/MonteCarloDriver.h"
+#include "estimation/ScratchSpace.h"
 #include "estimation/WorkerPool.h"
 
 namespace tarnwick::analysis {
@@ -240,12 +241,17 @@ BatteryPopulation SimulateBatteryOnDriver(const BatteryDrawSource& source, std::
     const auto n = static_cast<std::size_t>(draws);
 
     // Every normal of every draw, in the sequence's order, from a fresh stream at the fixed seeds.
-    std::vector<double> z(n * k);
+    // Kept for the next battery (estimation/ScratchSpace.h): zeroing 16 MB of fresh pages on
+    // one thread cost a tenth of the computation on all cores.
+    const estimation::ScratchLease<std::vector<double>> space;
+    std::vector<double>& z = *space;
+    if (z.size() < n * k) z.resize(n * k);
     {
         distrib::UniformStream stream;
         const distrib::ScopedUniformStream scoped(stream);
         estimation::ValueColumn column;
-        column.Values = z;
+        column.Values = std::span<double>(z).first(n * k);
+        column.Mean = false; // only the counts of each draw are wanted
         estimation::DriverOptions options;
         options.Threads = threads;
         estimation::RunDraws(StandardNormalSource{}, std::span<const estimation::ValueColumn>(&column, 1), n * k, options);
@@ -254,7 +260,8 @@ BatteryPopulation SimulateBatteryOnDriver(const BatteryDrawSource& source, std::
     // The counts of each draw, tallied by chunks on the pool and summed in chunk order.
     const std::size_t chunks = (n + kCountChunk - 1) / kCountChunk;
     std::vector<Tallies> chunkTallies(chunks, Tallies(k, rule.PairSD.size()));
-    estimation::WorkerPool pool(estimation::driver::PoolThreads(threads, n));
+    estimation::PoolLease lease(estimation::driver::PoolThreads(threads, n));
+    estimation::WorkerPool& pool = *lease;
     pool.Run(chunks, [&](std::size_t c) {
         std::vector<double> y(k), t(k);
         const std::size_t end = std::min(n, (c + 1) * kCountChunk);

@@ -46,9 +46,10 @@ CaseFigures ComputeCaseFigures(const ComputeInputs& typed, unsigned threads, Cas
         // A proportion rises with its score, so the proportions there are those of the scores
         // there, once a count confirms them.
         options.SortDraws = false;
-        const Extended P = BayesianAbnormality({in.N, in.Mean, in.SD, in.Score}, buffers.Draws, options).P;
         double u[4], guesses[4], p[4];
-        ValuesAtSortedPositions(buffers.Scores, kLimitPositions, u);
+        options.ScorePositions = kLimitPositions;
+        options.ScoresAt = u;
+        const Extended P = BayesianAbnormality({in.N, in.Mean, in.SD, in.Score}, buffers.Draws, options).P;
         if (NormalProbabilities(u, guesses, precision) == 4)
             ValuesAtSortedPositionsGuessed(buffers.Draws, guesses, kLimitPositions, p);
         else

@@ -405,10 +405,15 @@ ConditionalFigures ComputeConditionalFigures(const CovariateInputs& in)
 
 namespace {
 
-// The test's draws into `column` from the calling thread's stream; the mean of its probabilities.
-Extended RunCovariateDraws(const CovariateInputs& in, const estimation::ValueColumn& column, std::size_t count,
+// CovariateDraws into `column` (its values the z draws, its probabilities p).
+Extended RunCovariateDraws(const CovariateInputs& in, const estimation::ValueColumn& column,
                               const estimation::DriverOptions& options)
 {
+    const std::size_t count = column.Values.size();
+    if (count == 0 || (!column.Probabilities.empty() && column.Probabilities.size() != count))
+        throw std::invalid_argument("the draw buffers hold " + std::to_string(count) + " and " +
+                                    std::to_string(column.Probabilities.size()) +
+                                    " values; they must hold the same number (or no probabilities), at least 1");
     const Standardised s = Standardise(in);
     const std::span<const estimation::ValueColumn> columns(&column, 1);
     estimation::DriverOptions driverOptions = options;
@@ -431,13 +436,13 @@ Extended RunCovariateDraws(const CovariateInputs& in, const estimation::ValueCol
 // is the double nearest Phi(z), and P their mean in draw order, as the driver sums it. The
 // draws are those of the run that raised (the same fixed seeds); when every probability is 0,
 // or every one 1, the result would be 0% or 100% and the Cdf's error is raised again.
-long double DrawsWithScoresBeyondTheCdf(const CovariateInputs& in, std::span<double> z, std::span<double> p,
+Extended DrawsWithScoresBeyondTheCdf(const CovariateInputs& in, std::span<double> z, std::span<double> p,
                                         const estimation::DriverOptions& options)
 {
     distrib::UniformStream stream;
     const distrib::ScopedUniformStream scope(stream);
     const estimation::ValueColumn column{z, false, {}, false};
-    RunCovariateDraws(in, column, z.size(), options);
+    RunCovariateDraws(in, column, options);
     std::size_t first = z.size();
     for (std::size_t k = 0; k < z.size();) {
         k += estimation::NormalProbabilities(z.subspan(k), p.subspan(k), options.Precision);
@@ -446,23 +451,19 @@ long double DrawsWithScoresBeyondTheCdf(const CovariateInputs& in, std::span<dou
         p[k] = z[k] < 0 ? 0.0 : 1.0;
         ++k;
     }
-    long double sum = 0;
+    Extended sum = 0;
     for (const double value : p) sum += value;
-    if (first == z.size() || sum == 0 || sum == static_cast<long double>(p.size()))
+    if (first == z.size() || sum == 0 || sum == static_cast<Extended>(p.size()))
         estimation::driver::RaiseProbabilityError(z[std::min(first, z.size() - 1)]);
-    return sum / static_cast<long double>(p.size());
+    return sum / static_cast<Extended>(p.size());
 }
 
 } // namespace
 
-long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
+Extended CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
                            const estimation::DriverOptions& options, bool sort)
 {
-    const std::size_t count = z.size();
-    if (count == 0 || p.size() != count)
-        throw std::invalid_argument("the draw buffers hold " + std::to_string(count) + " and " +
-                                    std::to_string(p.size()) + " values; they must hold the same number, at least 1");
-    return RunCovariateDraws(in, {z, sort, p, sort}, count, options);
+    return RunCovariateDraws(in, estimation::ValueColumn{z, sort, p, sort}, options);
 }
 
 BayesianDifference CalibratedStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
@@ -510,20 +511,26 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
         options.Precision = precision;
         options.Reuse = reuse;
         CovariateBayes b;
-        // Only six order statistics are read: selected, cheaper than sorting both arrays.
+        // Only six order statistics are read: selected, cheaper than sorting both arrays, and
+        // beside the sum.
+        double p[4], z[2];
+        constexpr std::int32_t zPositions[] = {kTwoSidedLowerPosition, kTwoSidedUpperPosition};
+        ValueColumn column{buffers.Z, false, buffers.P, false};
+        column.SelectPositions = zPositions;
+        column.Selected = z;
+        column.SelectProbabilityPositions = kLimitPositions;
+        column.SelectedProbabilities = p;
         try {
-            b.P = CovariateDraws(in, buffers.Z, buffers.P, options, false);
+            b.P = RunCovariateDraws(in, column, options);
         } catch (const distrib::EArgumentError& error) {
             if (error.MessageNo() != distrib::kArgumentTooLarge) throw;
             b.P = DrawsWithScoresBeyondTheCdf(in, buffers.Z, buffers.P, options);
+            ValuesAtSortedPositions(buffers.P, kLimitPositions, p);
+            ValuesAtSortedPositions(buffers.Z, zPositions, z);
         }
         const Extended oneTailed = OneTailedFromBelow(b.P);
         b.OneTailedP = static_cast<double>(oneTailed);
         b.TwoTailedP = static_cast<double>(2 * oneTailed);
-        double p[4], z[2];
-        ValuesAtSortedPositions(buffers.P, kLimitPositions, p);
-        constexpr std::int32_t zPositions[] = {kTwoSidedLowerPosition, kTwoSidedUpperPosition};
-        ValuesAtSortedPositions(buffers.Z, zPositions, z);
         b.ZLower = z[0];
         b.ZUpper = z[1];
         b.PctBelow = static_cast<double>(100 * b.P);
@@ -551,11 +558,11 @@ std::vector<Field> CovariateFields(const CovariateFigures& f)
     const ConditionalFigures* c = f.Conditional ? &*f.Conditional : nullptr;
     const CovariateBayes* b = f.Bayes ? &*f.Bayes : nullptr;
     const auto real = [](bool present, Extended value) -> FieldValue {
-        if (present) return value;
+        if (present) return static_cast<long double>(value);
         return std::monostate{};
     };
     const auto opt = [](const std::optional<double>& value) -> FieldValue {
-        if (value) return static_cast<Extended>(*value);
+        if (value) return static_cast<long double>(*value);
         return std::monostate{};
     };
     std::vector<Field> fields;
@@ -582,7 +589,7 @@ std::vector<Field> CovariateFields(const CovariateFigures& f)
     // The p values and 100 P at the extended precision of P.
     const Extended oneTailed = b ? OneTailedFromBelow(b->P) : 0;
     TestRecord test;
-    if (b) test.P = oneTailed;
+    if (b) test.P = static_cast<long double>(oneTailed);
     AddTest(fields, "", nullptr, nullptr, test);
     fields.push_back({"pct_below", Pct,
                       two ? "Bayesian point estimate of percentage of controls with the patient's covariate values "

@@ -124,7 +124,7 @@ void DifferencePosterior::Block(double za, double zb, double r, double leverage,
             m12 = (r12 - r11 * z0 / b11) / b22;
             m22 = r22 / b22;
             if (!calibrated_) break;
-            const long double u = distrib::UniformRandom();
+            const long double u = static_cast<long double>(distrib::UniformRandom());
             const long double a = m11, b = m12;
             if (u * u * (a * a + b * b) <= a * a) break;
         }

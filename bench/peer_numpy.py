@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The single-task Bayesian estimate written plainly in vectorised NumPy/SciPy, the peer the
-benchmarks are compared with (bench/compare_with_numpy.sh).
+"""The single-task Bayesian estimate written in vectorised NumPy/SciPy, the peer the benchmarks
+are compared with (bench/compare_with_numpy.sh), in two forms: at NumPy's best, the four limits
+selected by np.partition, and the plain form that sorts every probability.
 
 Usage: bench/peer_numpy.py N MEAN SD SCORE [REPEATS] [DRAWS]
 
@@ -8,8 +9,10 @@ For each of DRAWS (100000) draws: a variance from the chi-square with N - 1 degr
 v = SD^2 (N - 1) / c; a mean mu = MEAN + z sqrt(v / N) from a standard normal z; the normal
 probability of the patient's score under that population, p = Phi((SCORE - mu) / sqrt(v)).
 Prints the mean of p and its 2.5th, 97.5th, 5th and 95th percentiles, and the median time of
-one whole computation over REPEATS (5) runs as "ms_per_computation <ms>". Double precision and
-NumPy's own random numbers: the figures agree with the program's to Monte Carlo error only.
+one whole computation over REPEATS (5) runs of each form, the two run in turn:
+"ms_per_computation <ms>" (the best form, selection) and "ms_per_computation_sorted <ms>".
+Double precision and NumPy's own random numbers: the figures agree with the program's to
+Monte Carlo error only.
 """
 import sys
 import time
@@ -18,14 +21,28 @@ import numpy as np
 from scipy.special import ndtr
 
 
-def estimate(rng, n, mean, sd, score, draws):
+def probabilities(rng, n, mean, sd, score, draws):
     c = rng.chisquare(n - 1, draws)
     v = sd * sd * (n - 1) / c
     z = rng.standard_normal(draws)
     mu = mean + z * np.sqrt(v / n)
-    p = ndtr((score - mu) / np.sqrt(v))
+    return ndtr((score - mu) / np.sqrt(v))
+
+
+def positions(draws):
+    return [draws * 25 // 1000, draws * 975 // 1000, draws * 5 // 100, draws * 95 // 100]
+
+
+def estimate_selected(rng, n, mean, sd, score, draws):
+    p = probabilities(rng, n, mean, sd, score, draws)
+    at = positions(draws)
+    return p.mean(), np.partition(p, at)[at]
+
+
+def estimate_sorted(rng, n, mean, sd, score, draws):
+    p = probabilities(rng, n, mean, sd, score, draws)
     p.sort()
-    return p.mean(), p[[draws * 25 // 1000, draws * 975 // 1000, draws * 5 // 100, draws * 95 // 100]]
+    return p.mean(), p[positions(draws)]
 
 
 def main(argv):
@@ -37,15 +54,19 @@ def main(argv):
     if n < 3 or sd <= 0 or repeats < 1 or draws < 100:
         sys.exit("peer_numpy: need N >= 3, SD > 0, REPEATS >= 1 and DRAWS >= 100")
     rng = np.random.default_rng(1)
-    times = []
+    forms = {"selected": estimate_selected, "sorted": estimate_sorted}
+    times = {name: [] for name in forms}
     for _ in range(repeats):
-        start = time.perf_counter()
-        proportion, limits = estimate(rng, n, mean, sd, score, draws)
-        times.append((time.perf_counter() - start) * 1000)
+        for name, form in forms.items():
+            start = time.perf_counter()
+            proportion, limits = form(rng, n, mean, sd, score, draws)
+            times[name].append((time.perf_counter() - start) * 1000)
+    median = {name: sorted(t)[len(t) // 2] for name, t in times.items()}
     print(f"P {proportion:.7f}")
     print("limits_95_two_sided {:.7f} {:.7f}".format(*limits[:2]))
     print("limits_90_two_sided {:.7f} {:.7f}".format(*limits[2:]))
-    print(f"ms_per_computation {sorted(times)[len(times) // 2]:.3f}")
+    print(f"ms_per_computation {median['selected']:.3f}")
+    print(f"ms_per_computation_sorted {median['sorted']:.3f}")
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
 #include "common/FileOutput.h"
+#include "common/UsableCpus.h"
 #include "common/Utf8Path.h"
 #include "common/NumberFormat.h"
 #include "common/Text.h"
@@ -438,9 +439,10 @@ int RunBatch(const BatchOptions& options, std::istream& in, std::ostream& out, s
         Sink sink(output ? &*output : nullptr, out);
         RowWriter writer(layout, options.Json, sink, raw ? raw->LineEnd() : "\n");
 
-        unsigned jobs = options.Jobs ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
+        unsigned jobs = options.Jobs ? options.Jobs : UsableCpuCount();
         // The workers compute; the calling thread draws the progress bar (or computes, if no worker started).
-        estimation::WorkerPool pool(std::min(jobs, kMaxJobs) + 1);
+        estimation::PoolLease lease(std::min(jobs, kMaxJobs) + 1);
+        estimation::WorkerPool& pool = *lease;
         std::vector<std::optional<CaseBuffers>> buffers(pool.Threads());
         const auto compute = [&](BatchCase& c, CaseBuffers& b) {
             if (hooks.Compute) hooks.Compute(c, b);

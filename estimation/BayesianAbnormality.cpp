@@ -104,7 +104,9 @@ AbnormalityResult BayesianAbnormality(const AbnormalityInputs& in, std::span<dou
                                     std::to_string(count) + " are needed");
 
     // The scores go to their own buffer when asked for, else the probabilities replace them.
-    const ValueColumn column{options.Scores.empty() ? draws : options.Scores, false, draws, options.SortDraws};
+    ValueColumn column{options.Scores.empty() ? draws : options.Scores, false, draws, options.SortDraws};
+    column.SelectPositions = options.ScorePositions;
+    column.Selected = options.ScoresAt;
     DriverOptions driverOptions;
     driverOptions.Threads = options.Threads;
     driverOptions.Precision = options.Precision;

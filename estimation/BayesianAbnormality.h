@@ -30,6 +30,10 @@ struct EstimatorOptions {
     estimation::Precision Precision = estimation::Precision::Fast;
     VariateReuse Reuse = VariateReuse::Off;
     bool SortDraws = true; // false: the proportions stay in draw order (for a caller that selects the limits)
+    // With Scores: the scores at these 1-based positions of their sorted order go to ScoresAt,
+    // selected while P is summed.
+    std::span<const std::int32_t> ScorePositions{};
+    std::span<double> ScoresAt{};
 };
 
 // One run of the estimator.

@@ -1,7 +1,6 @@
 #include "estimation/MonteCarloDriver.h"
 
-#include <thread>
-
+#include "common/UsableCpus.h"
 #include "distrib/NumericHelpers.h"
 #include "estimation/ScratchSpace.h"
 #include "estimation/SortDoubles.h"
@@ -56,7 +55,7 @@ void SortOnTwoThreads(WorkerPool& pool, std::span<double> v, std::vector<std::ui
 
 unsigned PoolThreads(unsigned threads, std::size_t count)
 {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0) threads = UsableCpuCount();
     return count >= static_cast<std::size_t>(stitched::kMinParallelDraws) ? std::min(threads, stitched::kMaxThreads) : 1;
 }
 
@@ -70,7 +69,48 @@ void CheckColumns(std::span<const ValueColumn> columns, std::size_t values, std:
             throw std::invalid_argument("a column holds fewer than the " + std::to_string(count) + " draws");
         if (c.SortValues && c.Values.data() == c.Probabilities.data())
             throw std::invalid_argument("a column's values sorted in place of its probabilities");
+        if (!c.SelectPositions.empty() && c.Values.data() == c.Probabilities.data())
+            throw std::invalid_argument("a column's values selected where its probabilities replace them");
+        if (!c.SelectProbabilityPositions.empty() && c.Probabilities.empty())
+            throw std::invalid_argument("a column's probabilities selected where it has none");
+        if (c.Selected.size() < c.SelectPositions.size() || c.SelectedProbabilities.size() < c.SelectProbabilityPositions.size())
+            throw std::invalid_argument("a column's selection has no room for its positions");
+        for (const auto positions : {c.SelectPositions, c.SelectProbabilityPositions})
+            for (const std::int32_t p : positions)
+                if (p < 1 || static_cast<std::size_t>(p) > count)
+                    throw std::invalid_argument("a selected position lies outside the " + std::to_string(count) + " draws");
     }
+}
+
+void MeansAndSelections(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count,
+                        std::span<Extended> means)
+{
+    // Tasks 0 .. columns.size() - 1 sum, the others select; none writes what another reads.
+    struct Selection {
+        std::span<const double> from;
+        std::span<const std::int32_t> positions;
+        std::span<double> to;
+    };
+    std::vector<Selection> selections;
+    for (const ValueColumn& c : columns) {
+        if (!c.SelectPositions.empty()) selections.push_back({c.Values.first(count), c.SelectPositions, c.Selected});
+        if (!c.SelectProbabilityPositions.empty())
+            selections.push_back({c.Probabilities.first(count), c.SelectProbabilityPositions, c.SelectedProbabilities});
+    }
+    pool.Run(columns.size() + selections.size(), [&](std::size_t task) {
+        if (task >= columns.size()) {
+            const Selection& s = selections[task - columns.size()];
+            ValuesAtSortedPositions(s.from, s.positions, s.to);
+            return;
+        }
+        const ValueColumn& c = columns[task];
+        means[task] = 0;
+        if (!c.Mean) return;
+        const std::span<const double> summed = c.Probabilities.empty() ? c.Values : c.Probabilities;
+        Extended sum = 0;
+        for (std::size_t k = 0; k < count; ++k) sum += summed[k];
+        means[task] = sum / static_cast<Extended>(count);
+    });
 }
 
 void SortColumns(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count)
@@ -80,7 +120,7 @@ void SortColumns(WorkerPool& pool, std::span<const ValueColumn> columns, std::si
         if (!c.Probabilities.empty() && c.SortProbabilities) sorted.push_back(c.Probabilities.first(count));
         if (c.SortValues) sorted.push_back(c.Values.first(count));
     }
-    // The scratch space is kept for the next run (the workers are new for every run).
+    // The scratch space is kept for the next run (a run's threads may be another's).
     const ScratchLease<std::vector<std::vector<std::uint64_t>>> space;
     std::vector<std::vector<std::uint64_t>>& scratch = *space;
     if (scratch.size() < std::max<std::size_t>(sorted.size(), 2)) scratch.resize(std::max<std::size_t>(sorted.size(), 2));

@@ -91,6 +91,14 @@ struct ValueColumn {
     std::span<double> Probabilities; // when not empty: the standard normal probability of each
                                      // value, sorted ascending; may be Values itself (in place)
     bool SortProbabilities = true;   // false: left in draw order (for a caller that selects a few)
+    bool Mean = true;                // false: no mean wanted (RunDraws gives 0), the draws not summed
+    // When not empty: the values at these 1-based positions of their sorted order go to
+    // Selected, found without sorting (ValuesAtSortedPositions) while the sums are taken; the
+    // same for the probabilities (before they are sorted, if they are).
+    std::span<const std::int32_t> SelectPositions{};
+    std::span<double> Selected{};
+    std::span<const std::int32_t> SelectProbabilityPositions{};
+    std::span<double> SelectedProbabilities{};
 };
 
 // The normal probability of each value as the probability phase makes it at `precision`;
@@ -98,7 +106,7 @@ struct ValueColumn {
 std::size_t NormalProbabilities(std::span<const double> values, std::span<double> p, Precision precision);
 
 struct DriverOptions {
-    unsigned Threads = 0; // 0: one per core
+    unsigned Threads = 0; // 0: one per processor the process may use (UsableCpuCount)
     estimation::Precision Precision = estimation::Precision::Fast;
     ProbabilityStep Step = ProbabilityStep::InItsDraw;
     VariateReuse Reuse = VariateReuse::Off;
@@ -106,11 +114,18 @@ struct DriverOptions {
 
 namespace driver {
 
-// Threads of the pool for `count` draws when `threads` are asked for (0: one per core).
+// Threads of the pool for `count` draws when `threads` are asked for (0: one per processor the
+// process may use).
 unsigned PoolThreads(unsigned threads, std::size_t count);
 
 // std::invalid_argument when there are not `values` columns or a column holds fewer than `count`.
 void CheckColumns(std::span<const ValueColumn> columns, std::size_t values, std::size_t count);
+
+// Each column's mean (into means[j], 0 where none is wanted: of its probabilities where it
+// has them, else of its values, summed in draw order in extended precision) and its selected
+// values, each sum and each selection a task of its own on the pool's threads.
+void MeansAndSelections(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count,
+                        std::span<Extended> means);
 
 // Sorts every column's probabilities, and its values where asked, on the pool's threads.
 void SortColumns(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count);
@@ -237,8 +252,9 @@ PreparedPopulation(const Source& source, const VariateBlock<typename Source::Var
     const std::size_t count = variates.Draws.size();
     block->Draws.resize(count);
     block->Consumed = variates.Consumed;
-    pool.Run(stitched::Chunks(count), [&](std::size_t c) {
-        const std::size_t a = c * stitched::kCdfChunk, b = std::min(count, a + stitched::kCdfChunk);
+    const stitched::Chunking chunking = stitched::ChunksFor(count, pool.Threads());
+    pool.Run(chunking.Chunks(), [&](std::size_t c) {
+        const std::size_t a = chunking.Begin(c), b = chunking.End(c);
         for (std::size_t k = a; k < b; ++k) block->Draws[k] = source.Prepare(variates.Draws[k]);
     });
     cache.Keep(key, start, block);
@@ -270,13 +286,14 @@ std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<co
 {
     constexpr std::size_t K = Source::kValues;
     const std::size_t drawn = variates.size();
-    const std::size_t chunks = stitched::Chunks(drawn);
+    const stitched::Chunking chunking = stitched::ChunksFor(drawn, pool.Threads());
+    const std::size_t chunks = chunking.Chunks();
     // Each chunk stops at its first draw whose values raise; its probabilities stop at the first that raises.
     std::vector<Failure> valueFailure(chunks, {drawn, false, nullptr, 0});
     std::vector<Failure> probabilityFailure(chunks, {drawn, true, nullptr, 0});
     pool.Run(chunks, [&](std::size_t c) {
-        const std::size_t a = c * stitched::kCdfChunk;
-        std::size_t b = std::min(drawn, a + stitched::kCdfChunk);
+        const std::size_t a = chunking.Begin(c);
+        std::size_t b = chunking.End(c);
         std::array<double, K> out{};
         for (std::size_t k = a; k < b; ++k) {
             try {
@@ -317,10 +334,11 @@ std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<co
 // Makes `count` draws of `source` from the calling thread's uniform stream, in order, fills the
 // columns (value j of each draw to columns[j]) and returns each column's mean: of its
 // probabilities where it has them, else of its values, summed in draw order in extended
-// precision. The stream is left where the plain sequence leaves it. The first draw that raises
-// by the method's order (options.Step) passes its error through, with the stream standing
-// after that draw (or after the last draw, for a probability after all draws); a break of the
-// variates is such a draw too. std::invalid_argument when `count` is 0 or a column is short.
+// precision (0 for a column that wants none). The stream is left where the plain sequence
+// leaves it. The first draw that raises by the method's order (options.Step) passes its error
+// through, with the stream standing after that draw (or after the last draw, for a
+// probability after all draws); a break of the variates is such a draw too.
+// std::invalid_argument when `count` is 0 or a column is short.
 template <class Source>
 std::array<Extended, Source::kValues> RunDraws(const Source& source, std::span<const ValueColumn> columns,
                                                   std::size_t count, const DriverOptions& options = {})
@@ -338,7 +356,8 @@ std::array<Extended, Source::kValues> RunDraws(const Source& source, std::span<c
         callerStream = start;
         distrib::JumpAhead(callerStream, position);
     };
-    WorkerPool pool(driver::PoolThreads(options.Threads, count));
+    PoolLease lease(driver::PoolThreads(options.Threads, count));
+    WorkerPool& pool = *lease;
 
     // Everything after the variates: false when a draw raised and there is no `stitch` (a
     // shared block: the plain run then reports the error as it always does).
@@ -361,13 +380,7 @@ std::array<Extended, Source::kValues> RunDraws(const Source& source, std::span<c
             source.Values(variates[failure->draw], std::span<double, K>(out));
             driver::RaiseProbabilityError(out[failure->column]);
         }
-        for (std::size_t j = 0; j < K; ++j) {
-            const std::span<const double> summed =
-                columns[j].Probabilities.empty() ? columns[j].Values : columns[j].Probabilities;
-            Extended sum = 0;
-            for (std::size_t k = 0; k < count; ++k) sum += summed[k];
-            means[j] = sum / static_cast<Extended>(count);
-        }
+        driver::MeansAndSelections(pool, columns, count, means);
         leaveStreamAt(consumed);
         driver::SortColumns(pool, columns, count);
         return true;

@@ -44,11 +44,26 @@ constexpr double kFirstRoundShare = 0.96;
 constexpr double kLaterRoundShare = 0.995;
 // Most threads one computation uses.
 constexpr unsigned kMaxThreads = 64;
-// Draws of the probability phase handed out at a time.
-constexpr std::size_t kCdfChunk = 8192;
+// The draws of a phase after the parses (values, probabilities, preparing populations) are
+// handed out in chunks: about kChunksPerThread a thread, so that the threads finish together,
+// of at least kMinChunk draws, a multiple of 64 (whole cache lines of doubles).
+constexpr std::size_t kChunksPerThread = 4;
+constexpr std::size_t kMinChunk = 1024;
 
-// Chunks of kCdfChunk draws that cover `count`.
-inline std::size_t Chunks(std::size_t count) { return (count + kCdfChunk - 1) / kCdfChunk; }
+struct Chunking {
+    std::size_t count = 0;  // draws
+    std::size_t length = 1; // draws of a chunk
+    std::size_t Chunks() const { return (count + length - 1) / length; }
+    std::size_t Begin(std::size_t c) const { return c * length; }
+    std::size_t End(std::size_t c) const { return std::min(count, (c + 1) * length); }
+};
+
+inline Chunking ChunksFor(std::size_t count, unsigned threads)
+{
+    const std::size_t wanted = static_cast<std::size_t>(std::max(threads, 1u)) * kChunksPerThread;
+    const std::size_t length = ((count + wanted - 1) / wanted + 63) / 64 * 64;
+    return {count, std::max(length, kMinChunk)};
+}
 
 // How far a parse looks for the next segment's (detail::SetMeetingLimit).
 inline std::atomic<std::uint64_t> gMeetingLimit{1u << 16};
@@ -70,9 +85,10 @@ struct DrawFailure {
 
 
 // Draws of one parse of the stream. `parsedTo` is where the draw after the last record
-// starts; `met` tells that it is also a draw start of the next segment's parse.
+// starts; `met` tells that it is also a draw start of the next segment's parse. A cache line
+// of its own: the parses of a round lie side by side and are made on different threads.
 template <class Variates>
-struct Parse {
+struct alignas(64) Parse {
     std::vector<DrawRecord<Variates>> records;
     std::uint64_t parsedTo = 0;
     bool met = false;
@@ -140,7 +156,16 @@ template <class Source>
 void RunSegment(Segment<typename Source::Variates>& g, const distrib::UniformStream& origin, Source source,
                 std::size_t expectedDraws)
 {
-    auto& parse = *g.parse;
+    // Parsed into the thread's own copy (its record count and end move every draw), given
+    // back with the space when the segment is done.
+    using Variates = typename Source::Variates;
+    Parse<Variates> parse;
+    parse.records.swap(g.parse->records);
+    struct GiveBack {
+        Parse<Variates>& from;
+        Parse<Variates>& to;
+        ~GiveBack() { to = std::move(from); }
+    } giveBack{parse, *g.parse};
     parse.records.reserve(expectedDraws + expectedDraws / 8 + 64);
     distrib::UniformStream own = origin;
     distrib::JumpAhead(own, g.cut);
@@ -193,16 +218,33 @@ public:
     const DrawFailure& Failure() const { return failure_; }
 
     // Takes the records of `parse` from index `first` on, while draws are wanted; notes a break
-    // of the parse when its records run out first.
+    // of the parse when its records run out first. The variates are copied by Fill.
     void Take(const Parse<Variates>& parse, std::size_t first)
     {
         const std::size_t firstDraw = count_;
-        std::size_t r = first;
-        for (; r < parse.records.size() && count_ < wanted_; ++r) values_[count_++] = parse.records[r].v;
+        const std::size_t r = std::min(parse.records.size(), first + (wanted_ - count_));
+        count_ += r - first;
         position_ = r < parse.records.size() ? parse.records[r].start : parse.parsedTo;
         if (count_ > firstDraw) pieces_.push_back({firstDraw, &parse, first, count_ - firstDraw, position_});
         if (count_ < wanted_ && r == parse.records.size() && parse.broken)
             failure_ = {count_, parse.breakStreamAt, parse.breakError};
+    }
+
+    // Copies the variates of the draws taken into the sequence, in chunks on every thread of
+    // `pool`: the records lie in the caches of the threads that parsed them, and one thread
+    // fetching them all would take as long as a tenth of the parses.
+    void Fill(WorkerPool& pool) const
+    {
+        const Chunking chunking = ChunksFor(count_, pool.Threads());
+        pool.Run(chunking.Chunks(), [&](std::size_t c) {
+            const std::size_t a = chunking.Begin(c), b = chunking.End(c);
+            auto piece = PieceOf(a);
+            for (std::size_t k = a; k < b; ++piece) {
+                const std::size_t end = std::min(b, piece->firstDraw + piece->count);
+                const DrawRecord<Variates>* record = piece->parse->records.data() + piece->firstRecord + (k - piece->firstDraw);
+                for (; k < end; ++k) values_[k] = (record++)->v;
+            }
+        });
     }
 
     // Index of the record of `parse` that starts where the sequence stands, or none.
@@ -217,16 +259,20 @@ public:
     // Where the stream stands after draw k of the sequence.
     std::uint64_t EndOfDraw(std::size_t k) const
     {
-        const Piece<Variates>& piece = *(std::upper_bound(pieces_.begin(), pieces_.end(), k,
-                                                          [](std::size_t d, const Piece<Variates>& p) {
-                                                              return d < p.firstDraw;
-                                                          }) - 1);
+        const Piece<Variates>& piece = *PieceOf(k);
         const std::size_t offset = k - piece.firstDraw;
         if (offset + 1 == piece.count) return piece.endAfter;
         return piece.parse->records[piece.firstRecord + offset + 1].start;
     }
 
 private:
+    // The piece that holds draw k.
+    typename std::vector<Piece<Variates>>::const_iterator PieceOf(std::size_t k) const
+    {
+        return std::upper_bound(pieces_.begin(), pieces_.end(), k,
+                                [](std::size_t d, const Piece<Variates>& p) { return d < p.firstDraw; }) - 1;
+    }
+
     std::span<Variates> values_;
     std::size_t wanted_;
     std::size_t count_ = 0;
@@ -313,6 +359,7 @@ void DrawAll(Stitch<Variates>& stitch, ParseStore<Variates>& store, const distri
             StitchRound(stitch, segments, store, origin, source);
         }
     }
+    stitch.Fill(pool);
 }
 
 } // namespace tarnwick::estimation::stitched

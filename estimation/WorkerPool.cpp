@@ -1,7 +1,12 @@
 #include "estimation/WorkerPool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 namespace tarnwick::estimation {
 
@@ -21,6 +26,38 @@ std::thread StartThread(std::function<void()> body)
     return std::thread(std::move(body));
 }
 
+bool StarterInPlace()
+{
+    const std::lock_guard lock(gStarterMutex);
+    return static_cast<bool>(gStarter);
+}
+
+// How long a thread stays awake waiting for the next job or for the job's last workers: long
+// enough to bridge the phases of one computation, short enough to cost nothing between
+// computations of an interactive program.
+constexpr auto kAwake = std::chrono::microseconds(100);
+
+void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Spins until `done()` or kAwake has passed; whether `done()`.
+template <class Done>
+bool SpinUntil(const Done& done)
+{
+    const auto until = std::chrono::steady_clock::now() + kAwake;
+    for (unsigned i = 1;; ++i) {
+        if (done()) return true;
+        Relax();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return done();
+    }
+}
+
 } // namespace
 
 ScopedThreadStarter::ScopedThreadStarter(ThreadStarter starter)
@@ -35,29 +72,41 @@ ScopedThreadStarter::~ScopedThreadStarter()
     gStarter = std::move(previous_);
 }
 
-WorkerPool::WorkerPool(unsigned threads)
-{
-    if (threads > 1) workers_.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            std::thread worker = StartThread([this, t] { WorkerLoop(t); });
-            if (!worker.joinable()) break;
-            workers_.push_back(std::move(worker));
-        } catch (...) {
-            break; // fewer threads; every job still runs to the end on those there are
-        }
-    }
-}
+WorkerPool::WorkerPool(unsigned threads) { SetWidth(threads); }
 
 WorkerPool::~WorkerPool()
 {
     {
         const std::lock_guard lock(mutex_);
-        stopping_ = true;
+        stopping_.store(true, std::memory_order_release);
     }
     wake_.notify_all();
     for (std::thread& w : workers_)
         if (w.joinable()) w.join();
+}
+
+unsigned WorkerPool::Threads() const { return std::min(width_, static_cast<unsigned>(workers_.size()) + 1); }
+
+void WorkerPool::StartWorkers(unsigned threads)
+{
+    if (threads > 1) workers_.reserve(threads - 1);
+    while (workers_.size() + 1 < threads) {
+        try {
+            std::thread worker = StartThread([this] { WorkerLoop(); });
+            if (!worker.joinable()) return;
+            workers_.push_back(std::move(worker));
+        } catch (...) {
+            return; // fewer threads; every job still runs to the end on those there are
+        }
+    }
+}
+
+void WorkerPool::SetWidth(unsigned threads)
+{
+    threads = std::max(threads, 1u);
+    StartWorkers(threads);
+    const std::lock_guard lock(mutex_);
+    width_ = threads;
 }
 
 void WorkerPool::Drain(unsigned slot)
@@ -76,28 +125,39 @@ void WorkerPool::Drain(unsigned slot)
     }
 }
 
-void WorkerPool::WorkerLoop(unsigned slot)
+void WorkerPool::WorkerLoop()
 {
     std::uint64_t seen = 0;
     for (;;) {
+        SpinUntil([&] {
+            return generation_.load(std::memory_order_acquire) != seen || stopping_.load(std::memory_order_acquire);
+        });
+        unsigned slot = 0;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_) return;
-            seen = generation_;
-            if (!open_) continue; // woke after the job was done
-            ++busy_;
+            const auto posted = [&] { return stopping_.load(std::memory_order_relaxed) || generation_.load() != seen; };
+            if (!posted()) {
+                ++sleeping_;
+                wake_.wait(lock, posted);
+                --sleeping_;
+            }
+            if (stopping_.load(std::memory_order_relaxed)) return;
+            seen = generation_.load();
+            if (!open_ || joined_ >= joinLimit_) continue; // the job is done, or has its threads
+            slot = ++joined_;
+            busy_.fetch_add(1);
         }
         Drain(slot);
         {
             const std::lock_guard lock(mutex_);
-            if (--busy_ == 0) finished_.notify_one();
+            if (busy_.fetch_sub(1) == 1) finished_.notify_one();
         }
     }
 }
 
-void WorkerPool::Post(std::size_t count, const SlotTask& task)
+void WorkerPool::Post(std::size_t count, const SlotTask& task, unsigned workers)
 {
+    unsigned sleeping = 0;
     {
         const std::lock_guard lock(mutex_);
         task_ = &task;
@@ -107,9 +167,17 @@ void WorkerPool::Post(std::size_t count, const SlotTask& task)
         failed_.store(false, std::memory_order_relaxed);
         failure_ = nullptr;
         open_ = true;
-        ++generation_;
+        joined_ = 0;
+        joinLimit_ = workers;
+        generation_.fetch_add(1, std::memory_order_release);
+        sleeping = sleeping_;
     }
-    wake_.notify_all();
+    // Workers awake see the job themselves; wake as many sleepers as the job may still take.
+    if (sleeping >= workers) {
+        for (unsigned i = 0; i < workers; ++i) wake_.notify_one();
+    } else if (sleeping > 0) {
+        wake_.notify_all();
+    }
 }
 
 void WorkerPool::Finish()
@@ -118,7 +186,12 @@ void WorkerPool::Finish()
     {
         std::unique_lock lock(mutex_);
         open_ = false;
-        finished_.wait(lock, [&] { return busy_ == 0; });
+        if (busy_.load() != 0) {
+            lock.unlock();
+            SpinUntil([&] { return busy_.load(std::memory_order_acquire) == 0; });
+            lock.lock();
+        }
+        finished_.wait(lock, [&] { return busy_.load() == 0; });
         failure = std::exchange(failure_, nullptr);
         task_ = nullptr;
     }
@@ -127,7 +200,12 @@ void WorkerPool::Finish()
 
 void WorkerPool::Run(std::size_t count, const SlotTask& task)
 {
-    Post(count, task);
+    if (count == 0) return;
+    if (Threads() == 1 || count == 1) {
+        for (std::size_t i = 0; i < count; ++i) task(i, 0);
+        return;
+    }
+    Post(count, task, static_cast<unsigned>(std::min<std::size_t>(Threads(), count) - 1)); // no more threads than tasks
     Drain(0); // returns once every task is taken
     Finish();
 }
@@ -140,18 +218,19 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
 void WorkerPool::Run(std::size_t count, const SlotTask& task, const std::function<void(std::size_t)>& watch)
 {
     if (count == 0) return;
-    if (workers_.empty()) {
+    if (Threads() == 1) {
         for (std::size_t i = 0; i < count; ++i) {
             task(i, 0);
             if (watch) watch(i + 1);
         }
         return;
     }
-    Post(count, task);
+    Post(count, task, static_cast<unsigned>(std::min<std::size_t>(Threads() - 1, count))); // the caller only watches
     {
         std::unique_lock lock(mutex_);
         const auto over = [&] {
-            return busy_ == 0 && (done_.load(std::memory_order_acquire) >= count || failed_.load(std::memory_order_relaxed));
+            return busy_.load() == 0 &&
+                   (done_.load(std::memory_order_acquire) >= count || failed_.load(std::memory_order_relaxed));
         };
         while (!finished_.wait_for(lock, std::chrono::milliseconds(250), over)) {
             if (!watch) continue;
@@ -162,6 +241,32 @@ void WorkerPool::Run(std::size_t count, const SlotTask& task, const std::functio
         }
     }
     Finish();
+}
+
+namespace {
+
+// The process's pool. Never destroyed: its workers sleep until the process ends, and joining
+// threads from a static destructor is not safe on every system (Windows ends them first).
+std::mutex gSharedMutex;
+WorkerPool& SharedPool()
+{
+    static WorkerPool* const pool = new WorkerPool(1);
+    return *pool;
+}
+
+} // namespace
+
+PoolLease::PoolLease(unsigned threads)
+{
+    if (threads > 1 && !StarterInPlace()) {
+        lock_ = std::unique_lock(gSharedMutex, std::try_to_lock);
+        if (lock_.owns_lock()) {
+            pool_ = &SharedPool();
+            pool_->SetWidth(threads);
+            return;
+        }
+    }
+    pool_ = &own_.emplace(threads);
 }
 
 } // namespace tarnwick::estimation

@@ -294,7 +294,55 @@ TEST(MonteCarloDriverTest, ColumnsThatDoNotFitAreRefused)
     EXPECT_EQ(refused({ValueColumn{a, true, a, true}, ValueColumn{a, false, {}, true}}, 10),
               "a column's values sorted in place of its probabilities");
     EXPECT_EQ(refused({ValueColumn{a, false, {}, true}, ValueColumn{a, false, {}, true}}, 0), "the draw count must be at least 1");
+    const std::int32_t outside[] = {1, 11}, inside[] = {1, 10};
+    std::vector<double> room(2);
+    const auto selecting = [&](std::span<double> values, std::span<double> probabilities, std::span<const std::int32_t> at,
+                               std::span<double> to) {
+        ValueColumn c{values, false, probabilities, true};
+        c.SelectPositions = at;
+        c.Selected = to;
+        return std::vector<ValueColumn>{c, ValueColumn{b, false, {}, true}};
+    };
+    EXPECT_EQ(refused(selecting(a, {}, outside, room), 9), "a selected position lies outside the 9 draws");
+    EXPECT_EQ(refused(selecting(a, {}, inside, std::span<double>(room).first(1)), 9),
+              "a column's selection has no room for its positions");
+    EXPECT_EQ(refused(selecting(a, a, inside, room), 9), "a column's values selected where its probabilities replace them");
+    std::vector<ValueColumn> noProbabilities = selecting(a, {}, {}, {});
+    noProbabilities[0].SelectProbabilityPositions = inside;
+    noProbabilities[0].SelectedProbabilities = room;
+    EXPECT_EQ(refused(noProbabilities, 9), "a column's probabilities selected where it has none");
     EXPECT_EQ(source.Nexts(), 0);
+}
+
+TEST(MonteCarloDriverTest, SelectedValuesAreThoseOfTheSortAndOnlyWantedMeansAreTaken)
+{
+    const Outcome expected = Sequential(RejectionDraw(1.5, 1000));
+    const std::int32_t positions[] = {kCount, 1, 750, 15000, 15000};
+    std::vector<double> at, probabilitiesAt;
+    for (const std::int32_t p : positions) {
+        at.push_back(expected.values[static_cast<std::size_t>(p - 1)]);
+        probabilitiesAt.push_back(expected.probabilities[static_cast<std::size_t>(p - 1)]);
+    }
+    for (const unsigned threads : {1u, 2u, 0u}) {
+        SCOPED_TRACE(threads);
+        tarnwick::distrib::UniformStream stream;
+        const tarnwick::distrib::ScopedUniformStream scope(stream);
+        std::vector<double> values(kCount), probabilities(kCount), attempts(kCount), selected(std::size(positions)),
+            selectedProbabilities(std::size(positions));
+        std::array<ValueColumn, 2> columns{ValueColumn{values, false, probabilities, true}, ValueColumn{attempts, false, {}, true}};
+        columns[0].SelectPositions = positions;
+        columns[0].Selected = selected;
+        columns[0].SelectProbabilityPositions = positions; // before they are sorted
+        columns[0].SelectedProbabilities = selectedProbabilities;
+        columns[1].Mean = false;
+        const auto means = tarnwick::estimation::RunDraws(RejectionDraw(1.5, 1000), std::span<const ValueColumn>(columns), kCount,
+                                                          {.Threads = threads});
+        EXPECT_EQ(means[0], expected.means[0]);
+        EXPECT_EQ(means[1], 0.0L);
+        EXPECT_TRUE(SameBits(selected, at));
+        EXPECT_TRUE(SameBits(selectedProbabilities, probabilitiesAt));
+        EXPECT_TRUE(SameBits(probabilities, expected.probabilities));
+    }
 }
 
 // Threads that computed end, and their space outlives them: a battery's workers and a
