@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -246,7 +247,8 @@ Result RunProgram(const std::string& arguments, const std::string& outputRedirec
                   const std::string& before = "")
 {
     const std::string base =
-        testing::TempDir() + "tarnwick_cli_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+        testing::TempDir() + "tarnwick_cli_" + std::to_string(::getpid()) + "_" +
+        testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::string output = outputRedirection.empty() ? ">\"" + base + ".out\"" : outputRedirection;
     const std::string command = "(" + before + " LC_ALL=C \"" + TARNWICK_CLI_PATH + "\" " + arguments + " " + output +
                                 ") 2>\"" + base + ".err\"";
@@ -317,7 +319,7 @@ TEST(CliProgramTest, OutputThatCannotBeWrittenExitsSeventyFour)
         EXPECT_EQ(r.err, "tarnwick-cli: cannot write to standard output: " + c.reason + "\n");
     }
     // A batch written to standard output fails alike.
-    const std::string csv = testing::TempDir() + "tarnwick_cli_unwritable.csv";
+    const std::string csv = testing::TempDir() + "tarnwick_cli_unwritable_" + std::to_string(::getpid()) + ".csv";
     std::ofstream(csv) << "mean,sd,n,score\n100,15,20,70\n";
     for (const Case& c : {Case{"", ">/dev/full", "No space left on device"}, Case{"", ">&-", "Bad file descriptor"}}) {
         SCOPED_TRACE(c.redirection);
