@@ -496,9 +496,9 @@ void MatrixWindow::PasteIntoEditor(QLineEdit* editor, const QString& clipboard)
 
 void TfrmTemplate::EnableMatrixInput(int size, const std::vector<std::string>& names)
 {
-    MatrixInput = true;
     if (!frmMatrix) {
         frmMatrix = new MatrixWindow(platform_, size, names, this);
+        grdData->SetMatrixWindow(frmMatrix);
         cmdMatrix = new MatrixButton(Panel1);
         cmdMatrix->setGeometry(16, 250, 185, 37);
         connect(cmdMatrix, &QPushButton::clicked, this, &TfrmTemplate::cmdMatrixClick);

@@ -33,23 +33,19 @@
 #include "platform/FormControls.h"
 #include "platform/Platform.h"
 #include "viewer/TemplateResults.h"
-#include "controldata/ControlData.h"
+#include "matrix/CorrelationMatrix.h"
 #include "worksheet/MatrixWindow.h"
 #include "worksheet/NumericField.h"
 
 namespace tarnwick {
 
-int InputCount = 0;
-int SavedInputCount = 0;
-bool MatrixInput = false;
-bool ItemGrid = false;
-int GridColumnCount = 0;
-int GridRowCount = 0;
-
 namespace {
 
 constexpr int kClientWidth = 792;
 constexpr int kClientHeight = 573;
+// The grid's shape while no mode has switched it on.
+constexpr int kIdleGridRows = 7;
+constexpr int kIdleGridColumns = 5; // a numbered first column, then the values
 
 using KeyPressHandler = char32_t (TfrmTemplate::*)(char32_t);
 using KeyUpHandler = void (TfrmTemplate::*)();
@@ -176,18 +172,11 @@ void TfrmTemplate::CreateControls()
 
     Panel1 = MakePanel(client, "Panel1", {12, 143, 768, 346}, QFrame::Raised);
 
-    memoComments = new QPlainTextEdit(client);
-    memoComments->setObjectName(QStringLiteral("memoComments"));
+    memoComments = new NotesArea(client);
     memoComments->setAccessibleName(lblComments->text());
     memoComments->setGeometry(112, 110, 666, kNotesHeight);
     memoComments->setFont(courier);
-    memoComments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memoComments->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memoComments->setTabChangesFocus(true);
     memoComments->installEventFilter(this);
-    EndTextDragsCleanly(memoComments);
-    connect(memoComments->document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) { LimitNotesLength(position, added); });
 
     RadioGroup1 = new QGroupBox(QStringLiteral("Reqired 95% limits..."), Panel1);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
@@ -225,7 +214,12 @@ void TfrmTemplate::CreateControls()
     txtInput5 = Inputs[4], txtInput6 = Inputs[5], txtInput7 = Inputs[6], txtinput8 = Inputs[7];
 
     // The item grid and the correlation-matrix help, switched off in this program.
-    grdData = new QTableWidget(Panel1);
+    grdData = new ItemGridTable(platform_, Panel1);
+    connect(grdData, &ItemGridTable::ComputeRequested, this, [this] {
+        QTimer::singleShot(0, cmdCompute, [this] {
+            if (isVisible()) cmdCompute->click();
+        });
+    });
     grdData->setObjectName(QStringLiteral("grdData"));
     grdData->setAccessibleName(QStringLiteral("Items"));
     grdData->setGeometry(280, 180, 409, 150);
@@ -283,17 +277,11 @@ void TfrmTemplate::FormCreate()
     }
     Label_N->hide();
     lbl_r->hide();
-    InputCount = mode_->InputCount();
-    SavedInputCount = mode_->SavedInputCount();
-    MatrixInput = false;
-    ItemGrid = false;
-    GridColumnCount = 4;
-    GridRowCount = 7;
     lblGridColumnsTitle->setText(QStringLiteral("Column names"));
-    cmdHelp->setVisible(MatrixInput);
-    grdData->setRowCount(GridRowCount);
-    grdData->setColumnCount(GridColumnCount + 1); // a numbered first column, then the values
-    grdData->setVisible(ItemGrid);
+    cmdHelp->hide();
+    grdData->setRowCount(kIdleGridRows);
+    grdData->setColumnCount(kIdleGridColumns);
+    grdData->hide();
     RadioGroup1->setVisible(mode_->UsesLimitChoice());
     PlaceLetterLabel(Label_N, mode_->SampleSizeLetterField());
     PlaceLetterLabel(lbl_r, mode_->CorrelationLetterField());
@@ -313,10 +301,10 @@ void TfrmTemplate::FormShow()
     }
     raise();
     activateWindow();
-    const int s = SavedInputCount;
-    if (ItemGrid && s >= InputCount && !gridCaptions_.empty()) {
+    const int s = mode_->SavedInputCount();
+    if (grdData->Enabled() && s >= mode_->InputCount() && !grdData->RowCaptions().empty()) {
         // The controls' figures are in: the next patient's values come first.
-        SelectGridCell(0, kGridValueColumns - 1);
+        grdData->SelectCell(0, kGridValueColumns - 1);
         return;
     }
     if (s >= 1 && s <= 7) {
@@ -345,51 +333,6 @@ void TfrmTemplate::DescripFldChange()
 
 int TfrmTemplate::RadioGroup1ItemIndex() const { return RadioGroup1Items->checkedId(); }
 
-std::vector<std::string> TfrmTemplate::NotesLines() const
-{
-    std::vector<std::string> lines;
-    const QTextDocument* document = memoComments->document();
-    QAbstractTextDocumentLayout* layout = document->documentLayout();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        layout->blockBoundingRect(block); // lays the block out at the area's width
-        const QString text = block.text();
-        const QTextLayout* lineLayout = block.layout();
-        const int count = lineLayout ? lineLayout->lineCount() : 0;
-        if (count == 0) lines.push_back(text.toStdString());
-        for (int i = 0; i < count; ++i) {
-            const QTextLine line = lineLayout->lineAt(i);
-            lines.push_back(text.mid(line.textStart(), line.textLength()).toStdString());
-        }
-    }
-    if (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
-void TfrmTemplate::memoCommentsEnter()
-{
-    if (NotesLines().size() > 1) memoComments->resize(memoComments->width(), kNotesOpenHeight);
-}
-
-void TfrmTemplate::memoCommentsExit() { memoComments->resize(memoComments->width(), kNotesHeight); }
-
-void TfrmTemplate::memoCommentsKeyUp(int key)
-{
-    if (NotesLines().size() > 1 || key == Qt::Key_Return || key == Qt::Key_Enter)
-        memoComments->resize(memoComments->width(), kNotesOpenHeight);
-}
-
-void TfrmTemplate::LimitNotesLength(int position, int added)
-{
-    const int excess = memoComments->document()->characterCount() - 1 - kNotesMaxLength;
-    if (excess <= 0 || added <= 0) return;
-    // Drop the part of the insertion that does not fit, as a length-limited edit does.
-    const int cut = std::min(excess, added);
-    QTextCursor cursor(memoComments->document());
-    cursor.setPosition(position + added - cut);
-    cursor.setPosition(position + added, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-}
-
 char32_t TfrmTemplate::InputKeyPress(char32_t key) { return FilterNumericKey(key); }
 
 void TfrmTemplate::InputKeyUp(QLineEdit* field)
@@ -407,19 +350,7 @@ bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event)
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
          type == QEvent::MouseButtonRelease) && !isVisible())
         return true;
-    if (watched == memoComments) {
-        if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-                if (type == QEvent::FocusIn) memoCommentsEnter();
-                else memoCommentsExit();
-            }
-        } else if (type == QEvent::KeyRelease) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->isAutoRepeat()) memoCommentsKeyUp(key->key());
-        }
-        return false;
-    }
+    if (watched == memoComments) return false;
     for (int k = 0; k < kInputFieldCount; ++k)
         if (watched == Inputs[k]) return FilterInputEvent(k, event);
     // A list of offered values hands its keys to its field directly, past the field's filter.
@@ -434,7 +365,6 @@ bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event)
             for (int k = 0; k < kInputFieldCount; ++k)
                 if (list->lineEdit() == Inputs[k]) return FilterInputEvent(k, event);
         }
-    if (watched == grdData && type == QEvent::KeyPress) return FilterGridKey(static_cast<QKeyEvent*>(event));
     return QWidget::eventFilter(watched, event);
 }
 
@@ -617,7 +547,7 @@ void TfrmTemplate::PlaceDirectionChoices()
         if (input.Rule != InputRule::Direction) continue;
         // The directions follow the scores, task by task: the j-th beside the j-th score, which
         // are the last fields in use.
-        const int field = InputCount - directions + j++;
+        const int field = mode_->InputCount() - directions + j++;
         if (field < 0 || field >= kInputFieldCount) continue;
         QLineEdit* score = Inputs[field];
         auto* choice = new QComboBox(score->parentWidget());
@@ -676,32 +606,37 @@ ControlDataPaths TfrmTemplate::DataPaths() const
                                    mode_->Identity().DataFileName);
 }
 
+ControlDataStore TfrmTemplate::Store() const
+{
+    ControlDataPaths paths = DataPaths();
+    // Beside the program the folder is there; the user's configuration folder may not be yet.
+    const bool ownFolder = paths.Save != DataFilePath(platform_.ExecutableFolder(), mode_->Identity().DataFileName);
+    return ControlDataStore(std::move(paths), ownFolder);
+}
+
 void TfrmTemplate::LoadPreviousData()
 {
-    const ControlDataPaths paths = DataPaths();
-    if (!paths.Load.empty()) {
-        const ControlFileContent file = ReadControlFile(paths.Load);
-        if (!file.Error.empty()) {
-            platform_.Error("Could not read the control data from " + paths.Load + " (" + file.Error +
-                            "); the worksheet starts without them.");
+    ControlDataStore store = Store();
+    const ControlDataStore::Fields fields = store.LoadFields(mode_->SavedInputCount());
+    if (!fields.Error.empty()) platform_.Error(fields.Error);
+    for (std::size_t k = 0; k < fields.Texts.size(); ++k) Inputs[k]->setText(QString::fromStdString(fields.Texts[k]));
+    if (fields.Error.empty() && !store.Paths().Load.empty() && grdData->Enabled()) {
+        UpdateGridRows();
+        const ControlDataStore::Grid grid = store.LoadGrid(mode_->InputCount(), static_cast<int>(grdData->RowCaptions().size()));
+        if (!grid.Error.empty()) {
+            // Half a set of control data is no set: the worksheet starts empty.
+            for (QLineEdit* field : Inputs) field->clear();
+            platform_.Error(grid.Error);
         } else {
-            const ControlDataValues read = ReadControlValues(file.Bytes, std::min(SavedInputCount, kInputFieldCount));
-            if (read.Invalid) {
-                // Half a set of control data is no set: the worksheet starts empty.
-                platform_.Error("Could not read the control data from " + paths.Load + " (" + kInvalidNumericInput +
-                                "); the worksheet starts without them.");
-            } else {
-                for (std::size_t k = 0; k < read.Values.size(); ++k)
-                    Inputs[k]->setText(QString::fromStdString(LoadedFieldText(read.Values[k], read.Tokens[k])));
-                if (ItemGrid) {
-                    UpdateGridRows();
-                    LoadGridData(file.Bytes, paths.Load);
-                }
+            grdData->SetControls(grid.Rows);
+            if (grid.Matrix && frmMatrix) {
+                frmMatrix->SetSize(static_cast<int>(grid.Rows.size()), grdData->Names());
+                frmMatrix->SetMatrix(*grid.Matrix);
             }
         }
     }
     for (int k = 0; k < kInputFieldCount; ++k) {
-        const bool shown = k + 1 <= InputCount;
+        const bool shown = k + 1 <= mode_->InputCount();
         Inputs[k]->setVisible(shown);
         Labels[k]->setVisible(shown);
     }
@@ -709,67 +644,45 @@ void TfrmTemplate::LoadPreviousData()
 
 bool TfrmTemplate::SaveCurrentData()
 {
-    const std::string path = DataPaths().Save;
     // The controls' data only: the patient's values are never read back, and a file beside
     // the program is no place to leave a patient's scores in.
-    std::array<std::string, kInputFieldCount> texts;
-    for (int k = 0; k < SavedInputCount && k < kInputFieldCount; ++k) texts[k] = Text(Inputs[k]);
-    std::string reason;
-    try {
-        std::error_code error;
-        if (path != DataFilePath(platform_.ExecutableFolder(), mode_->Identity().DataFileName)) {
-            // The user's configuration folder may not exist yet; when it cannot be made, its
-            // reason is the one to give, not the write's "No such file or directory".
-            std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-        }
-        if (error) {
-            reason = error.message();
-        } else {
-            // Written beside the old file and renamed into place, so a failure leaves the old one.
-            std::string content = ControlDataText(texts);
-            if (ItemGrid) {
-                std::vector<std::string> triangle;
-                const int rows = static_cast<int>(gridCaptions_.size());
-                if (frmMatrix && rows >= 2)
-                    for (int i = 1; i < rows; ++i)
-                        for (int j = 0; j < i; ++j) triangle.push_back(frmMatrix->CellText(i, j));
-                std::vector<GridRowTexts> controls = GridRows();
-                for (GridRowTexts& row : controls) row[kGridValueColumns - 1].clear();
-                content += GridDataText(controls, triangle);
-            }
-            WriteFileReplacing(path, content);
-            return true;
-        }
-    } catch (const FileOutputError& error) {
-        reason = error.Reason();
+    ControlDataSet data;
+    for (int k = 0; k < mode_->SavedInputCount() && k < kInputFieldCount; ++k) data.Fields[k] = Text(Inputs[k]);
+    if (grdData->Enabled()) {
+        data.HasGrid = true;
+        const int rows = static_cast<int>(grdData->RowCaptions().size());
+        if (frmMatrix && rows >= 2)
+            for (int i = 1; i < rows; ++i)
+                for (int j = 0; j < i; ++j) data.Triangle.push_back(frmMatrix->CellText(i, j));
+        data.Rows = grdData->Rows();
+        for (GridRowTexts& row : data.Rows) row[kGridValueColumns - 1].clear();
     }
-    platform_.Error(std::string(kControlDataNotKept) + path + " (" + reason + "); the results are computed all the same.");
+    const std::string failure = Store().Save(data);
+    if (failure.empty()) return true;
+    platform_.Error(failure);
     return false;
 }
 
 void TfrmTemplate::btnclearDataClick()
 {
+    const bool grid = grdData->Enabled();
     // Four numbers are quickly typed again; a battery of tests and its correlations are not.
-    if (ItemGrid) {
-        const std::string question = ClearGridQuestion();
+    if (grid) {
+        const std::string question = grdData->ClearQuestion();
         if (!question.empty() && !platform_.ConfirmErase(question)) return;
     }
     for (QLineEdit* field : Inputs) field->clear();
     memoComments->clear();
-    if (ItemGrid) {
-        for (int r = 0; r < grdData->rowCount(); ++r)
-            for (int c = 0; c < grdData->columnCount(); ++c)
-                if (QTableWidgetItem* item = grdData->item(r, c)) item->setText(QString());
+    if (grid) {
+        grdData->ClearCells();
         if (frmMatrix) frmMatrix->cmdClearMatrixClick();
     }
     for (int k = 0; k < kInputFieldCount; ++k) Inputs[k]->setText(QString::fromStdString(mode_->DefaultFieldText(k)));
-    if (ItemGrid) {
-        DropKeptGridRows();
+    if (grid) {
+        grdData->DropKeptRows();
         UpdateGridRows();
     }
-    const std::string path = DataPaths().Save;
-    std::error_code error;
-    if (!std::filesystem::is_directory(path, error)) std::filesystem::remove(path, error);
+    Store().Erase();
     txtInput1->setFocus();
 }
 
@@ -777,18 +690,17 @@ void TfrmTemplate::cmdComputeClick()
 {
     // The program's own rule, the one the command line uses too: fields in order, the first
     // rejection shown and focused.
-    if (ItemGrid) {
+    if (grdData->Enabled()) {
         if (!CheckGridEntries()) return;
         // Rows that a smaller count put out of use go now: the data computed are those shown.
-        DropKeptGridRows();
+        grdData->DropKeptRows();
     } else {
-        std::vector<std::string> texts;
-        for (int k = 0; k < InputCount; ++k) texts.push_back(Text(Inputs[k]));
+        std::vector<std::string> texts = FieldTexts();
         for (const QComboBox* choice : DirectionChoices) texts.push_back(choice->currentText().toStdString());
         const InputVerdict<> verdict = mode_->Check(texts);
         if (!verdict.Ok) {
             platform_.Warning(verdict.Message);
-            if (verdict.Field <= InputCount) SelectAfterRejection(verdict.Field - 1);
+            if (verdict.Field <= mode_->InputCount()) SelectAfterRejection(verdict.Field - 1);
             return;
         }
     }
@@ -827,6 +739,173 @@ void TfrmTemplate::ComposeReport()
     const std::vector<std::string> lines = mode_->ReportLines(head, !frmTemplateResults_->ResultLines().empty());
     if (platform::ReportPicture picture = mode_->Picture()) frmTemplateResults_->AddResultLines(lines, std::move(picture));
     else frmTemplateResults_->AddResultLines(lines);
+}
+
+void TfrmTemplate::EnableItemGrid()
+{
+    const ItemGridLayout* layout = mode_->Grid();
+    if (!layout) return;
+    const int count = mode_->InputCount();
+    // Below the fields in use, right of the buttons on the left.
+    const int top = 24 + 40 * (count + static_cast<int>(ChoiceLists.size()));
+    grdData->setGeometry(220, top, Panel1->width() - 220 - 12, Panel1->height() - top - 12);
+    grdData->Enable(*layout, [this](const std::string& caption) { return mode_->GridRowRole(caption); });
+    lblItems->setText(QStringLiteral("Items"));
+    // A count applies when its editing ends, not at each key: on the way from 8 to 20 the "2"
+    // would take 6 rows away.
+    for (int k = 0; k < count; ++k) {
+        connect(Inputs[k], &QLineEdit::editingFinished, this, &TfrmTemplate::UpdateGridRows);
+        if (auto* list = qobject_cast<QComboBox*>(Inputs[k]->parentWidget()))
+            connect(list, &QComboBox::currentIndexChanged, this, &TfrmTemplate::UpdateGridRows);
+    }
+    // The matrix window exists from the start (its button shows while there are correlations).
+    if (!frmMatrix) EnableMatrixInput(matrix::kMinMatrixSize);
+    UpdateGridRows();
+    // Tab leads through the fields in use (a list in place of its field), the choices, then
+    // into the grid, where it runs from cell to cell, and on to the notes.
+    QWidget* previous = nullptr;
+    const auto chain = [this, &previous](QWidget* next) {
+        if (previous) setTabOrder(previous, next);
+        previous = next;
+        tabChain_.push_back(next);
+    };
+    for (int k = 0; k < count; ++k) {
+        QWidget* field = Inputs[k];
+        chain(qobject_cast<QComboBox*>(field->parentWidget()) ? field->parentWidget() : field);
+    }
+    for (QComboBox* list : ChoiceLists) chain(list);
+    chain(grdData);
+    chain(cmdMatrix);
+    chain(cmdHelp);
+    chain(memoComments);
+}
+
+void TfrmTemplate::UpdateGridRows()
+{
+    if (!grdData->Enabled() || !grdData->ShowRows(mode_->GridRowCaptions(FieldTexts()))) return;
+    // The correlations of the rows in use; one variable alone has none.
+    const int rows = static_cast<int>(grdData->RowCaptions().size());
+    if (rows >= matrix::kMinMatrixSize) {
+        EnableMatrixInput(rows, grdData->Names());
+        grdData->RestoreCorrelations();
+    } else if (cmdMatrix) {
+        cmdMatrix->hide();
+    }
+}
+
+std::vector<std::string> TfrmTemplate::FieldTexts() const
+{
+    std::vector<std::string> texts;
+    for (int k = 0; k < mode_->InputCount(); ++k) texts.push_back(Text(Inputs[k]));
+    return texts;
+}
+
+void TfrmTemplate::PlaceOfferedValues()
+{
+    for (int k = 0; k < mode_->InputCount(); ++k) {
+        const std::vector<std::string> offered = mode_->OfferedValues(k);
+        if (offered.empty()) continue;
+        // The field itself is the list's text, so typing, pasting and dropping keep its rules.
+        QLineEdit* field = Inputs[k];
+        const QRect at = field->geometry();
+        auto* list = new QComboBox(field->parentWidget());
+        list->setObjectName(QStringLiteral("lstOffered%1").arg(k + 1));
+        list->setEditable(true);
+        list->setInsertPolicy(QComboBox::NoInsert);
+        list->setLineEdit(field);
+        list->setCompleter(nullptr);
+        for (const std::string& value : offered) list->addItem(QString::fromStdString(value));
+        list->setCurrentIndex(-1);
+        field->clear();
+        const int width = at.width() + 28;
+        list->setGeometry(at.right() + 1 - width, at.top(), width, at.height());
+        QRect caption = Labels[k]->geometry();
+        caption.setRight(std::min(caption.right(), list->x() - 7));
+        Labels[k]->setGeometry(caption);
+        list->setAccessibleName(Labels[k]->text());
+        list->installEventFilter(this);
+        list->show();
+        OfferedLists.push_back(list);
+    }
+}
+
+void TfrmTemplate::PlaceChoiceLists()
+{
+    int row = mode_->InputCount();
+    for (const WorksheetMode::ChoiceList& choice : mode_->ChoiceLists()) {
+        // On the next line of the fields, caption and list where a field and its label stand.
+        const int top = 24 + 40 * row++;
+        auto* label = new QLabel(QString::fromLatin1(choice.Caption), Panel1);
+        label->setObjectName(QStringLiteral("lblChoice%1").arg(ChoiceLists.size() + 1));
+        auto* list = new QComboBox(Panel1);
+        list->setObjectName(QStringLiteral("lstChoice%1").arg(ChoiceLists.size() + 1));
+        for (const std::string& item : choice.Items) list->addItem(QString::fromStdString(item));
+        const QRect field = Inputs[0]->geometry();
+        const int width = std::max(list->sizeHint().width(), field.width());
+        list->setGeometry(field.right() + 1 - width, top, width, field.height());
+        label->setGeometry(Labels[0]->x(), top + 4, list->x() - 7 - Labels[0]->x(), 16);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setBuddy(list);
+        list->setAccessibleName(label->text());
+        label->show();
+        list->show();
+        ChoiceLabels.push_back(label);
+        ChoiceLists.push_back(list);
+    }
+}
+
+bool TfrmTemplate::FocusBeside(QWidget* from, bool next)
+{
+    const auto at = std::find(tabChain_.begin(), tabChain_.end(), from);
+    if (at == tabChain_.end()) return false;
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(tabChain_.size());
+    for (std::ptrdiff_t step = 1; step < size; ++step) {
+        const std::ptrdiff_t i = ((at - tabChain_.begin()) + (next ? step : -step) + size) % size;
+        QWidget* candidate = tabChain_[static_cast<std::size_t>(i)];
+        if (candidate->isVisibleTo(this) && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TfrmTemplate::CheckGridEntries()
+{
+    // A cell still being typed in counts as typed (Alt+C computes without leaving it).
+    grdData->FinishEditing();
+    GridEntries entries;
+    entries.Fields = FieldTexts();
+    for (const QComboBox* choice : DirectionChoices) entries.Choices.push_back(choice->currentText().toStdString());
+    for (const QComboBox* choice : ChoiceLists) entries.Choices.push_back(choice->currentText().toStdString());
+    // The rows follow the fields; fields that give no valid shape are the mode's to reject.
+    UpdateGridRows();
+    entries.RowCaptions = grdData->RowCaptions();
+    entries.Rows = grdData->Rows();
+    if (entries.RowCaptions.size() >= 2 && frmMatrix) {
+        const MatrixWindow::Verdict matrix = frmMatrix->Check();
+        entries.MatrixOk = matrix.Ok;
+        entries.Matrix = matrix.Matrix;
+        entries.MatrixMessage = matrix.Message;
+        entries.MatrixRow = matrix.Row;
+        entries.MatrixColumn = matrix.Column;
+    } else {
+        entries.MatrixOk = true;
+        entries.Matrix = matrix::CorrelationMatrix(static_cast<int>(entries.RowCaptions.size()));
+        entries.Matrix.SetNames(grdData->Names());
+    }
+    const GridVerdict verdict = mode_->CheckGrid(entries);
+    if (verdict.Ok) return true;
+    platform_.Warning(verdict.Message);
+    if (verdict.Field >= 1 && verdict.Field <= mode_->InputCount()) {
+        SelectAfterRejection(verdict.Field - 1);
+    } else if (verdict.Row >= 0) {
+        grdData->SelectCell(verdict.Row, verdict.Column);
+    } else if (verdict.InMatrix && frmMatrix) {
+        cmdMatrixClick();
+        if (verdict.MatrixRow >= 0) frmMatrix->grdMatrix->setCurrentCell(verdict.MatrixRow, verdict.MatrixColumn);
+    }
+    return false;
 }
 
 Forms::Forms() = default;
