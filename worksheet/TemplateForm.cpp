@@ -34,6 +34,7 @@
 #include "platform/Platform.h"
 #include "viewer/TemplateResults.h"
 #include "matrix/CorrelationMatrix.h"
+#include "worksheet/InputFieldEvents.h"
 #include "worksheet/MatrixWindow.h"
 #include "worksheet/NumericField.h"
 
@@ -46,17 +47,6 @@ constexpr int kClientHeight = 573;
 // The grid's shape while no mode has switched it on.
 constexpr int kIdleGridRows = 7;
 constexpr int kIdleGridColumns = 5; // a numbered first column, then the values
-
-using KeyPressHandler = char32_t (TfrmTemplate::*)(char32_t);
-using KeyUpHandler = void (TfrmTemplate::*)();
-constexpr std::array<KeyPressHandler, kInputFieldCount> kKeyPress{
-    &TfrmTemplate::txtInput1KeyPress, &TfrmTemplate::txtInput2KeyPress, &TfrmTemplate::txtInput3KeyPress,
-    &TfrmTemplate::txtInput4KeyPress, &TfrmTemplate::txtInput5KeyPress, &TfrmTemplate::txtInput6KeyPress,
-    &TfrmTemplate::txtInput7KeyPress, &TfrmTemplate::txtinput8KeyPress};
-constexpr std::array<KeyUpHandler, kInputFieldCount> kKeyUp{
-    &TfrmTemplate::txtInput1KeyUp, &TfrmTemplate::txtInput2KeyUp, &TfrmTemplate::txtInput3KeyUp,
-    &TfrmTemplate::txtInput4KeyUp, &TfrmTemplate::txtInput5KeyUp, &TfrmTemplate::txtInput6KeyUp,
-    &TfrmTemplate::txtInput7KeyUp, &TfrmTemplate::txtinput8KeyUp};
 
 std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
 std::string Text(const QLabel* label) { return label->text().toStdString(); }
@@ -208,6 +198,7 @@ void TfrmTemplate::CreateControls()
         Inputs[k]->installEventFilter(this);
     }
     SizeInputs();
+    fieldEvents_ = new InputFieldEvents(Inputs, this);
     Label1 = Labels[0], Label2 = Labels[1], Label3 = Labels[2], Label4 = Labels[3];
     Label5 = Labels[4], Label6 = Labels[5], Label7 = Labels[6], Label8 = Labels[7];
     txtInput1 = Inputs[0], txtInput2 = Inputs[1], txtInput3 = Inputs[2], txtInput4 = Inputs[3];
@@ -215,11 +206,14 @@ void TfrmTemplate::CreateControls()
 
     // The item grid and the correlation-matrix help, switched off in this program.
     grdData = new ItemGridTable(platform_, Panel1);
-    connect(grdData, &ItemGridTable::ComputeRequested, this, [this] {
+    // Enter in a field or the grid computes, as the default button's key, once the key is done.
+    const auto computeSoon = [this] {
         QTimer::singleShot(0, cmdCompute, [this] {
             if (isVisible()) cmdCompute->click();
         });
-    });
+    };
+    connect(fieldEvents_, &InputFieldEvents::ComputeRequested, this, computeSoon);
+    connect(grdData, &ItemGridTable::ComputeRequested, this, computeSoon);
     grdData->setObjectName(QStringLiteral("grdData"));
     grdData->setAccessibleName(QStringLiteral("Items"));
     grdData->setGeometry(280, 180, 409, 150);
@@ -333,15 +327,6 @@ void TfrmTemplate::DescripFldChange()
 
 int TfrmTemplate::RadioGroup1ItemIndex() const { return RadioGroup1Items->checkedId(); }
 
-char32_t TfrmTemplate::InputKeyPress(char32_t key) { return FilterNumericKey(key); }
-
-void TfrmTemplate::InputKeyUp(QLineEdit* field)
-{
-    if (field->text().size() <= kMaxInputLength) return;
-    field->setText(QString::fromStdString(LimitInputLength(Text(field))));
-    field->selectAll();
-}
-
 bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -352,7 +337,7 @@ bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event)
         return true;
     if (watched == memoComments) return false;
     for (int k = 0; k < kInputFieldCount; ++k)
-        if (watched == Inputs[k]) return FilterInputEvent(k, event);
+        if (watched == Inputs[k]) return fieldEvents_->Filter(k, event);
     // A list of offered values hands its keys to its field directly, past the field's filter.
     for (const QComboBox* list : OfferedLists)
         if (watched == list && type == QEvent::KeyPress) {
@@ -363,119 +348,9 @@ bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event)
                 return FocusBeside(const_cast<QComboBox*>(list),
                                    key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             for (int k = 0; k < kInputFieldCount; ++k)
-                if (list->lineEdit() == Inputs[k]) return FilterInputEvent(k, event);
+                if (list->lineEdit() == Inputs[k]) return fieldEvents_->Filter(k, event);
         }
     return QWidget::eventFilter(watched, event);
-}
-
-bool TfrmTemplate::FilterInputEvent(int k, QEvent* event)
-{
-    QLineEdit* field = Inputs[k];
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        textAtKeyPress_[k] = field->text();
-        // Enter computes, as the default button's key.
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            !(key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
-            QTimer::singleShot(0, cmdCompute, [this] {
-                if (isVisible()) cmdCompute->click();
-            });
-            return true;
-        }
-        // The clipboard's keys paste through the same filter as the menu; a refused key leaves
-        // the text and the caret as they were.
-        switch (ClassifyNumericKey(*key, [this, k](char32_t c) { return (this->*kKeyPress[k])(c); })) {
-        case NumericKey::Paste: InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Clipboard)); return true;
-        case NumericKey::Refused: return true;
-        case NumericKey::Pass: return false;
-        }
-        return false;
-    }
-    case QEvent::KeyRelease:
-        // The length rule is for typing: a key that left the text as it was (Tab into a
-        // field, an arrow) never cuts a value that came from elsewhere.
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat() && textAtKeyPress_[k] &&
-            field->text() != *textAtKeyPress_[k])
-            (this->*kKeyUp[k])();
-        textAtKeyPress_[k].reset();
-        return false;
-    case QEvent::FocusIn: {
-        // Select on entering the field, but not when the window or a menu gives the focus back
-        // (after a message box, for one): typing then goes on where it stopped.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            field->selectAll();
-        return false;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease: {
-        // The middle button pastes the selection of the window system.
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::MiddleButton) return false;
-        if (event->type() == QEvent::MouseButtonRelease && QApplication::clipboard()->supportsSelection() &&
-            field->rect().contains(mouse->position().toPoint())) {
-            field->setFocus(Qt::MouseFocusReason);
-            field->deselect();
-            field->setCursorPosition(field->cursorPositionAt(mouse->position().toPoint()));
-            InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Selection));
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        // Let the field forget its drop caret, then take the text as a copy (the source keeps it).
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(field, &leave);
-        if (!drop->mimeData() || !drop->mimeData()->hasText()) {
-            drop->ignore();
-            return true;
-        }
-        const QString text = drop->mimeData()->text();
-        const int position = field->cursorPositionAt(drop->position().toPoint());
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        // After the drop has ended: a message box must not open inside the drag and drop.
-        QTimer::singleShot(0, field, [this, k, field, text, position] {
-            field->setFocus(Qt::MouseFocusReason);
-            field->deselect();
-            field->setCursorPosition(position);
-            InsertIntoInput(k, text);
-        });
-        return true;
-    }
-    case QEvent::InputMethod: {
-        auto* input = static_cast<QInputMethodEvent*>(event);
-        if (input->commitString().isEmpty()) return false;
-        const QString text = input->commitString();
-        QTimer::singleShot(0, field, [this, k, text] { InsertIntoInput(k, text); });
-        return true;
-    }
-    case QEvent::ContextMenu: {
-        QMenu* menu = CreateInputMenu(k);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
-    }
-    default: return false;
-    }
-}
-
-void TfrmTemplate::InsertIntoInput(int k, const QString& text)
-{
-    QLineEdit* field = Inputs[k];
-    // A refused text changes nothing: typing goes on where the caret stands.
-    const std::optional<std::string> accepted = FilterInsertedText(text.toStdString());
-    if (!accepted) return;
-    // The field's text as it would stand: a text too long goes in not at all, rather than cut
-    // to a number nobody meant.
-    QString result = field->text();
-    const int start = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
-    const int length = field->hasSelectedText() ? static_cast<int>(field->selectedText().size()) : 0;
-    result.replace(start, length, QString::fromStdString(*accepted));
-    if (!CheckInsertedLength(result.toStdString())) return;
-    field->insert(QString::fromStdString(*accepted));
 }
 
 void TfrmTemplate::SelectAfterRejection(int k)
@@ -483,29 +358,6 @@ void TfrmTemplate::SelectAfterRejection(int k)
     // Typing after the box replaces the refused text instead of adding to it.
     Inputs[k]->setFocus();
     Inputs[k]->selectAll();
-}
-
-QMenu* TfrmTemplate::CreateInputMenu(int k)
-{
-    QLineEdit* field = Inputs[k];
-    auto* menu = new QMenu(field);
-    menu->setObjectName(QStringLiteral("InputMenu"));
-    const bool selection = field->hasSelectedText();
-    // The classic keys; Ctrl+X, Ctrl+C and Ctrl+V work as well.
-    QAction* cut = menu->addAction(QStringLiteral("Cu&t\tShift+Del"), field, &QLineEdit::cut);
-    cut->setEnabled(selection);
-    QAction* copy = menu->addAction(QStringLiteral("&Copy\tCtrl+Ins"), field, &QLineEdit::copy);
-    copy->setEnabled(selection);
-    QAction* paste = menu->addAction(QStringLiteral("&Paste\tShift+Ins"), this, [this, k] {
-        InsertIntoInput(k, QApplication::clipboard()->text(QClipboard::Clipboard));
-    });
-    paste->setEnabled(!QApplication::clipboard()->text(QClipboard::Clipboard).isEmpty());
-    QAction* remove = menu->addAction(QStringLiteral("&Delete\tDel"), field, [field] { field->del(); });
-    remove->setEnabled(selection);
-    menu->addSeparator();
-    QAction* all = menu->addAction(QStringLiteral("Select &All"), field, &QLineEdit::selectAll);
-    all->setEnabled(!field->text().isEmpty());
-    return menu;
 }
 
 void TfrmTemplate::SizeInputs()

@@ -37,6 +37,7 @@ namespace platform {
 class Platform;
 }
 class TfrmTemplateResults;
+class InputFieldEvents;
 class MatrixButton;
 class MatrixWindow;
 
@@ -114,24 +115,6 @@ public:
     void cmdComputeClick();
     void DescripFldChange();
 
-    // Key press: the character to type, 0 to discard the key.
-    char32_t txtInput1KeyPress(char32_t key) { return InputKeyPress(key); }
-    char32_t txtInput2KeyPress(char32_t key) { return InputKeyPress(key); }
-    char32_t txtInput3KeyPress(char32_t key) { return InputKeyPress(key); }
-    char32_t txtInput4KeyPress(char32_t key) { return InputKeyPress(key); }
-    char32_t txtInput5KeyPress(char32_t key) { return InputKeyPress(key); }
-    char32_t txtInput6KeyPress(char32_t key) { return InputKeyPress(key); }
-    char32_t txtInput7KeyPress(char32_t key) { return InputKeyPress(key); }
-    char32_t txtinput8KeyPress(char32_t key) { return InputKeyPress(key); }
-    void txtInput1KeyUp() { InputKeyUp(txtInput1); }
-    void txtInput2KeyUp() { InputKeyUp(txtInput2); }
-    void txtInput3KeyUp() { InputKeyUp(txtInput3); }
-    void txtInput4KeyUp() { InputKeyUp(txtInput4); }
-    void txtInput5KeyUp() { InputKeyUp(txtInput5); }
-    void txtInput6KeyUp() { InputKeyUp(txtInput6); }
-    void txtInput7KeyUp() { InputKeyUp(txtInput7); }
-    void txtinput8KeyUp() { InputKeyUp(txtinput8); }
-
     // Switches the correlation-matrix entry on for a k x k matrix of the named
     // variables: the matrix window's button and the "Help with matrix..." panel. Again later:
     // a new size, the cells of the variables that stay kept.
@@ -155,12 +138,6 @@ public:
     ControlDataPaths DataPaths() const;
     ControlDataStore Store() const;
 
-    // Puts a text into input field k (0-based) at its cursor, replacing the selection, as a
-    // paste does: by the key filter's rule (a text holding a refused character is refused
-    // whole, with its warning) and then the key-up length rule.
-    void InsertIntoInput(int k, const QString& text);
-    // The context menu of input field k: only the commands whose keys the field accepts.
-    QMenu* CreateInputMenu(int k);
     // Appends the report of the last computation to the viewer's text.
     void ComposeReport();
 
@@ -173,9 +150,6 @@ private:
     class Notifier;
 
     void CreateControls();
-    char32_t InputKeyPress(char32_t key);
-    void InputKeyUp(QLineEdit* field);
-    bool FilterInputEvent(int k, QEvent* event);
     // Focuses input k with its whole text selected, after Compute refused its value.
     void SelectAfterRejection(int k);
     void SizeInputs();
@@ -195,7 +169,7 @@ private:
     std::unique_ptr<Notifier> notifier_;
     TfrmTemplateResults* frmTemplateResults_ = nullptr;
     QScrollArea* scrollClient_ = nullptr; // holds the form's area
-    std::array<std::optional<QString>, kInputFieldCount> textAtKeyPress_; // a field's text when a key went down
+    InputFieldEvents* fieldEvents_ = nullptr; // the fields' keys, pastes, drops and menu
     std::vector<QWidget*> tabChain_; // the tab order of a worksheet with lists and the grid
 };
 
