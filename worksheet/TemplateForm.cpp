@@ -34,6 +34,7 @@
 #include "platform/Platform.h"
 #include "viewer/TemplateResults.h"
 #include "matrix/CorrelationMatrix.h"
+#include "worksheet/FieldLayout.h"
 #include "worksheet/InputFieldEvents.h"
 #include "worksheet/MatrixWindow.h"
 #include "worksheet/NumericField.h"
@@ -197,7 +198,7 @@ void TfrmTemplate::CreateControls()
         Labels[k]->setBuddy(Inputs[k]);
         Inputs[k]->installEventFilter(this);
     }
-    SizeInputs();
+    SizeInputs({Inputs, Labels}, Panel1->width());
     fieldEvents_ = new InputFieldEvents(Inputs, this);
     Label1 = Labels[0], Label2 = Labels[1], Label3 = Labels[2], Label4 = Labels[3];
     Label5 = Labels[4], Label6 = Labels[5], Label7 = Labels[6], Label8 = Labels[7];
@@ -277,11 +278,15 @@ void TfrmTemplate::FormCreate()
     grdData->setColumnCount(kIdleGridColumns);
     grdData->hide();
     RadioGroup1->setVisible(mode_->UsesLimitChoice());
-    PlaceLetterLabel(Label_N, mode_->SampleSizeLetterField());
-    PlaceLetterLabel(lbl_r, mode_->CorrelationLetterField());
-    PlaceDirectionChoices();
-    PlaceOfferedValues();
-    PlaceChoiceLists();
+    const FieldColumn column{Inputs, Labels};
+    PlaceLetterLabel(column, Label_N, mode_->SampleSizeLetterField());
+    PlaceLetterLabel(column, lbl_r, mode_->CorrelationLetterField());
+    DirectionChoices = PlaceDirectionChoices(column, *mode_);
+    OfferedLists = PlaceOfferedValues(column, *mode_);
+    for (QComboBox* list : OfferedLists) list->installEventFilter(this);
+    ChoiceRows choices = PlaceChoiceLists(column, *mode_, Panel1);
+    ChoiceLists = std::move(choices.Lists);
+    ChoiceLabels = std::move(choices.Labels);
     for (int k = 0; k < kInputFieldCount; ++k) Inputs[k]->setText(QString::fromStdString(mode_->DefaultFieldText(k)));
     EnableItemGrid();
     LoadPreviousData();
@@ -358,76 +363,6 @@ void TfrmTemplate::SelectAfterRejection(int k)
     // Typing after the box replaces the refused text instead of adding to it.
     Inputs[k]->setFocus();
     Inputs[k]->selectAll();
-}
-
-void TfrmTemplate::SizeInputs()
-{
-    // Wide enough for six characters of the widest kind the fields accept, in the font the
-    // fields use, with the field's frame and inner margins; the right edges stay where they are.
-    const QFontMetrics metrics(Inputs[0]->font());
-    int widest = 0;
-    for (const char c : std::string_view("0123456789-.")) widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(c)));
-    QStyleOptionFrame option;
-    option.initFrom(Inputs[0]);
-    option.rect = QRect(0, 0, 100, Inputs[0]->height());
-    option.lineWidth = Inputs[0]->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, Inputs[0]);
-    const QRect contents = Inputs[0]->style()->subElementRect(QStyle::SE_LineEditContents, &option, Inputs[0]);
-    const QMargins margins = Inputs[0]->textMargins();
-    const int frame = option.rect.width() - contents.width() + margins.left() + margins.right();
-    const int needed = kMaxInputLength * widest + frame + 2 * 2 + 1; // the line edit's own margin of 2, the caret
-    for (int k = 0; k < kInputFieldCount; ++k) {
-        QRect r = Inputs[k]->geometry();
-        if (r.width() >= needed) continue;
-        const int right = std::min(r.right() + (needed - r.width()), Panel1->width() - 8);
-        r.setRight(right);
-        r.setLeft(right - needed + 1);
-        Inputs[k]->setGeometry(r);
-        QRect label = Labels[k]->geometry();
-        if (label.right() > r.left() - 7) {
-            label.setRight(r.left() - 7);
-            Labels[k]->setGeometry(label);
-        }
-    }
-}
-
-void TfrmTemplate::PlaceDirectionChoices()
-{
-    int directions = 0;
-    for (const InputDescription& input : mode_->Method().Inputs) directions += input.Rule == InputRule::Direction;
-    int j = 0;
-    for (const InputDescription& input : mode_->Method().Inputs) {
-        if (input.Rule != InputRule::Direction) continue;
-        // The directions follow the scores, task by task: the j-th beside the j-th score, which
-        // are the last fields in use.
-        const int field = mode_->InputCount() - directions + j++;
-        if (field < 0 || field >= kInputFieldCount) continue;
-        QLineEdit* score = Inputs[field];
-        auto* choice = new QComboBox(score->parentWidget());
-        choice->addItems({QStringLiteral("low"), QStringLiteral("high")});
-        choice->setAccessibleName(QString::fromLatin1(input.Caption));
-        choice->setToolTip(QString::fromLatin1(input.Caption) + QStringLiteral(" low or high"));
-        const QRect at = score->geometry();
-        const int width = choice->sizeHint().width();
-        choice->setGeometry(at.left() - 6 - width, at.top(), width, at.height());
-        QRect caption = Labels[field]->geometry();
-        caption.setRight(std::min(caption.right(), choice->x() - 7));
-        Labels[field]->setGeometry(caption);
-        choice->show();
-        DirectionChoices.push_back(choice);
-    }
-}
-
-void TfrmTemplate::PlaceLetterLabel(QLabel* letter, int field)
-{
-    if (field < 1 || field > kInputFieldCount) return;
-    // Between the caption and its field, as the field's symbol.
-    const QRect input = Inputs[field - 1]->geometry();
-    const int width = letter->sizeHint().width();
-    letter->setGeometry(input.left() - 6 - width, input.top() + (input.height() - 16) / 2, width, 16);
-    QRect caption = Labels[field - 1]->geometry();
-    caption.setRight(std::min(caption.right(), letter->x() - 7));
-    Labels[field - 1]->setGeometry(caption);
-    letter->show();
 }
 
 void TfrmTemplate::showEvent(QShowEvent* event)
@@ -650,60 +585,6 @@ std::vector<std::string> TfrmTemplate::FieldTexts() const
     std::vector<std::string> texts;
     for (int k = 0; k < mode_->InputCount(); ++k) texts.push_back(Text(Inputs[k]));
     return texts;
-}
-
-void TfrmTemplate::PlaceOfferedValues()
-{
-    for (int k = 0; k < mode_->InputCount(); ++k) {
-        const std::vector<std::string> offered = mode_->OfferedValues(k);
-        if (offered.empty()) continue;
-        // The field itself is the list's text, so typing, pasting and dropping keep its rules.
-        QLineEdit* field = Inputs[k];
-        const QRect at = field->geometry();
-        auto* list = new QComboBox(field->parentWidget());
-        list->setObjectName(QStringLiteral("lstOffered%1").arg(k + 1));
-        list->setEditable(true);
-        list->setInsertPolicy(QComboBox::NoInsert);
-        list->setLineEdit(field);
-        list->setCompleter(nullptr);
-        for (const std::string& value : offered) list->addItem(QString::fromStdString(value));
-        list->setCurrentIndex(-1);
-        field->clear();
-        const int width = at.width() + 28;
-        list->setGeometry(at.right() + 1 - width, at.top(), width, at.height());
-        QRect caption = Labels[k]->geometry();
-        caption.setRight(std::min(caption.right(), list->x() - 7));
-        Labels[k]->setGeometry(caption);
-        list->setAccessibleName(Labels[k]->text());
-        list->installEventFilter(this);
-        list->show();
-        OfferedLists.push_back(list);
-    }
-}
-
-void TfrmTemplate::PlaceChoiceLists()
-{
-    int row = mode_->InputCount();
-    for (const WorksheetMode::ChoiceList& choice : mode_->ChoiceLists()) {
-        // On the next line of the fields, caption and list where a field and its label stand.
-        const int top = 24 + 40 * row++;
-        auto* label = new QLabel(QString::fromLatin1(choice.Caption), Panel1);
-        label->setObjectName(QStringLiteral("lblChoice%1").arg(ChoiceLists.size() + 1));
-        auto* list = new QComboBox(Panel1);
-        list->setObjectName(QStringLiteral("lstChoice%1").arg(ChoiceLists.size() + 1));
-        for (const std::string& item : choice.Items) list->addItem(QString::fromStdString(item));
-        const QRect field = Inputs[0]->geometry();
-        const int width = std::max(list->sizeHint().width(), field.width());
-        list->setGeometry(field.right() + 1 - width, top, width, field.height());
-        label->setGeometry(Labels[0]->x(), top + 4, list->x() - 7 - Labels[0]->x(), 16);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setBuddy(list);
-        list->setAccessibleName(label->text());
-        label->show();
-        list->show();
-        ChoiceLabels.push_back(label);
-        ChoiceLists.push_back(list);
-    }
 }
 
 bool TfrmTemplate::FocusBeside(QWidget* from, bool next)

@@ -152,11 +152,6 @@ private:
     void CreateControls();
     // Focuses input k with its whole text selected, after Compute refused its value.
     void SelectAfterRejection(int k);
-    void SizeInputs();
-    void PlaceDirectionChoices();
-    void PlaceLetterLabel(QLabel* letter, int field);
-    void PlaceOfferedValues();
-    void PlaceChoiceLists();
     // Checks a grid mode's entries; false after the first rejection has been shown and selected.
     bool CheckGridEntries();
     std::vector<std::string> FieldTexts() const; // fields 1 to the mode's count
