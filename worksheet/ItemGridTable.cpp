@@ -240,6 +240,25 @@ std::vector<std::string> ItemGridTable::Names() const
     return names;
 }
 
+void ItemGridTable::AddEntries(GridEntries& entries) const
+{
+    entries.RowCaptions = captions_;
+    entries.Rows = Rows();
+    if (captions_.size() >= 2 && matrix_) {
+        const MatrixWindow::Verdict matrix = matrix_->Check();
+        entries.MatrixOk = matrix.Ok;
+        entries.Matrix = matrix.Matrix;
+        entries.MatrixMessage = matrix.Message;
+        entries.MatrixRow = matrix.Row;
+        entries.MatrixColumn = matrix.Column;
+    } else {
+        // No correlations to check: the identity of the rows' variables.
+        entries.MatrixOk = true;
+        entries.Matrix = matrix::CorrelationMatrix(static_cast<int>(captions_.size()));
+        entries.Matrix.SetNames(Names());
+    }
+}
+
 void ItemGridTable::SetControls(const std::vector<GridRowTexts>& rows)
 {
     for (int r = 0; r < static_cast<int>(rows.size()) && r < rowCount(); ++r)

@@ -53,6 +53,8 @@ public:
     std::vector<GridRowTexts> Rows() const;
     // The names of the rows in use for the matrix: each row's name, or its caption when blank.
     std::vector<std::string> Names() const;
+    // The rows in use and the matrix window's verdict on their correlations, for the check.
+    void AddEntries(GridEntries& entries) const;
     // The names, means and SDs of the rows in use, as the control data keep them.
     void SetControls(const std::vector<GridRowTexts>& rows);
 

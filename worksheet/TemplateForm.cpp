@@ -1,11 +1,6 @@
 #include "worksheet/TemplateForm.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include <QApplication>
 #include <QButtonGroup>
-#include <QClipboard>
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -14,30 +9,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTimer>
-#include <QTableWidget>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
 
-#include "results/Metrics_Papers.h"
-#include "common/FileOutput.h"
+#include "matrix/CorrelationMatrix.h"
 #include "platform/FormControls.h"
 #include "platform/Platform.h"
+#include "results/Metrics_Papers.h"
 #include "viewer/TemplateResults.h"
-#include "matrix/CorrelationMatrix.h"
 #include "worksheet/FieldLayout.h"
 #include "worksheet/InputFieldEvents.h"
 #include "worksheet/MatrixWindow.h"
-#include "worksheet/NumericField.h"
 
 namespace tarnwick {
 
@@ -613,20 +598,7 @@ bool TfrmTemplate::CheckGridEntries()
     for (const QComboBox* choice : ChoiceLists) entries.Choices.push_back(choice->currentText().toStdString());
     // The rows follow the fields; fields that give no valid shape are the mode's to reject.
     UpdateGridRows();
-    entries.RowCaptions = grdData->RowCaptions();
-    entries.Rows = grdData->Rows();
-    if (entries.RowCaptions.size() >= 2 && frmMatrix) {
-        const MatrixWindow::Verdict matrix = frmMatrix->Check();
-        entries.MatrixOk = matrix.Ok;
-        entries.Matrix = matrix.Matrix;
-        entries.MatrixMessage = matrix.Message;
-        entries.MatrixRow = matrix.Row;
-        entries.MatrixColumn = matrix.Column;
-    } else {
-        entries.MatrixOk = true;
-        entries.Matrix = matrix::CorrelationMatrix(static_cast<int>(entries.RowCaptions.size()));
-        entries.Matrix.SetNames(grdData->Names());
-    }
+    grdData->AddEntries(entries);
     const GridVerdict verdict = mode_->CheckGrid(entries);
     if (verdict.Ok) return true;
     platform_.Warning(verdict.Message);

@@ -4,7 +4,6 @@
 // and what Compute computes and reports come from the worksheet's mode (WorksheetMode.h).
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,14 +21,11 @@ class QButtonGroup;
 class QComboBox;
 class QFrame;
 class QGroupBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
-class QTableWidget;
 
 namespace tarnwick {
 
