@@ -513,6 +513,51 @@ void TfrmTemplate::ComposeReport()
     else frmTemplateResults_->AddResultLines(lines);
 }
 
+void TfrmTemplate::EnableMatrixInput(int size, const std::vector<std::string>& names)
+{
+    if (!frmMatrix) {
+        frmMatrix = new MatrixWindow(platform_, size, names, this);
+        grdData->SetMatrixWindow(frmMatrix);
+        cmdMatrix = new MatrixButton(Panel1);
+        cmdMatrix->setGeometry(16, 250, 185, 37);
+        connect(cmdMatrix, &QPushButton::clicked, this, &TfrmTemplate::cmdMatrixClick);
+        lblHelp = new QLabel(MatrixHelpText(), pnlHelp);
+        lblHelp->setObjectName(QStringLiteral("lblHelp"));
+        lblHelp->setWordWrap(true);
+        lblHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        lblHelp->setGeometry(16, 12, 736, 280);
+        connect(cmdHelp, &QPushButton::clicked, this, &TfrmTemplate::cmdHelpClick);
+        connect(cmdReturn, &QPushButton::clicked, this, &TfrmTemplate::cmdReturnClick);
+    } else {
+        frmMatrix->SetSize(size, names);
+    }
+    cmdMatrix->show();
+    cmdHelp->show();
+}
+
+void TfrmTemplate::cmdMatrixClick()
+{
+    if (!frmMatrix->isVisible()) frmMatrix->PlaceOver(this);
+    frmMatrix->show();
+    frmMatrix->raise();
+    frmMatrix->activateWindow();
+    frmMatrix->grdMatrix->setFocus();
+}
+
+void TfrmTemplate::cmdHelpClick()
+{
+    pnlHelp->show();
+    pnlHelp->raise();
+    cmdReturn->show();
+    cmdReturn->setFocus();
+}
+
+void TfrmTemplate::cmdReturnClick()
+{
+    pnlHelp->hide();
+    cmdReturn->hide();
+}
+
 void TfrmTemplate::EnableItemGrid()
 {
     const ItemGridLayout* layout = mode_->Grid();
