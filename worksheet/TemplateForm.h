@@ -15,6 +15,7 @@
 #include "platform/ExeFolder.h"
 #include "worksheet/ItemGridTable.h"
 #include "worksheet/NotesArea.h"
+#include "worksheet/WorksheetControls.h"
 #include "worksheet/WorksheetMode.h"
 
 class QButtonGroup;
@@ -39,7 +40,7 @@ class MatrixWindow;
 
 inline constexpr int kDescriptionScrollLength = 550;
 
-class TfrmTemplate : public QWidget {
+class TfrmTemplate : public QWidget, public WorksheetControls {
     Q_OBJECT
 
 public:
@@ -54,33 +55,11 @@ public:
     // The program this worksheet belongs to (its mode's identity).
     const ProgramIdentity& Identity() const { return mode_->Identity(); }
 
-    QPlainTextEdit* DescripFld;
-    QFrame* Panel3;
-    QLabel* lblComments;
-    NotesArea* memoComments;
-    QFrame* Panel1;
-    QGroupBox* RadioGroup1;
-    QButtonGroup* RadioGroup1Items; // ids 0 two-sided, 1 one-sided lower, 2 one-sided upper
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8;
-    QLineEdit *txtInput1, *txtInput2, *txtInput3, *txtInput4, *txtInput5, *txtInput6, *txtInput7, *txtinput8;
-    QFrame* pan1;
-    QPushButton* cmdCompute;
-    QPushButton* btnclearData;
-    QPushButton* ExitBtn;
-    ItemGridTable* grdData;
-    QLabel *lblGridColumnsTitle, *lblCol1, *lblCol2, *lblCol3, *lblCol4, *lblCol5, *lblCol6, *lblItems;
-    QLabel *Label_N, *lbl_r;
-    QPushButton* cmdHelp;
-    QFrame* pnlHelp;
-    QPushButton* cmdReturn;
-
-    // The correlation-matrix entry, made by EnableMatrixInput (worksheet/MatrixWindow.cpp).
+    // The correlation-matrix entry, made by EnableMatrixInput.
     MatrixButton* cmdMatrix = nullptr;
     MatrixWindow* frmMatrix = nullptr;
     QLabel* lblHelp = nullptr;
 
-    std::array<QLineEdit*, kInputFieldCount> Inputs; // txtInput1 ... txtinput8
-    std::array<QLabel*, kInputFieldCount> Labels;    // Label1 ... Label8
     // One small choice ("low" or "high") per direction input of the method, beside the field
     // of that task's score: which scores indicate impairment.
     std::vector<QComboBox*> DirectionChoices;
