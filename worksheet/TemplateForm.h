@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <QString>
 #include <QWidget>
 
 #include "checks/InputChecks.h"
@@ -18,14 +17,8 @@
 #include "worksheet/WorksheetControls.h"
 #include "worksheet/WorksheetMode.h"
 
-class QButtonGroup;
 class QComboBox;
-class QFrame;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QScrollArea;
 
 namespace tarnwick {
