@@ -1,7 +1,11 @@
 #include "worksheet/InputFieldEvents.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -159,6 +163,40 @@ QMenu* InputFieldEvents::CreateMenu(int k)
     QAction* all = menu->addAction(QStringLiteral("Select &All"), field, &QLineEdit::selectAll);
     all->setEnabled(!field->text().isEmpty());
     return menu;
+}
+
+bool InputFieldEvents::FilterListKey(const QComboBox* list, QEvent* event)
+{
+    // Tab from the list, not from its field (which would start from the field's place).
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return FocusBeside(const_cast<QComboBox*>(list), key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+    for (int k = 0; k < kInputFieldCount; ++k)
+        if (list->lineEdit() == fields_[static_cast<std::size_t>(k)]) return Filter(k, event);
+    return false;
+}
+
+void InputFieldEvents::SetTabChain(std::vector<QWidget*> chain, const QWidget* window)
+{
+    tabChain_ = std::move(chain);
+    window_ = window;
+}
+
+bool InputFieldEvents::FocusBeside(QWidget* from, bool next)
+{
+    const auto at = std::find(tabChain_.begin(), tabChain_.end(), from);
+    if (at == tabChain_.end()) return false;
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(tabChain_.size());
+    for (std::ptrdiff_t step = 1; step < size; ++step) {
+        const std::ptrdiff_t i = ((at - tabChain_.begin()) + (next ? step : -step) + size) % size;
+        QWidget* candidate = tabChain_[static_cast<std::size_t>(i)];
+        if (candidate->isVisibleTo(window_) && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace tarnwick

@@ -194,18 +194,8 @@ bool TfrmTemplate::eventFilter(QObject* watched, QEvent* event)
     if (watched == memoComments) return false;
     for (int k = 0; k < kInputFieldCount; ++k)
         if (watched == Inputs[k]) return fieldEvents_->Filter(k, event);
-    // A list of offered values hands its keys to its field directly, past the field's filter.
     for (const QComboBox* list : OfferedLists)
-        if (watched == list && type == QEvent::KeyPress) {
-            // Tab from the list, not from its field (which would start from the field's place).
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-                return FocusBeside(const_cast<QComboBox*>(list),
-                                   key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
-            for (int k = 0; k < kInputFieldCount; ++k)
-                if (list->lineEdit() == Inputs[k]) return fieldEvents_->Filter(k, event);
-        }
+        if (watched == list && type == QEvent::KeyPress) return fieldEvents_->FilterListKey(list, event);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -447,10 +437,11 @@ void TfrmTemplate::EnableItemGrid()
     // Tab leads through the fields in use (a list in place of its field), the choices, then
     // into the grid, where it runs from cell to cell, and on to the notes.
     QWidget* previous = nullptr;
-    const auto chain = [this, &previous](QWidget* next) {
+    std::vector<QWidget*> order;
+    const auto chain = [&previous, &order](QWidget* next) {
         if (previous) setTabOrder(previous, next);
         previous = next;
-        tabChain_.push_back(next);
+        order.push_back(next);
     };
     for (int k = 0; k < count; ++k) {
         QWidget* field = Inputs[k];
@@ -461,6 +452,7 @@ void TfrmTemplate::EnableItemGrid()
     chain(cmdMatrix);
     chain(cmdHelp);
     chain(memoComments);
+    fieldEvents_->SetTabChain(std::move(order), this);
 }
 
 void TfrmTemplate::UpdateGridRows()
@@ -481,22 +473,6 @@ std::vector<std::string> TfrmTemplate::FieldTexts() const
     std::vector<std::string> texts;
     for (int k = 0; k < mode_->InputCount(); ++k) texts.push_back(Text(Inputs[k]));
     return texts;
-}
-
-bool TfrmTemplate::FocusBeside(QWidget* from, bool next)
-{
-    const auto at = std::find(tabChain_.begin(), tabChain_.end(), from);
-    if (at == tabChain_.end()) return false;
-    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(tabChain_.size());
-    for (std::ptrdiff_t step = 1; step < size; ++step) {
-        const std::ptrdiff_t i = ((at - tabChain_.begin()) + (next ? step : -step) + size) % size;
-        QWidget* candidate = tabChain_[static_cast<std::size_t>(i)];
-        if (candidate->isVisibleTo(this) && candidate->isEnabled()) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return false;
 }
 
 bool TfrmTemplate::CheckGridEntries()

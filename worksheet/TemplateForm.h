@@ -123,9 +123,6 @@ private:
     // Checks a grid mode's entries; false after the first rejection has been shown and selected.
     bool CheckGridEntries();
     std::vector<std::string> FieldTexts() const; // fields 1 to the mode's count
-    // Focuses the widget after (or before) `from` in the worksheet's own tab order; false when
-    // `from` is not in it.
-    bool FocusBeside(QWidget* from, bool next);
 
     platform::Platform& platform_;
     std::unique_ptr<WorksheetMode> mode_;
@@ -133,7 +130,6 @@ private:
     TfrmTemplateResults* frmTemplateResults_ = nullptr;
     QScrollArea* scrollClient_ = nullptr; // holds the form's area
     InputFieldEvents* fieldEvents_ = nullptr; // the fields' keys, pastes, drops and menu
-    std::vector<QWidget*> tabChain_; // the tab order of a worksheet with lists and the grid
 };
 
 // The program's two windows, created in start-up order and linked to each other.
