@@ -24,7 +24,6 @@
 #include "matrix/MatrixText.h"
 #include "platform/Platform.h"
 #include "worksheet/NumericField.h"
-#include "worksheet/TemplateForm.h"
 
 namespace tarnwick {
 
@@ -490,53 +489,6 @@ void MatrixWindow::PasteIntoEditor(QLineEdit* editor, const QString& clipboard)
     // One number, as a pasted cell is read.
     if (const std::string problem = PasteIntoNumericEditor(editor, text.toStdString(), kCellMaxLength); !problem.empty())
         Refuse(problem);
-}
-
-// The worksheet's side of the correlation-matrix entry.
-
-void TfrmTemplate::EnableMatrixInput(int size, const std::vector<std::string>& names)
-{
-    MatrixInput = true;
-    if (!frmMatrix) {
-        frmMatrix = new MatrixWindow(platform_, size, names, this);
-        cmdMatrix = new MatrixButton(Panel1);
-        cmdMatrix->setGeometry(16, 250, 185, 37);
-        connect(cmdMatrix, &QPushButton::clicked, this, &TfrmTemplate::cmdMatrixClick);
-        lblHelp = new QLabel(MatrixHelpText(), pnlHelp);
-        lblHelp->setObjectName(QStringLiteral("lblHelp"));
-        lblHelp->setWordWrap(true);
-        lblHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        lblHelp->setGeometry(16, 12, 736, 280);
-        connect(cmdHelp, &QPushButton::clicked, this, &TfrmTemplate::cmdHelpClick);
-        connect(cmdReturn, &QPushButton::clicked, this, &TfrmTemplate::cmdReturnClick);
-    } else {
-        frmMatrix->SetSize(size, names);
-    }
-    cmdMatrix->show();
-    cmdHelp->show();
-}
-
-void TfrmTemplate::cmdMatrixClick()
-{
-    if (!frmMatrix->isVisible()) frmMatrix->PlaceOver(this);
-    frmMatrix->show();
-    frmMatrix->raise();
-    frmMatrix->activateWindow();
-    frmMatrix->grdMatrix->setFocus();
-}
-
-void TfrmTemplate::cmdHelpClick()
-{
-    pnlHelp->show();
-    pnlHelp->raise();
-    cmdReturn->show();
-    cmdReturn->setFocus();
-}
-
-void TfrmTemplate::cmdReturnClick()
-{
-    pnlHelp->hide();
-    cmdReturn->hide();
 }
 
 } // namespace tarnwick

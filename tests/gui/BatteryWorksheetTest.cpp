@@ -73,7 +73,7 @@ void BatteryWorksheetTest::gridAndMatrixFollowTheNumberOfTests()
     BatterySession session;
     session.Start();
     TfrmTemplate& w = session.Worksheet();
-    QVERIFY(ItemGrid);
+    QVERIFY(w.ItemGrid());
     QVERIFY(w.grdData->isVisible());
     QCOMPARE(w.txtInput1->text(), QString());
     QCOMPARE(session.Focused(), w.txtInput1);
@@ -104,7 +104,7 @@ void BatteryWorksheetTest::gridAndMatrixFollowTheNumberOfTests()
     QCOMPARE(w.grdData->currentRow(), 0);
     QCOMPARE(w.grdData->currentColumn(), 0);
     QCOMPARE(w.grdData->verticalHeaderItem(3)->text(), QStringLiteral("Test 4"));
-    QVERIFY(MatrixInput);
+    QVERIFY(w.MatrixInput());
     QVERIFY(w.cmdMatrix->isVisible());
     QCOMPARE(session.Matrix().Size(), 4);
     // Names typed in the grid name the matrix's variables.

@@ -56,8 +56,8 @@ void DissociationWorksheetTest::eightLabelledFields()
     session.Start();
     TfrmTemplate& w = session.Worksheet();
     QCOMPARE(w.windowTitle(), QString::fromLatin1(kDissociationTitle));
-    QCOMPARE(InputCount, 8);
-    QCOMPARE(SavedInputCount, 6);
+    QCOMPARE(w.InputCount(), 8);
+    QCOMPARE(w.SavedInputCount(), 6);
     QCOMPARE(session.Focused(), w.txtInput1);
     for (int k = 0; k < kDissociationInputCount; ++k) {
         QVERIFY(w.Inputs[k]->isVisible());

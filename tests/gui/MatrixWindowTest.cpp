@@ -126,10 +126,10 @@ void MatrixWindowTest::TypeInto(int row, int column, const QString& text)
 void MatrixWindowTest::buttonOpensTheWindowAndHelp()
 {
     TfrmTemplate& worksheet = session_->Worksheet();
-    QVERIFY(!MatrixInput);
+    QVERIFY(!worksheet.MatrixInput());
     QVERIFY(!worksheet.cmdHelp->isVisible());
     MatrixWindow& window = Open();
-    QVERIFY(MatrixInput);
+    QVERIFY(worksheet.MatrixInput());
     QVERIFY(worksheet.cmdMatrix->isVisible());
     QVERIFY(worksheet.cmdHelp->isVisible());
     QVERIFY(window.isVisible());

@@ -73,8 +73,8 @@ void WorksheetTest::startsEmptyWithControlsAsConfigured()
     for (QLineEdit* field : w.Inputs) QCOMPARE(field->text(), QString());
     QCOMPARE(session.Focused(), w.txtInput1);
     QCOMPARE(w.RadioGroup1ItemIndex(), 0);
-    QCOMPARE(InputCount, 4);
-    QCOMPARE(SavedInputCount, 3);
+    QCOMPARE(w.InputCount(), 4);
+    QCOMPARE(w.SavedInputCount(), 3);
 
     const char* labels[] = {"Mean of the control or normative sample:", "Standard deviation for the control sample:",
                             "Sample size of the control sample:", "Individual's test score:"};

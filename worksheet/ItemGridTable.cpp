@@ -1,0 +1,356 @@
+// The item grid's rows, editors, keys, pasting and the rows kept out of use.
+#include "worksheet/ItemGridTable.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
+
+#include "common/Text.h"
+#include "matrix/CorrelationMatrix.h"
+#include "platform/Platform.h"
+#include "worksheet/MatrixWindow.h"
+#include "worksheet/NumericField.h"
+
+namespace tarnwick {
+
+namespace {
+
+// A mean such as 0.16462360325 fits; a page of text does not.
+constexpr int kGridNumberMaxLength = 32;
+constexpr int kGridNameMaxLength = 40;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+} // namespace
+
+// Editors of the grid's cells: the numbers' columns follow the numeric entries' rule (the
+// key filter with its warning, a pasted number read as a pasted cell is).
+class ItemGridTable::CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(platform::Platform& platform, QObject* parent) : QStyledItemDelegate(parent), platform_(platform) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setObjectName(QStringLiteral("GridCellEditor"));
+        if (index.column() == 0) editor->setMaxLength(kGridNameMaxLength);
+        else MakeNumericEditor(editor, kGridNumberMaxLength);
+        return editor;
+    }
+
+    // A name is kept without the blanks around it: "Memory " and "Memory" are one test.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && index.column() == 0) model->setData(index, line->text().trimmed(), Qt::EditRole);
+        else QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && event->type() == QEvent::KeyPress && !editor->validator() && NameTooLong(editor, *static_cast<QKeyEvent*>(event)))
+            return true;
+        if (editor && event->type() == QEvent::KeyPress && editor->validator()) {
+            switch (ClassifyNumericKey(*static_cast<QKeyEvent*>(event))) {
+            case NumericKey::Paste: InsertNumber(editor, QApplication::clipboard()->text(QClipboard::Clipboard)); return true;
+            case NumericKey::Refused: return true;
+            case NumericKey::Pass: break;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+    // Ends the editor at once, keeping its text.
+    void Finish(QLineEdit* editor)
+    {
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+private:
+    // A key or paste that would make a name longer than a name may be is refused with the
+    // reason, not cut without a word.
+    bool NameTooLong(QLineEdit* editor, const QKeyEvent& key) const
+    {
+        QString added;
+        if (key.matches(QKeySequence::Paste)) added = QApplication::clipboard()->text(QClipboard::Clipboard).trimmed();
+        else if (!(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !key.text().isEmpty() &&
+                 key.text().at(0).isPrint())
+            added = key.text();
+        if (added.isEmpty()) return false;
+        const qsizetype length = editor->text().size() - editor->selectedText().size() + added.size();
+        if (length <= kGridNameMaxLength) return false;
+        platform_.Beep();
+        platform_.Warning("A name in the grid may have up to " + std::to_string(kGridNameMaxLength) +
+                                  " characters.");
+        return true;
+    }
+
+    void InsertNumber(QLineEdit* editor, const QString& text) const
+    {
+        const std::string problem = PasteIntoNumericEditor(editor, text.toStdString(), kGridNumberMaxLength);
+        if (problem.empty()) return;
+        platform_.Beep();
+        platform_.Warning(problem);
+    }
+
+    platform::Platform& platform_;
+};
+
+
+ItemGridTable::ItemGridTable(platform::Platform& platform, QWidget* parent) : QTableWidget(parent), platform_(platform) {}
+
+void ItemGridTable::Enable(const ItemGridLayout& layout, std::function<std::string(const std::string&)> role)
+{
+    layout_ = &layout;
+    role_ = std::move(role);
+    setColumnCount(kGridValueColumns);
+    QStringList headers;
+    for (const char* caption : layout.ColumnCaptions) headers << QString::fromLatin1(caption);
+    setHorizontalHeaderLabels(headers);
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < kGridValueColumns; ++c) setColumnWidth(c, 92);
+    delegate_ = new CellDelegate(platform_, this);
+    setItemDelegate(delegate_);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    installEventFilter(this);
+    setRowCount(0);
+    show();
+    // A renamed row renames its variable in the matrix.
+    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == 0 && matrix_ && item->row() < static_cast<int>(captions_.size()) && captions_.size() >= 2)
+            matrix_->SetSize(static_cast<int>(captions_.size()), Names());
+    });
+}
+
+bool ItemGridTable::ShowRows(std::vector<std::string> captions)
+{
+    if (captions.empty() || captions == captions_) return false;
+    KeepRows();
+    captions_ = std::move(captions);
+    roles_.clear();
+    for (const std::string& caption : captions_) roles_.push_back(role_(caption));
+    const int rows = static_cast<int>(captions_.size());
+    const QSignalBlocker block(this);
+    setRowCount(rows);
+    QStringList labels;
+    for (const std::string& caption : captions_) labels << Q(caption);
+    setVerticalHeaderLabels(labels);
+    for (int r = 0; r < rows; ++r) {
+        const auto kept = keptRows_.find(roles_[static_cast<std::size_t>(r)]);
+        for (int c = 0; c < kGridValueColumns; ++c) {
+            if (!item(r, c)) setItem(r, c, new QTableWidgetItem);
+            item(r, c)->setText(kept == keptRows_.end() ? QString() : Q(kept->second[static_cast<std::size_t>(c)]));
+        }
+        if (kept != keptRows_.end()) keptRows_.erase(kept);
+    }
+    if (currentRow() < 0 || currentRow() >= rows) setCurrentCell(0, 0);
+    return true;
+}
+
+void ItemGridTable::RestoreCorrelations()
+{
+    const int rows = static_cast<int>(captions_.size());
+    if (!matrix_ || rows < matrix::kMinMatrixSize) return;
+    for (int i = 1; i < rows; ++i)
+        for (int j = 0; j < i; ++j) {
+            const auto kept = keptCorrelations_.find(std::minmax(roles_[static_cast<std::size_t>(i)], roles_[static_cast<std::size_t>(j)]));
+            matrix_->SetLower(i, j, kept == keptCorrelations_.end() ? QString() : Q(kept->second));
+            if (kept != keptCorrelations_.end()) keptCorrelations_.erase(kept);
+        }
+}
+
+void ItemGridTable::KeepRows()
+{
+    // Every row in use and its correlations, by role, before the grid takes its new shape.
+    const std::vector<GridRowTexts> rows = Rows();
+    for (std::size_t r = 0; r < rows.size(); ++r) keptRows_[roles_[r]] = rows[r];
+    if (!matrix_ || rows.size() < 2 || matrix_->Size() != static_cast<int>(rows.size())) return;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            keptCorrelations_[std::minmax(roles_[i], roles_[j])] = matrix_->CellText(static_cast<int>(i), static_cast<int>(j));
+}
+
+std::string ItemGridTable::ClearQuestion() const
+{
+    const auto blank = [](const std::string& text) { return TrimInputBlanks(text).empty(); };
+    std::size_t rows = 0, correlations = 0;
+    const auto countRow = [&](const GridRowTexts& row) { rows += !std::all_of(row.begin(), row.end(), blank); };
+    for (const GridRowTexts& row : Rows()) countRow(row);
+    for (const auto& [role, row] : keptRows_) countRow(row);
+    const int size = static_cast<int>(captions_.size());
+    if (matrix_ && size >= 2 && matrix_->Size() == size)
+        for (int i = 1; i < size; ++i)
+            for (int j = 0; j < i; ++j) correlations += !blank(matrix_->CellText(i, j));
+    for (const auto& [pair, text] : keptCorrelations_) correlations += !blank(text);
+    if (rows == 0 && correlations == 0) return {};
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string what = rows > 0 ? count(rows, "row", "rows") + " of the grid" : "";
+    if (correlations > 0) what += (what.empty() ? "" : " and ") + count(correlations, "correlation", "correlations");
+    return "Clear Data erases " + what + " with the fields and the notes, and the control data kept for the next start. "
+           "Clear all the data?";
+}
+
+void ItemGridTable::DropKeptRows()
+{
+    keptRows_.clear();
+    keptCorrelations_.clear();
+}
+
+void ItemGridTable::ClearCells()
+{
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (QTableWidgetItem* cell = item(r, c)) cell->setText(QString());
+}
+
+std::vector<GridRowTexts> ItemGridTable::Rows() const
+{
+    std::vector<GridRowTexts> rows;
+    for (int r = 0; r < static_cast<int>(captions_.size()); ++r) {
+        GridRowTexts row;
+        for (int c = 0; c < kGridValueColumns; ++c) {
+            const QTableWidgetItem* cell = item(r, c);
+            row[static_cast<std::size_t>(c)] = cell ? cell->text().toStdString() : std::string();
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<std::string> ItemGridTable::Names() const
+{
+    std::vector<std::string> names;
+    const std::vector<GridRowTexts> rows = Rows();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::string name = TrimInputBlanks(rows[r][0]);
+        names.push_back(name.empty() ? captions_[r] : name);
+    }
+    return names;
+}
+
+void ItemGridTable::AddEntries(GridEntries& entries) const
+{
+    entries.RowCaptions = captions_;
+    entries.Rows = Rows();
+    if (captions_.size() >= 2 && matrix_) {
+        const MatrixWindow::Verdict matrix = matrix_->Check();
+        entries.MatrixOk = matrix.Ok;
+        entries.Matrix = matrix.Matrix;
+        entries.MatrixMessage = matrix.Message;
+        entries.MatrixRow = matrix.Row;
+        entries.MatrixColumn = matrix.Column;
+    } else {
+        // No correlations to check: the identity of the rows' variables.
+        entries.MatrixOk = true;
+        entries.Matrix = matrix::CorrelationMatrix(static_cast<int>(captions_.size()));
+        entries.Matrix.SetNames(Names());
+    }
+}
+
+void ItemGridTable::SetControls(const std::vector<GridRowTexts>& rows)
+{
+    for (int r = 0; r < static_cast<int>(rows.size()) && r < rowCount(); ++r)
+        for (int c = 0; c < 3; ++c) item(r, c)->setText(Q(rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
+}
+
+void ItemGridTable::SelectCell(int row, int column)
+{
+    setFocus();
+    setCurrentCell(row, column);
+    if (QTableWidgetItem* cell = item(row, column)) cell->setSelected(true);
+}
+
+void ItemGridTable::FinishEditing()
+{
+    if (auto* editor = qobject_cast<QLineEdit*>(indexWidget(currentIndex()))) delegate_->Finish(editor);
+}
+
+bool ItemGridTable::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::KeyPress) return FilterKey(static_cast<QKeyEvent*>(event));
+    return QTableWidget::eventFilter(watched, event);
+}
+
+bool ItemGridTable::FilterKey(QKeyEvent* key)
+{
+    if (key->matches(QKeySequence::Paste)) {
+        Paste(QApplication::clipboard()->text(QClipboard::Clipboard));
+        return true;
+    }
+    if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
+        for (QTableWidgetItem* cell : selectedItems()) cell->setText(QString());
+        return true;
+    }
+    // Enter computes, as in the fields (in a cell being edited it ends the edit).
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // An editor passes its Enter on to the grid after ending the edit: that one only ends it.
+        if (QApplication::focusWidget() != this) return false;
+        emit ComputeRequested();
+        return true;
+    }
+    // A key that would start typing into a number's cell follows the numeric entries' rule.
+    if (currentColumn() > 0 && ClassifyNumericKey(*key) == NumericKey::Refused) return true;
+    return false;
+}
+
+void ItemGridTable::Paste(const QString& clipboard)
+{
+    QString text = clipboard;
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    if (text.trimmed().isEmpty()) return;
+    const int rows = static_cast<int>(captions_.size());
+    const int top = std::max(currentRow(), 0), left = std::max(currentColumn(), 0);
+    const auto refuse = [this](const std::string& why) {
+        platform_.Beep();
+        platform_.Warning("The pasted text cannot go into the grid:\r\r" + why);
+    };
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    const QChar separator = text.contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(';');
+    std::vector<std::vector<std::string>> cells;
+    for (const QString& line : lines) {
+        std::vector<std::string> row;
+        for (const QString& cell : line.split(separator)) row.push_back(cell.trimmed().toStdString());
+        cells.push_back(std::move(row));
+    }
+    if (top + static_cast<int>(cells.size()) > rows) return refuse("it has more rows than the grid from the selected cell.");
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        if (left + static_cast<int>(cells[r].size()) > kGridValueColumns)
+            return refuse("it has more columns than the grid from the selected cell.");
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            const int column = left + static_cast<int>(c);
+            std::string& cell = cells[r][c];
+            if (column == 0) {
+                if (cell.size() > static_cast<std::size_t>(kGridNameMaxLength))
+                    return refuse("the name \"" + cell + "\" is longer than " + std::to_string(kGridNameMaxLength) +
+                                  " characters.");
+                continue;
+            }
+            if (cell.empty()) continue;
+            std::string where = GridCellCaption(*layout_, column, captions_[static_cast<std::size_t>(top) + r], "");
+            where.pop_back(); // its colon
+            const PastedCell number = ConvertPastedCell(cell, kGridNumberMaxLength, where);
+            if (!number.Ok) return refuse(number.Problem);
+            cell = number.Text;
+        }
+    }
+    for (std::size_t r = 0; r < cells.size(); ++r)
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            const int row = top + static_cast<int>(r), column = left + static_cast<int>(c);
+            if (column > 0 && cells[r][c].empty()) continue; // a blank cell leaves the grid's cell as it is
+            item(row, column)->setText(Q(cells[r][c]));
+        }
+}
+
+} // namespace tarnwick
