@@ -253,7 +253,7 @@ TEST_F(BatchFiles, JsonRowsAndTheSingleCaseAgree)
     std::vector<std::string> outputKeys;
     for (const auto& output : singleJson.at("outputs").items()) {
         outputKeys.push_back(output.key());
-        EXPECT_EQ(rows[0].at(output.key()), output.value().at("text")) << output.key();
+        EXPECT_EQ(rows[0].at(output.key()).dump(), output.value().at("text").dump()) << output.key();
     }
     outputKeys.emplace_back("error");
     EXPECT_EQ(outputKeys, kResultColumns);
