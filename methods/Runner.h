@@ -36,6 +36,12 @@ struct RunOutcome {
 RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> texts, CaseBuffers& buffers,
                      const RunOptions& options = {});
 
+// RunMethod's two halves, for a front end that does something between them (the desktop keeps
+// the control data of inputs that passed): the check, which leaves the outcome without a
+// result, and the computation of an outcome whose inputs passed.
+RunOutcome CheckMethod(const MethodDescription& method, std::vector<std::string> texts);
+void ComputeOutcome(RunOutcome& outcome, CaseBuffers& buffers, const RunOptions& options = {});
+
 // The one JSON shape of a run (ResultJson): the method's name, each input given (a required one
 // always, an optional one when typed) as typed, every output, and the error: the refused input's
 // message, else the result's failures, else null.
