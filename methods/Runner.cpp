@@ -15,7 +15,8 @@ RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> t
     return outcome;
 }
 
-RunOutcome CheckMethod(const MethodDescription& method, std::vector<std::string> texts)
+RunOutcome CheckMethod(const MethodDescription& method, std::vector<std::string> texts,
+                       std::span<const InputShown> shown)
 {
     RunOutcome outcome;
     outcome.Method = &method;
@@ -27,8 +28,10 @@ RunOutcome CheckMethod(const MethodDescription& method, std::vector<std::string>
     std::vector<std::size_t> at;
     for (std::size_t i = 0; i < method.Inputs.size(); ++i) {
         const InputDescription& input = method.Inputs[i];
-        if (!input.Required && !IsChoiceRule(input.Rule) && TrimInputBlanks(outcome.Texts[i]).empty()) continue;
+        const bool required = input.Required || (i < shown.size() && shown[i].Required);
+        if (!required && !IsChoiceRule(input.Rule) && TrimInputBlanks(outcome.Texts[i]).empty()) continue;
         checked.push_back(input);
+        if (i < shown.size() && !shown[i].Caption.empty()) checked.back().Caption = shown[i].Caption.c_str();
         checkedTexts.push_back(outcome.Texts[i]);
         at.push_back(i);
     }

@@ -65,8 +65,10 @@ public:
 
     // The method computed: its inputs (fields, captions, rules, what is saved) and outputs.
     virtual const methods::MethodDescription& Method() const = 0;
-    int InputCount() const;      // input fields in use: the method's numeric inputs
-    int SavedInputCount() const; // leading inputs read back from the control-data file
+    // Input fields in use (by default the method's numeric inputs) and how many of the first
+    // are read back from the control-data file (by default the method's saved inputs).
+    virtual int InputCount() const;
+    virtual int SavedInputCount() const;
     virtual const std::array<const char*, kInputFieldCount>& Captions() const = 0; // labels 1 to 8
     // The program this worksheet belongs to (title, data file, description, report head).
     virtual const ProgramIdentity& Identity() const = 0;
