@@ -317,7 +317,7 @@ CovariateInputs ToCovariateInputs(std::span<const double> v, std::vector<std::si
 }
 
 // The first problem of a checked case's inputs together, named by the input it lies in.
-CaseProblem CovariateInputsProblem(std::span<const double> values)
+CaseProblem CovariateInputsProblem(std::span<const double> values, const void*)
 {
     std::vector<std::size_t> used;
     const CovariateProblem problem = FindCovariateProblem(ToCovariateInputs(values, used));
@@ -497,6 +497,15 @@ MethodResult ComputeBatteryBaseRates(std::span<const double>, const ComputeConte
     return result;
 }
 
+// The battery's problem, named by the Read input it lies in.
+CaseProblem BatteryInputsProblem(std::span<const double>, const void* data)
+{
+    const analysis::BatteryFault fault = analysis::FindBatteryProblem(*static_cast<const analysis::BatteryInputs*>(data));
+    using Input = analysis::BatteryFault::Input;
+    const std::size_t input = fault.At == Input::Tests ? 0 : fault.At == Input::Correlations ? 1 : 2;
+    return {fault.Message, fault.Message.empty() ? "" : kBatteryInputs[input].Key};
+}
+
 ReportOutput BatteryReport(std::span<const std::string>, const MethodResult& result, const ReportChoices& choices)
 {
     const auto& computed = *static_cast<const BatteryCase*>(result.Figures.get());
@@ -593,7 +602,8 @@ const MethodDescription& BatteryBaseRateMethod()
                                           "in healthy people",
                                           BatteryOutputs,
                                           nullptr,
-                                          false};
+                                          false,
+                                          BatteryInputsProblem};
     return method;
 }
 

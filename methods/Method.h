@@ -100,9 +100,10 @@ struct MethodDescription {
     const char* CompactUsage = nullptr;
     // Whether the precision of its draws' normal probabilities can be chosen (--precision).
     bool Precise = true;
-    // For a method whose inputs must also fit together, the first problem of checked values
-    // (what Compute refuses as Fatal), which a form asks before it keeps the inputs; null: none.
-    CaseProblem (*InputsProblem)(std::span<const double> values) = nullptr;
+    // For a method whose inputs must also fit together, the first problem of checked values and
+    // of what its reader made of its Read inputs (ComputeContext::Data): what Compute refuses as
+    // Fatal, which a form asks before it keeps the inputs; null: none.
+    CaseProblem (*InputsProblem)(std::span<const double> values, const void* data) = nullptr;
 };
 
 // "number", "positive SD", "sample size", "correlation", "low|high", "calibrated|standard", "read".

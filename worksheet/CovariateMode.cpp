@@ -101,7 +101,7 @@ public:
         checked_ = methods::CheckMethod(method, std::move(texts), shown);
         if (!checked_.Verdict.Ok) return At(checked_.Verdict.Key, checked_.Verdict.Message);
         if (!entries.MatrixOk) return MatrixVerdict(entries);
-        if (const methods::CaseProblem problem = method.InputsProblem(checked_.Verdict.Inputs); !problem.Message.empty())
+        if (const methods::CaseProblem problem = method.InputsProblem(checked_.Verdict.Inputs, nullptr); !problem.Message.empty())
             return At(problem.Key, problem.Message);
         names_.clear();
         for (std::size_t r = 0; r < rows; ++r) names_.push_back(TrimInputBlanks(entries.Rows[r][0]));

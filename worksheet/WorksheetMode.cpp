@@ -212,9 +212,9 @@ CountField CheckCountField(int k, const std::string& caption, const std::string&
         return count;
     }
     if (conversion.Value != std::trunc(conversion.Value) || conversion.Value < low || conversion.Value > high) {
-        count.Verdict.Message = "INPUT ERROR\r(  " + caption + "  " + conversion.Text + "  )\r" + what +
-                                " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                                ".";
+        count.Verdict.Message = InputErrorMessage(caption, conversion.Text,
+                                                  what + " must be a whole number from " + std::to_string(low) + " to " +
+                                                      std::to_string(high) + ".");
         return count;
     }
     count.Value = static_cast<int>(conversion.Value);
