@@ -1,7 +1,9 @@
 #pragma once
-// What a worksheet computes: the inputs it uses and reads back, their captions, its
-// description, and the check, computation and report of one Compute. The worksheet form is
-// the same for every program made from it; a mode is fixed when the form is created.
+// What a worksheet computes: a method's description and a layout, which puts each of the
+// method's inputs in a field, a grid cell or a matrix cell and names it there. The check and
+// the computation are the method runner's; a rejection names its input, which the mode turns
+// into the place the form focuses. The worksheet form is the same for every program made from
+// it; a mode is fixed when the form is created.
 #include <array>
 #include <memory>
 #include <optional>
