@@ -41,32 +41,40 @@ std::vector<double> AtLeastPct(const std::vector<std::int64_t>& exactly, std::in
 
 } // namespace
 
-std::string BatteryProblem(const BatteryInputs& in)
+BatteryFault FindBatteryProblem(const BatteryInputs& in)
 {
+    using Input = BatteryFault::Input;
     const int k = static_cast<int>(in.Tests.size());
     if (k < kBatteryMinTests || k > kBatteryMaxTests)
-        return "A battery has " + std::to_string(kBatteryMinTests) + " to " + std::to_string(kBatteryMaxTests) +
-               " tests; this one has " + std::to_string(k) + ".";
+        return {"A battery has " + std::to_string(kBatteryMinTests) + " to " + std::to_string(kBatteryMaxTests) +
+                    " tests; this one has " + std::to_string(k) + ".",
+                Input::Tests};
     std::vector<std::string> names;
     for (const BatteryTest& test : in.Tests) names.push_back(test.Name);
-    if (std::string shape = matrix::ShapeProblem(in.R, k, names); !shape.empty()) return shape;
+    if (std::string shape = matrix::ShapeProblem(in.R, k, names); !shape.empty()) return {shape, Input::Correlations};
     for (int i = 0; i < k; ++i) {
         const BatteryTest& test = in.Tests[static_cast<std::size_t>(i)];
         const std::string which = "test " + std::to_string(i + 1) + (test.Name.empty() ? "" : " (" + test.Name + ")");
         const std::pair<const char*, double> values[] = {{"mean", test.Mean}, {"SD", test.SD}, {"score", test.Score}};
         for (const auto& [what, value] : values)
-            if (!std::isfinite(value)) return std::string("The ") + what + " of " + which + " is not a finite number.";
-        if (!(test.SD > 0)) return "The SD of " + which + " must be above 0; it is " + Shown(test.SD, test.Typed[1]) + ".";
+            if (!std::isfinite(value))
+                return {std::string("The ") + what + " of " + which + " is not a finite number.", Input::Tests};
+        if (!(test.SD > 0))
+            return {"The SD of " + which + " must be above 0; it is " + Shown(test.SD, test.Typed[1]) + ".", Input::Tests};
         if (!std::isfinite((test.Score - test.Mean) / test.SD))
-            return "The score of " + which + " lies too far from its mean for its SD: (" +
-                   Shown(test.Score, test.Typed[2]) + " - " + Shown(test.Mean, test.Typed[0]) + ") / " +
-                   Shown(test.SD, test.Typed[1]) + " is not a finite number.";
+            return {"The score of " + which + " lies too far from its mean for its SD: (" +
+                        Shown(test.Score, test.Typed[2]) + " - " + Shown(test.Mean, test.Typed[0]) + ") / " +
+                        Shown(test.SD, test.Typed[1]) + " is not a finite number.",
+                    Input::Tests};
     }
     if (!(in.CutoffPercent > 0 && in.CutoffPercent < 50))
-        return "The cut-off must be a percentile above 0 and below 50; it is " + Shown(in.CutoffPercent, in.CutoffTyped) +
-               ".";
-    return matrix::MatrixProblem(in.R);
+        return {"The cut-off must be a percentile above 0 and below 50; it is " +
+                    Shown(in.CutoffPercent, in.CutoffTyped) + ".",
+                Input::Cutoff};
+    return {matrix::MatrixProblem(in.R), Input::Correlations};
 }
+
+std::string BatteryProblem(const BatteryInputs& in) { return FindBatteryProblem(in).Message; }
 
 BatteryRule MakeBatteryRule(const matrix::CorrelationMatrix& R, double cutoffPercent)
 {

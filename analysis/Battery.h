@@ -45,6 +45,15 @@ std::string CutoffPercentileText(double percent);
 // included). Empty when they can be computed.
 std::string BatteryProblem(const BatteryInputs& in);
 
+// The same problem and the input it lies in: the tests (their list, names or numbers), the
+// cut-off, or the correlation matrix (its shape against the tests, or its own problems).
+struct BatteryFault {
+    enum class Input { Tests, Cutoff, Correlations };
+    std::string Message; // "" when the inputs can be computed
+    Input At = Input::Tests;
+};
+BatteryFault FindBatteryProblem(const BatteryInputs& in);
+
 // The thresholds and the deviation scale that both the patient and every draw are judged by.
 struct BatteryRule {
     int K = 0;

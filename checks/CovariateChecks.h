@@ -24,4 +24,15 @@ std::int32_t MinimumCovariateSampleSize(int tasks, int covariates, Prior prior);
 // and the variable (or the cell, by the variables' names); "" when the inputs can be used.
 std::string CovariateInputProblem(const CovariateInputs& in);
 
+// The same problem and where it lies: the sample size, a variable's mean, SD or value (its index
+// among the tasks then the covariates), a cell of the correlation matrix, or the inputs' shape.
+struct CovariateProblem {
+    enum class Place { Shape, SampleSize, Mean, SD, Value, Correlation };
+    std::string Message; // "" when the inputs can be used
+    Place At = Place::Shape;
+    int Variable = -1;        // for a mean, SD or value
+    int Row = -1, Column = -1; // for a correlation: its cell (-1 when the matrix as a whole)
+};
+CovariateProblem FindCovariateProblem(const CovariateInputs& in);
+
 } // namespace tarnwick

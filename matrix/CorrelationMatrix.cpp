@@ -83,39 +83,49 @@ std::string CellPosition(const CorrelationMatrix& matrix, int row, int column)
     return where;
 }
 
-std::string MatrixProblem(const CorrelationMatrix& matrix)
+MatrixFault FindMatrixProblem(const CorrelationMatrix& matrix)
 {
+    const auto at = [](std::string message, int row, int column) { return MatrixFault{std::move(message), row, column}; };
     const int k = matrix.Size();
     if (k < kMinMatrixSize || k > kMaxMatrixSize)
-        return "A correlation matrix must have " + std::to_string(kMinMatrixSize) + " to " +
-               std::to_string(kMaxMatrixSize) + " rows; this one has " + std::to_string(k) + ".";
+        return at("A correlation matrix must have " + std::to_string(kMinMatrixSize) + " to " +
+                      std::to_string(kMaxMatrixSize) + " rows; this one has " + std::to_string(k) + ".",
+                  -1, -1);
     if (!matrix.Names().empty() && static_cast<int>(matrix.Names().size()) != k)
-        return "The correlation matrix has " + std::to_string(k) + " rows but " +
-               std::to_string(matrix.Names().size()) + " names.";
+        return at("The correlation matrix has " + std::to_string(k) + " rows but " +
+                      std::to_string(matrix.Names().size()) + " names.",
+                  -1, -1);
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j)
             if (!std::isfinite(matrix(i, j)))
-                return "The correlation in " + CellPosition(matrix, i, j) + " is not a finite number (" +
-                       Shown(matrix, i, j) + ").";
+                return at("The correlation in " + CellPosition(matrix, i, j) + " is not a finite number (" +
+                              Shown(matrix, i, j) + ").",
+                          i, j);
     for (int i = 1; i < k; ++i)
         for (int j = 0; j < i; ++j)
             if (matrix(i, j) != matrix(j, i))
-                return "The correlation matrix is not symmetric: " + CellPosition(matrix, i, j) + " holds " +
-                       Shown(matrix, i, j) + " but " + CellPosition(matrix, j, i) + " holds " + Shown(matrix, j, i) +
-                       ".";
+                return at("The correlation matrix is not symmetric: " + CellPosition(matrix, i, j) + " holds " +
+                              Shown(matrix, i, j) + " but " + CellPosition(matrix, j, i) + " holds " +
+                              Shown(matrix, j, i) + ".",
+                          i, j);
     for (int i = 0; i < k; ++i)
         if (matrix(i, i) != 1.0)
-            return "The diagonal of a correlation matrix must be 1: " + CellPosition(matrix, i, i) + " holds " +
-                   Shown(matrix, i, i) + ".";
+            return at("The diagonal of a correlation matrix must be 1: " + CellPosition(matrix, i, i) + " holds " +
+                          Shown(matrix, i, i) + ".",
+                      i, i);
     for (int i = 1; i < k; ++i)
         for (int j = 0; j < i; ++j)
             if (!(std::fabs(matrix(i, j)) < 1.0))
-                return "A correlation must lie between -1 and 1 (both excluded): " + CellPosition(matrix, i, j) +
-                       " holds " + Shown(matrix, i, j) + ".";
+                return at("A correlation must lie between -1 and 1 (both excluded): " + CellPosition(matrix, i, j) +
+                              " holds " + Shown(matrix, i, j) + ".",
+                          i, j);
     const CholeskyRoot root = Cholesky(matrix);
-    if (!root.Ok()) return NotPositiveDefiniteMessage(root.FailingBlock);
+    // The failing block's last row is the first whose correlations cannot go with the rows above.
+    if (!root.Ok()) return at(NotPositiveDefiniteMessage(root.FailingBlock), root.FailingBlock - 1, 0);
     return {};
 }
+
+std::string MatrixProblem(const CorrelationMatrix& matrix) { return FindMatrixProblem(matrix).Message; }
 
 CholeskyRoot Cholesky(const std::vector<double>& values, int size)
 {

@@ -63,6 +63,15 @@ std::string CellPosition(const CorrelationMatrix& matrix, int row, int column);
 // definite. Empty when the matrix is usable.
 std::string MatrixProblem(const CorrelationMatrix& matrix);
 
+// The same problem and the cell a form goes to for it (0-based; -1 when it is the matrix's
+// size or names): the cell at fault, or for a matrix that is not positive definite the first
+// correlation in the last row of its failing leading block.
+struct MatrixFault {
+    std::string Message; // "" when the matrix is usable
+    int Row = -1, Column = -1;
+};
+MatrixFault FindMatrixProblem(const CorrelationMatrix& matrix);
+
 // The lower Cholesky root L (L L' = R), row-major k x k, upper part zero; or, when a pivot is
 // not positive, the size of the first leading block that fails.
 struct CholeskyRoot {

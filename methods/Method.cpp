@@ -316,12 +316,32 @@ CovariateInputs ToCovariateInputs(std::span<const double> v, std::vector<std::si
     return in;
 }
 
-// A computed case: its inputs and which of the seven variables they are, and its figures.
-struct CovariateCase {
-    CovariateInputs Inputs;
-    std::vector<std::size_t> Used;
-    analysis::CovariateFigures Figures;
-};
+// The first problem of a checked case's inputs together, named by the input it lies in.
+CaseProblem CovariateInputsProblem(std::span<const double> values, const void*)
+{
+    std::vector<std::size_t> used;
+    const CovariateProblem problem = FindCovariateProblem(ToCovariateInputs(values, used));
+    const CovariateColumns& c = Covariates();
+    using Place = CovariateProblem::Place;
+    std::size_t input = c.inputs.size();
+    switch (problem.At) {
+    case Place::SampleSize: input = 0; break;
+    case Place::Mean:
+    case Place::SD:
+    case Place::Value:
+        input = CovariateColumns::Mean(used[static_cast<std::size_t>(problem.Variable)]) +
+                static_cast<std::size_t>(static_cast<int>(problem.At) - static_cast<int>(Place::Mean));
+        break;
+    case Place::Correlation:
+        if (problem.Row >= 0 && problem.Row != problem.Column) {
+            const auto row = static_cast<std::size_t>(problem.Row), column = static_cast<std::size_t>(problem.Column);
+            input = c.Correlation(used[std::min(row, column)], used[std::max(row, column)]);
+        }
+        break;
+    case Place::Shape: break;
+    }
+    return {problem.Message, input < c.inputs.size() ? c.inputs[input].Key : ""};
+}
 
 MethodResult ComputeCovariates(std::span<const double> values, const ComputeContext& context)
 {
@@ -405,29 +425,42 @@ const MethodDescription& CovariateMethod()
                                           "for covariates",
                                           CovariateOutputs,
                                           "--n N --task MEAN,SD,SCORE [--task MEAN,SD,SCORE] [--covariate MEAN,SD,VALUE ...]"
-                                          " --correlations R,... [--prior calibrated|standard] [--names A,B,...]"};
+                                          " --correlations R,... [--prior calibrated|standard] [--names A,B,...]",
+                                          true,
+                                          CovariateInputsProblem};
     return method;
+}
+
+CovariatePlacement PlaceCovariateInputs(std::size_t tasks, std::size_t covariates)
+{
+    const CovariateColumns& c = Covariates();
+    CovariatePlacement placement;
+    std::vector<std::size_t> used;
+    for (std::size_t i = 0; i < tasks + covariates && i < tasks + kMaxCovariates; ++i) {
+        const std::size_t v = i < tasks ? i : 2 + (i - tasks);
+        const std::size_t m = CovariateColumns::Mean(v);
+        placement.Variables.push_back({m, m + 1, m + 2});
+        used.push_back(v);
+    }
+    for (std::size_t a = 0; a < used.size(); ++a)
+        for (std::size_t b = a + 1; b < used.size(); ++b) placement.Correlations.push_back(c.Correlation(used[a], used[b]));
+    placement.Prior = c.prior;
+    return placement;
 }
 
 std::vector<std::string> CovariateTexts(const std::string& n, std::size_t tasks,
                                         const std::vector<std::array<std::string, 3>>& variables,
                                         const std::vector<std::string>& correlations, const std::string& prior)
 {
-    const CovariateColumns& c = Covariates();
-    std::vector<std::string> texts(c.inputs.size());
+    const CovariatePlacement placement =
+        PlaceCovariateInputs(std::min(tasks, variables.size()), variables.size() > tasks ? variables.size() - tasks : 0);
+    std::vector<std::string> texts(Covariates().inputs.size());
     texts[0] = n;
-    std::vector<std::size_t> used;
-    for (std::size_t i = 0; i < variables.size() && i < tasks + kMaxCovariates; ++i) {
-        const std::size_t v = i < tasks ? i : 2 + (i - tasks);
-        const std::size_t m = CovariateColumns::Mean(v);
-        for (std::size_t part = 0; part < 3; ++part) texts[m + part] = variables[i][part];
-        used.push_back(v);
-    }
-    std::size_t next = 0;
-    for (std::size_t a = 0; a < used.size(); ++a)
-        for (std::size_t b = a + 1; b < used.size() && next < correlations.size(); ++b)
-            texts[c.Correlation(used[a], used[b])] = correlations[next++];
-    texts[c.prior] = prior;
+    for (std::size_t i = 0; i < placement.Variables.size(); ++i)
+        for (std::size_t part = 0; part < 3; ++part) texts[placement.Variables[i][part]] = variables[i][part];
+    for (std::size_t q = 0; q < placement.Correlations.size() && q < correlations.size(); ++q)
+        texts[placement.Correlations[q]] = correlations[q];
+    texts[placement.Prior] = prior;
     return texts;
 }
 
@@ -462,6 +495,15 @@ MethodResult ComputeBatteryBaseRates(std::span<const double>, const ComputeConte
     result.Fields = BatteryFields(computed->Inputs, computed->Result);
     result.Figures = std::move(computed);
     return result;
+}
+
+// The battery's problem, named by the Read input it lies in.
+CaseProblem BatteryInputsProblem(std::span<const double>, const void* data)
+{
+    const analysis::BatteryFault fault = analysis::FindBatteryProblem(*static_cast<const analysis::BatteryInputs*>(data));
+    using Input = analysis::BatteryFault::Input;
+    const std::size_t input = fault.At == Input::Tests ? 0 : fault.At == Input::Correlations ? 1 : 2;
+    return {fault.Message, fault.Message.empty() ? "" : kBatteryInputs[input].Key};
 }
 
 ReportOutput BatteryReport(std::span<const std::string>, const MethodResult& result, const ReportChoices& choices)
@@ -560,7 +602,8 @@ const MethodDescription& BatteryBaseRateMethod()
                                           "in healthy people",
                                           BatteryOutputs,
                                           nullptr,
-                                          false};
+                                          false,
+                                          BatteryInputsProblem};
     return method;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/Battery.h"
+#include "analysis/CovariateAbnormality.h"
 #include "analysis/CaseFigures.h"
 #include "analysis/Dissociation.h"
 #include "checks/InputChecks.h"
@@ -59,6 +60,14 @@ struct ReportOutput {
     std::string Missing;
 };
 
+// The first problem of a case's inputs taken together (a sample too small for the covariates),
+// which its Compute refuses too: the message, and the key of the input it lies in ("" when it
+// lies in none: the shape of the inputs).
+struct CaseProblem {
+    std::string Message; // "" when the inputs can be used
+    std::string Key;
+};
+
 struct MethodDescription {
     const char* Name;     // what a battery of it is called in messages: "single-task", "two-task"
     const char* Command;  // tarnwick-cli's subcommand; "" for the options of the command itself
@@ -91,6 +100,10 @@ struct MethodDescription {
     const char* CompactUsage = nullptr;
     // Whether the precision of its draws' normal probabilities can be chosen (--precision).
     bool Precise = true;
+    // For a method whose inputs must also fit together, the first problem of checked values and
+    // of what its reader made of its Read inputs (ComputeContext::Data): what Compute refuses as
+    // Fatal, which a form asks before it keeps the inputs; null: none.
+    CaseProblem (*InputsProblem)(std::span<const double> values, const void* data) = nullptr;
 };
 
 // "number", "positive SD", "sample size", "correlation", "low|high", "calibrated|standard", "read".
@@ -124,6 +137,24 @@ const MethodDescription& TwoTaskMethod();
 // one correlation per pair of variables, r_a_b, r_a_cov1, ..., r_cov4_cov5; prior). A battery
 // holds the columns of the tasks and covariates it uses.
 const MethodDescription& CovariateMethod();
+
+// Where the covariate method's inputs of `tasks` tasks and `covariates` covariates stand in its
+// input list: n's index (0); each variable's mean, SD and value (the tasks, then the covariates);
+// their correlations (the upper triangle row by row, in that order of the variables); the prior.
+struct CovariatePlacement {
+    std::vector<std::array<std::size_t, 3>> Variables;
+    std::vector<std::size_t> Correlations;
+    std::size_t Prior = 0;
+};
+CovariatePlacement PlaceCovariateInputs(std::size_t tasks, std::size_t covariates);
+
+// A computed covariate case, as its MethodResult's Figures hold it: the inputs (unnamed), which
+// of the seven variables (task A, task B, covariates 1 to 5) they are, and the figures.
+struct CovariateCase {
+    CovariateInputs Inputs;
+    std::vector<std::size_t> Used;
+    analysis::CovariateFigures Figures;
+};
 
 // The covariate method's input texts from its compact form: n; MEAN,SD,VALUE of each task
 // (`tasks` of them) then of each covariate; the upper triangle of their correlations in that

@@ -10,6 +10,14 @@ namespace tarnwick::methods {
 RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> texts, CaseBuffers& buffers,
                      const RunOptions& options)
 {
+    RunOutcome outcome = CheckMethod(method, std::move(texts));
+    if (outcome.Verdict.Ok) ComputeOutcome(outcome, buffers, options);
+    return outcome;
+}
+
+RunOutcome CheckMethod(const MethodDescription& method, std::vector<std::string> texts,
+                       std::span<const InputShown> shown)
+{
     RunOutcome outcome;
     outcome.Method = &method;
     texts.resize(method.Inputs.size());
@@ -20,8 +28,10 @@ RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> t
     std::vector<std::size_t> at;
     for (std::size_t i = 0; i < method.Inputs.size(); ++i) {
         const InputDescription& input = method.Inputs[i];
-        if (!input.Required && !IsChoiceRule(input.Rule) && TrimInputBlanks(outcome.Texts[i]).empty()) continue;
+        const bool required = input.Required || (i < shown.size() && shown[i].Required);
+        if (!required && !IsChoiceRule(input.Rule) && TrimInputBlanks(outcome.Texts[i]).empty()) continue;
         checked.push_back(input);
+        if (i < shown.size() && !shown[i].Caption.empty()) checked.back().Caption = shown[i].Caption.c_str();
         checkedTexts.push_back(outcome.Texts[i]);
         at.push_back(i);
     }
@@ -33,10 +43,15 @@ RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> t
     std::vector<double> values(method.Inputs.size(), std::numeric_limits<double>::quiet_NaN());
     for (std::size_t k = 0; k < at.size(); ++k) values[at[k]] = outcome.Verdict.Inputs[k];
     outcome.Verdict.Inputs = std::move(values);
-    distrib::UniformStream fresh; // the fixed seeds
-    outcome.Result = method.Compute(outcome.Verdict.Inputs, {options.Threads, buffers, options.Precision, options.Reuse,
-                                                             options.Stream ? *options.Stream : fresh, options.Data});
     return outcome;
+}
+
+void ComputeOutcome(RunOutcome& outcome, CaseBuffers& buffers, const RunOptions& options)
+{
+    distrib::UniformStream fresh; // the fixed seeds
+    outcome.Result = outcome.Method->Compute(outcome.Verdict.Inputs, {options.Threads, buffers, options.Precision,
+                                                                      options.Reuse, options.Stream ? *options.Stream : fresh,
+                                                                      options.Data});
 }
 
 std::string OutcomeJson(const RunOutcome& outcome)

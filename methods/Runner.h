@@ -36,6 +36,22 @@ struct RunOutcome {
 RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> texts, CaseBuffers& buffers,
                      const RunOptions& options = {});
 
+// How a form shows one input: the label its messages name it by ("" keeps the input's own
+// caption), and whether the form's layout holds it, so that it must be given even where the
+// method lets it be left out (a task's row in use).
+struct InputShown {
+    std::string Caption;
+    bool Required = false;
+};
+
+// RunMethod's two halves, for a front end that does something between them (the desktop keeps
+// the control data of inputs that passed): the check, which leaves the outcome without a
+// result, and the computation of an outcome whose inputs passed. `shown`, when given, holds
+// one entry per input.
+RunOutcome CheckMethod(const MethodDescription& method, std::vector<std::string> texts,
+                       std::span<const InputShown> shown = {});
+void ComputeOutcome(RunOutcome& outcome, CaseBuffers& buffers, const RunOptions& options = {});
+
 // The one JSON shape of a run (ResultJson): the method's name, each input given (a required one
 // always, an optional one when typed) as typed, every output, and the error: the refused input's
 // message, else the result's failures, else null.

@@ -1,26 +1,17 @@
 #include "worksheet/BatteryMode.h"
 
 #include <new>
+#include <string_view>
 
 #include "analysis/Battery.h"
 #include "chart/ProfileChart.h"
 #include "results/BatteryReport.h"
+#include "methods/Runner.h"
 #include "results/Metrics_Papers.h"
 
 namespace tarnwick {
 
 namespace {
-
-constexpr InputDescription kBatteryFields[] = {
-    {"tests", "", kBatteryCountCaption, "", InputRule::Number, true},
-    {"cutoff", "", kBatteryCutoffCaption, "", InputRule::Number, true},
-};
-
-const methods::MethodDescription& BatteryFields()
-{
-    static const methods::MethodDescription description{"battery", "", kBatteryFields, {}, nullptr, nullptr};
-    return description;
-}
 
 constexpr std::array<const char*, kInputFieldCount> kBatteryCaptions{
     kBatteryCountCaption, kBatteryCutoffCaption, "Input 3", "Input 4", "Input 5", "Input 6 :", "Input 7 :", "Input 8 :",
@@ -31,7 +22,11 @@ const ItemGridLayout kBatteryGrid{{"Test", "Mean", "SD", "Patient's score"}, ana
 class BatteryMode final : public WorksheetMode {
 public:
     explicit BatteryMode(ProgramIdentity identity) : identity_(std::move(identity)) {}
-    const methods::MethodDescription& Method() const override { return BatteryFields(); }
+    const methods::MethodDescription& Method() const override { return methods::BatteryBaseRateMethod(); }
+    // The number of tests and the cut-off; the tests stand in the grid, their correlations in
+    // the matrix window.
+    int InputCount() const override { return 2; }
+    int SavedInputCount() const override { return 2; }
     const std::array<const char*, kInputFieldCount>& Captions() const override { return kBatteryCaptions; }
     const ProgramIdentity& Identity() const override { return identity_; }
     bool UsesLimitChoice() const override { return false; }
@@ -68,6 +63,8 @@ public:
         const GridNumbers numbers = ConvertGridNumbers(kBatteryGrid, entries.RowCaptions, entries.Rows);
         if (!numbers.Verdict.Ok) return numbers.Verdict;
         if (const GridVerdict matrix = MatrixVerdict(entries); !matrix.Ok) return matrix;
+        // The grid and the matrix window are this form's reader of the method's tests and
+        // correlations, the cut-off field its reader of the cut-off.
         analysis::BatteryInputs in;
         for (std::size_t r = 0; r < entries.Rows.size(); ++r) {
             const std::string name = TrimInputBlanks(entries.Rows[r][0]);
@@ -76,46 +73,62 @@ public:
         }
         in.R = entries.Matrix;
         in.CutoffPercent = cutoff.Value;
-        verdict.Message = analysis::BatteryProblem(in);
-        if (!verdict.Message.empty()) {
-            if (!(cutoff.Value > 0 && cutoff.Value < 50)) verdict.Field = 2;
+        inputs_ = std::move(in);
+        const methods::MethodDescription& method = Method();
+        checked_ = methods::CheckMethod(method, {"", "", entries.Fields[1]});
+        if (const methods::CaseProblem problem = method.InputsProblem(checked_.Verdict.Inputs, &inputs_);
+            !problem.Message.empty()) {
+            verdict.Message = problem.Message;
+            if (problem.Key == std::string_view(method.Inputs[2].Key)) verdict.Field = 2;
+            else if (problem.Key == std::string_view(method.Inputs[1].Key)) verdict.InMatrix = true;
             return verdict;
         }
-        inputs_ = std::move(in);
         verdict.Ok = true;
         return verdict;
     }
 
     std::string Compute() override
     {
+        checked_.Result.reset();
         try {
-            result_ = analysis::ComputeBattery(inputs_);
+            methods::CaseBuffers buffers;
+            methods::RunOptions options;
+            options.Data = &inputs_;
+            methods::ComputeOutcome(checked_, buffers, options);
         } catch (const std::bad_alloc&) {
+            checked_.Result.reset();
             return OutOfMemoryFailure();
         } catch (const std::exception& error) {
+            checked_.Result.reset();
             return EstimationFailureMessage(error.what(), false);
         }
-        return {};
+        return EstimationFailureMessage(checked_.Result->Fatal, false);
     }
 
     std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
     {
+        const methods::BatteryCase& computed = Case();
         BatteryReportContent content;
         content.Identity = identity_;
         content.NotesCaption = head.NotesCaption;
         content.NotesLines = head.NotesLines;
-        return ComposeBatteryReportLines(content, inputs_, result_, areaHasLines);
+        return ComposeBatteryReportLines(content, computed.Inputs, computed.Result, areaHasLines);
     }
 
     platform::ReportPicture Picture() const override
     {
-        return chart::ChartPicture(chart::BatteryProfileChart(inputs_, result_));
+        const methods::BatteryCase& computed = Case();
+        return chart::ChartPicture(chart::BatteryProfileChart(computed.Inputs, computed.Result));
     }
 
 private:
+    const methods::BatteryCase& Case() const
+    {
+        return *static_cast<const methods::BatteryCase*>(checked_.Result->Figures.get());
+    }
+
     ProgramIdentity identity_;
-    analysis::BatteryInputs inputs_;
-    analysis::BatteryResult result_;
+    analysis::BatteryInputs inputs_; // what the grid, the matrix window and the cut-off field read
 };
 
 } // namespace

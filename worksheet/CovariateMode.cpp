@@ -1,26 +1,16 @@
 #include "worksheet/CovariateMode.h"
 
-#include <cmath>
+#include <algorithm>
 #include <new>
+#include <string_view>
 
 #include "analysis/CovariateAbnormality.h"
 #include "checks/CovariateChecks.h"
+#include "methods/Runner.h"
 
 namespace tarnwick {
 
 namespace {
-
-constexpr InputDescription kCovariateFields[] = {
-    {"n", "", kCovariateSampleCaption, "", InputRule::Number, true},
-    {"tasks", "", kCovariateTasksCaption, "", InputRule::Number, true},
-    {"covariates", "", kCovariateCountCaption, "", InputRule::Number, true},
-};
-
-const methods::MethodDescription& CovariateFields()
-{
-    static const methods::MethodDescription description{"covariates", "", kCovariateFields, {}, nullptr, nullptr};
-    return description;
-}
 
 constexpr std::array<const char*, kInputFieldCount> kCovariateCaptions{
     kCovariateSampleCaption, kCovariateTasksCaption, kCovariateCountCaption, "Input 4",
@@ -33,7 +23,10 @@ const ItemGridLayout kCovariateGrid{{"Variable", "Mean", "SD", "Patient's value"
 class CovariateMode final : public WorksheetMode {
 public:
     explicit CovariateMode(ProgramIdentity identity) : identity_(std::move(identity)) {}
-    const methods::MethodDescription& Method() const override { return CovariateFields(); }
+    const methods::MethodDescription& Method() const override { return methods::CovariateMethod(); }
+    // The sample size and the two counts; the rest stands in the grid and the matrix window.
+    int InputCount() const override { return 3; }
+    int SavedInputCount() const override { return 3; }
     const std::array<const char*, kInputFieldCount>& Captions() const override { return kCovariateCaptions; }
     const ProgramIdentity& Identity() const override { return identity_; }
     bool UsesLimitChoice() const override { return false; }
@@ -70,84 +63,121 @@ public:
         return {{kCovariatePriorCaption, {PriorName(Prior::Calibrated), PriorName(Prior::Standard)}}};
     }
 
+    // The counts give the shape: which of the method's inputs the grid's rows and the matrix's
+    // cells hold. Then the method's own check, named by the form's labels, and its check of
+    // the inputs together; each rejection goes to the field or cell of its input.
     GridVerdict CheckGrid(const GridEntries& entries) override
     {
-        GridVerdict verdict;
-        const FieldConversion n = ConvertInputField(entries.Fields[0], kCovariateSampleCaption);
-        if (n.Error) {
-            verdict.Message = n.Message;
-            verdict.Field = 1;
-            return verdict;
-        }
         const CountField k = CheckCountField(1, kCovariateTasksCaption, entries.Fields[1], 1, kMaxCovariateTasks,
                                              "The number of tasks");
         if (!k.Verdict.Ok) return k.Verdict;
         const CountField m = CheckCountField(2, kCovariateCountCaption, entries.Fields[2], 0, kMaxCovariates,
                                              "The number of covariates");
         if (!m.Verdict.Ok) return m.Verdict;
-        const GridNumbers numbers = ConvertGridNumbers(kCovariateGrid, entries.RowCaptions, entries.Rows);
-        if (!numbers.Verdict.Ok) return numbers.Verdict;
-        if (const GridVerdict matrix = MatrixVerdict(entries); !matrix.Ok) return matrix;
-        CovariateInputs in;
-        in.N = n.Value;
-        for (std::size_t r = 0; r < entries.Rows.size(); ++r) {
-            CovariateVariable v{TrimInputBlanks(entries.Rows[r][0]), numbers.Values[r][0], numbers.Values[r][1],
-                                numbers.Values[r][2]};
-            (static_cast<int>(r) < k.Value ? in.Tasks : in.Covariates).push_back(std::move(v));
+        const methods::MethodDescription& method = Method();
+        placement_ = methods::PlaceCovariateInputs(static_cast<std::size_t>(k.Value), static_cast<std::size_t>(m.Value));
+        const std::size_t rows = std::min(entries.Rows.size(), placement_.Variables.size());
+        std::vector<std::string> texts(method.Inputs.size());
+        std::vector<methods::InputShown> shown(method.Inputs.size());
+        texts[0] = entries.Fields[0];
+        shown[0] = {kCovariateSampleCaption, true};
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t c = 1; c < kGridValueColumns; ++c) {
+                const std::size_t input = placement_.Variables[r][c - 1];
+                texts[input] = entries.Rows[r][c];
+                shown[input] = {GridCellCaption(kCovariateGrid, static_cast<int>(c), entries.RowCaptions[r], entries.Rows[r][0]),
+                                true};
+            }
+        // The matrix window reads its own cells; their texts are the correlations' inputs.
+        if (entries.MatrixOk) {
+            std::size_t q = 0;
+            for (int i = 0; i < static_cast<int>(rows); ++i)
+                for (int j = i + 1; j < static_cast<int>(rows); ++j) {
+                    shown[placement_.Correlations[q]].Required = true;
+                    texts[placement_.Correlations[q++]] = entries.Matrix.Text(i, j);
+                }
         }
-        in.Correlations = entries.Matrix.Values();
-        if (const std::optional<Prior> prior = PriorFromText(entries.Choices.empty() ? "" : entries.Choices.back()))
-            in.Prior = *prior;
-        verdict.Message = CovariateInputProblem(in);
-        if (!verdict.Message.empty()) {
-            // A sample too small (or not whole) is the sample size's field to correct.
-            if (n.Value != std::trunc(n.Value) || n.Value < MinimumCovariateSampleSize(k.Value, m.Value, in.Prior))
-                verdict.Field = 1;
-            else if (verdict.Message.find("positive definite") != std::string::npos)
-                verdict.InMatrix = true;
-            return verdict;
-        }
-        // The report quotes the inputs as they were typed, as the command line's does.
-        CovariateInputTexts texts;
-        texts.N = entries.Fields[0];
-        for (const GridRowTexts& row : entries.Rows) texts.Variables.push_back({row[1], row[2], row[3]});
-        const int size = entries.Matrix.Size();
-        for (int i = 0; i < size; ++i)
-            for (int j = i + 1; j < size; ++j) texts.Correlations.push_back(entries.Matrix.Text(i, j));
-        texts_ = std::move(texts);
-        inputs_ = std::move(in);
+        texts[placement_.Prior] = entries.Choices.empty() ? "" : entries.Choices.back();
+        checked_ = methods::CheckMethod(method, std::move(texts), shown);
+        if (!checked_.Verdict.Ok) return At(checked_.Verdict.Key, checked_.Verdict.Message);
+        if (!entries.MatrixOk) return MatrixVerdict(entries);
+        if (const methods::CaseProblem problem = method.InputsProblem(checked_.Verdict.Inputs, nullptr); !problem.Message.empty())
+            return At(problem.Key, problem.Message);
+        names_.clear();
+        for (std::size_t r = 0; r < rows; ++r) names_.push_back(TrimInputBlanks(entries.Rows[r][0]));
+        GridVerdict verdict;
         verdict.Ok = true;
         return verdict;
     }
 
     std::string Compute() override
     {
+        checked_.Result.reset();
         try {
-            figures_ = analysis::ComputeCovariateTest(inputs_, 0, buffers_);
+            methods::ComputeOutcome(checked_, buffers_);
         } catch (const std::bad_alloc&) {
+            checked_.Result.reset();
             return OutOfMemoryFailure();
         }
         // Without the Bayesian figures there is no report, as on the command line.
-        if (!figures_.Bayes) return EstimationFailureMessage(figures_.Failure.empty() ? "no figures" : figures_.Failure, false);
+        const analysis::CovariateFigures& figures = Case().Figures;
+        if (!figures.Bayes) return EstimationFailureMessage(figures.Failure.empty() ? "no figures" : figures.Failure, false);
         return {};
     }
 
     std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
     {
+        const methods::CovariateCase& computed = Case();
+        CovariateInputs in = computed.Inputs;
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            (i < in.Tasks.size() ? in.Tasks[i] : in.Covariates[i - in.Tasks.size()]).Name = names_[i];
+        // The report quotes the inputs as they were typed, as the command line's does.
+        const std::vector<std::string>& typed = checked_.Texts;
         CovariateReportContent content;
         content.Identity = identity_;
         content.NotesCaption = head.NotesCaption;
         content.NotesLines = head.NotesLines;
-        content.Texts = texts_;
-        return ComposeCovariateReportLines(content, inputs_, figures_, areaHasLines);
+        CovariateInputTexts texts;
+        texts.N = typed[0];
+        for (const std::array<std::size_t, 3>& v : placement_.Variables)
+            texts.Variables.push_back({typed[v[0]], typed[v[1]], typed[v[2]]});
+        for (const std::size_t r : placement_.Correlations) texts.Correlations.push_back(typed[r]);
+        content.Texts = std::move(texts);
+        return ComposeCovariateReportLines(content, in, computed.Figures, areaHasLines);
     }
 
 private:
+    const methods::CovariateCase& Case() const
+    {
+        return *static_cast<const methods::CovariateCase*>(checked_.Result->Figures.get());
+    }
+
+    // The rejection of the input of `key`, at its field, grid cell or matrix cell.
+    GridVerdict At(std::string_view key, const std::string& message) const
+    {
+        GridVerdict verdict;
+        verdict.Message = message;
+        const std::span<const InputDescription> inputs = Method().Inputs;
+        std::size_t input = 0;
+        while (input < inputs.size() && key != inputs[input].Key) ++input;
+        if (input == 0) verdict.Field = 1;
+        for (std::size_t r = 0; r < placement_.Variables.size(); ++r)
+            for (std::size_t c = 0; c < 3; ++c)
+                if (placement_.Variables[r][c] == input) verdict.Row = static_cast<int>(r), verdict.Column = static_cast<int>(c) + 1;
+        std::size_t q = 0;
+        for (std::size_t i = 0; i < placement_.Variables.size(); ++i)
+            for (std::size_t j = i + 1; j < placement_.Variables.size(); ++j, ++q)
+                if (placement_.Correlations[q] == input) {
+                    verdict.InMatrix = true;
+                    verdict.MatrixRow = static_cast<int>(j), verdict.MatrixColumn = static_cast<int>(i);
+                }
+        return verdict;
+    }
+
     ProgramIdentity identity_;
-    CovariateInputs inputs_;
-    CovariateInputTexts texts_;
-    analysis::CovariateFigures figures_;
-    analysis::CovariateBuffers buffers_;
+    methods::CovariatePlacement placement_;
+    std::vector<std::string> names_; // the rows' names, as the report shows them
+    methods::CaseBuffers buffers_;
 };
 
 } // namespace

@@ -317,8 +317,10 @@ MatrixWindow::Verdict MatrixWindow::Check() const
             }
             R.SetPair(i, j, c.Value, c.Text);
         }
-    verdict.Message = matrix::MatrixProblem(R);
-    verdict.Ok = verdict.Message.empty();
+    matrix::MatrixFault fault = matrix::FindMatrixProblem(R);
+    verdict.Ok = fault.Message.empty();
+    verdict.Message = std::move(fault.Message);
+    verdict.Row = fault.Row, verdict.Column = fault.Column;
     verdict.Matrix = std::move(R);
     return verdict;
 }

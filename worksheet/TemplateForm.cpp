@@ -328,7 +328,7 @@ void TfrmTemplate::cmdComputeClick()
         const InputVerdict<> verdict = mode_->Check(texts);
         if (!verdict.Ok) {
             platform_.Warning(verdict.Message);
-            if (verdict.Field <= mode_->InputCount()) SelectAfterRejection(verdict.Field - 1);
+            if (const int field = mode_->FieldOfKey(verdict.Key); field >= 0) SelectAfterRejection(field);
             return;
         }
     }

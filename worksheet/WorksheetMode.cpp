@@ -5,9 +5,8 @@
 #include <new>
 
 #include "analysis/CaseFigures.h"
-#include "analysis/CommonScale.h"
 #include "distrib/ArgumentError.h"
-#include "estimation/BayesianAbnormality.h"
+#include "distrib/UniformRandom.h"
 
 namespace tarnwick {
 
@@ -27,9 +26,19 @@ int WorksheetMode::SavedInputCount() const
 
 InputVerdict<> WorksheetMode::Check(const std::vector<std::string>& texts)
 {
-    InputVerdict<> verdict = CheckInputs(Method().Inputs, texts);
-    values_ = verdict.Inputs;
-    return verdict;
+    checked_ = methods::CheckMethod(Method(), texts);
+    return checked_.Verdict;
+}
+
+int WorksheetMode::FieldOfKey(std::string_view key) const
+{
+    int field = 0;
+    for (const InputDescription& input : Method().Inputs) {
+        if (IsChoiceRule(input.Rule)) continue;
+        if (key == input.Key) return field;
+        ++field;
+    }
+    return -1;
 }
 
 std::string EstimationFailureMessage(const std::string& error, bool scoreTooFar)
@@ -41,67 +50,93 @@ std::string EstimationFailureMessage(const std::string& error, bool scoreTooFar)
     return "The computation could not be carried out; no report was written.\r\r(" + error + ")";
 }
 
-namespace {
-
-class SingleTaskMode final : public WorksheetMode {
-public:
-    const methods::MethodDescription& Method() const override { return methods::SingleTaskMethod(); }
-    const std::array<const char*, kInputFieldCount>& Captions() const override { return kInputCaptions; }
-    explicit SingleTaskMode(ProgramIdentity identity) : identity_(std::move(identity)) {}
-    const ProgramIdentity& Identity() const override { return identity_; }
-    bool UsesLimitChoice() const override { return true; }
-
-    std::string Compute() override
-    {
-        // A huge or tiny SD is computed at a common scale that leaves every figure as it is.
-        const auto [m, s, n, x] = analysis::InComputableScale(ToComputeInputs(values_));
-        long double P = 0;
-        try {
-            std::vector<double> draws(estimation::kDrawCount);
-            // The process stream: each computation continues where the last one stopped.
-            P = estimation::BayesianAbnormality({n, m, s, x}, draws).P;
-            estimate_ = estimation::ReadEstimate(P, draws);
-        } catch (const std::bad_alloc&) {
-            return OutOfMemoryFailure();
-        } catch (const std::exception& error) {
-            const auto* argument = dynamic_cast<const distrib::EArgumentError*>(&error);
-            return EstimationFailureMessage(error.what(),
-                                            argument && argument->MessageNo() == distrib::kArgumentTooLarge);
-        }
-        return {};
-    }
-
-    std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
-    {
-        ReportContent content;
-        content.Identity = identity_;
-        content.NotesCaption = head.NotesCaption;
-        content.NotesLines = head.NotesLines;
-        content.Inputs = head.Inputs;
-        content.P = estimate_.P;
-        content.TwoSidedLower = estimate_.TwoSidedLower;
-        content.TwoSidedUpper = estimate_.TwoSidedUpper;
-        content.OneSidedLower = estimate_.OneSidedLower;
-        content.OneSidedUpper = estimate_.OneSidedUpper;
-        content.Limits = head.Limits;
-        return ComposeReportLines(content, areaHasLines);
-    }
-
-private:
-    ProgramIdentity identity_;
-    estimation::AbnormalityEstimate estimate_;
-};
-
-} // namespace
-
 std::string OutOfMemoryFailure()
 {
     return "There was not enough memory for the computation; no report was written.";
 }
 
+namespace {
+
+class FieldMode final : public WorksheetMode {
+public:
+    FieldMode(const methods::MethodDescription& method, const FieldLayout& layout, ProgramIdentity identity)
+        : method_(method), layout_(layout), identity_(std::move(identity))
+    {
+    }
+    const methods::MethodDescription& Method() const override { return method_; }
+    const std::array<const char*, kInputFieldCount>& Captions() const override { return layout_.Captions; }
+    const ProgramIdentity& Identity() const override { return identity_; }
+    bool UsesLimitChoice() const override { return layout_.LimitChoice; }
+    int SampleSizeLetterField() const override { return layout_.SampleSizeLetterField; }
+    int CorrelationLetterField() const override { return layout_.CorrelationLetterField; }
+
+    std::string Compute() override
+    {
+        checked_.Result.reset();
+        try {
+            methods::CaseBuffers buffers;
+            methods::RunOptions options;
+            options.Reuse = layout_.Reuse;
+            if (layout_.ContinuesStream) options.Stream = &distrib::CurrentUniformStream();
+            methods::ComputeOutcome(checked_, buffers, options);
+        } catch (const std::bad_alloc&) {
+            checked_.Result.reset();
+            return OutOfMemoryFailure();
+        }
+        // Without its main figures a case has no report; what else failed the report names.
+        const methods::MethodResult& result = *checked_.Result;
+        return EstimationFailureMessage(result.Fatal, !result.Fatal.empty() && layout_.ScoreTooFar(result));
+    }
+
+    std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
+    {
+        return layout_.Report(identity_, head, *checked_.Result, areaHasLines);
+    }
+
+private:
+    const methods::MethodDescription& method_;
+    const FieldLayout& layout_;
+    ProgramIdentity identity_;
+};
+
+const analysis::CaseFigures& SingleTaskFigures(const methods::MethodResult& result)
+{
+    return *static_cast<const analysis::CaseFigures*>(result.Figures.get());
+}
+
+std::vector<std::string> SingleTaskReport(const ProgramIdentity& identity, const WorksheetReportHead& head,
+                                          const methods::MethodResult& result, bool areaHasLines)
+{
+    const estimation::AbnormalityEstimate& estimate = *SingleTaskFigures(result).Bayes;
+    ReportContent content;
+    content.Identity = identity;
+    content.NotesCaption = head.NotesCaption;
+    content.NotesLines = head.NotesLines;
+    content.Inputs = head.Inputs;
+    content.P = estimate.P;
+    content.TwoSidedLower = estimate.TwoSidedLower;
+    content.TwoSidedUpper = estimate.TwoSidedUpper;
+    content.OneSidedLower = estimate.OneSidedLower;
+    content.OneSidedUpper = estimate.OneSidedUpper;
+    content.Limits = head.Limits;
+    return ComposeReportLines(content, areaHasLines);
+}
+
+const FieldLayout kSingleTaskLayout{
+    kInputCaptions, true, 0, 0, true, estimation::VariateReuse::Off,
+    [](const methods::MethodResult& result) { return SingleTaskFigures(result).ScoreTooFar; }, SingleTaskReport};
+
+} // namespace
+
+std::unique_ptr<WorksheetMode> MakeFieldMode(const methods::MethodDescription& method, const FieldLayout& layout,
+                                             ProgramIdentity identity)
+{
+    return std::make_unique<FieldMode>(method, layout, std::move(identity));
+}
+
 std::unique_ptr<WorksheetMode> MakeSingleTaskMode(ProgramIdentity identity)
 {
-    return std::make_unique<SingleTaskMode>(std::move(identity));
+    return MakeFieldMode(methods::SingleTaskMethod(), kSingleTaskLayout, std::move(identity));
 }
 
 } // namespace tarnwick
@@ -177,9 +212,9 @@ CountField CheckCountField(int k, const std::string& caption, const std::string&
         return count;
     }
     if (conversion.Value != std::trunc(conversion.Value) || conversion.Value < low || conversion.Value > high) {
-        count.Verdict.Message = "INPUT ERROR\r(  " + caption + "  " + conversion.Text + "  )\r" + what +
-                                " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                                ".";
+        count.Verdict.Message = InputErrorMessage(caption, conversion.Text,
+                                                  what + " must be a whole number from " + std::to_string(low) + " to " +
+                                                      std::to_string(high) + ".");
         return count;
     }
     count.Value = static_cast<int>(conversion.Value);

@@ -1,17 +1,21 @@
 #pragma once
-// What a worksheet computes: the inputs it uses and reads back, their captions, its
-// description, and the check, computation and report of one Compute. The worksheet form is
-// the same for every program made from it; a mode is fixed when the form is created.
+// What a worksheet computes: a method's description and a layout, which puts each of the
+// method's inputs in a field, a grid cell or a matrix cell and names it there. The check and
+// the computation are the method runner's; a rejection names its input, which the mode turns
+// into the place the form focuses. The worksheet form is the same for every program made from
+// it; a mode is fixed when the form is created.
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "checks/InputChecks.h"
 #include "controldata/ControlData.h"
 #include "matrix/CorrelationMatrix.h"
 #include "methods/Method.h"
+#include "methods/Runner.h"
 #include "platform/ReportPicture.h"
 #include "results/Metrics_Papers.h"
 #include "results/ReportText.h"
@@ -63,8 +67,10 @@ public:
 
     // The method computed: its inputs (fields, captions, rules, what is saved) and outputs.
     virtual const methods::MethodDescription& Method() const = 0;
-    int InputCount() const;      // input fields in use: the method's numeric inputs
-    int SavedInputCount() const; // leading inputs read back from the control-data file
+    // Input fields in use (by default the method's numeric inputs) and how many of the first
+    // are read back from the control-data file (by default the method's saved inputs).
+    virtual int InputCount() const;
+    virtual int SavedInputCount() const;
     virtual const std::array<const char*, kInputFieldCount>& Captions() const = 0; // labels 1 to 8
     // The program this worksheet belongs to (title, data file, description, report head).
     virtual const ProgramIdentity& Identity() const = 0;
@@ -75,9 +81,12 @@ public:
     virtual int SampleSizeLetterField() const { return 0; }
     virtual int CorrelationLetterField() const { return 0; }
 
-    // Checks the texts of the method's inputs (fields 1 to InputCount(), then the choices) by
-    // the method's rules and keeps the accepted values for Compute.
+    // Checks the texts of the method's inputs (fields 1 to InputCount(), then the choices)
+    // through the method's one check loop and keeps the accepted case for Compute.
     InputVerdict<> Check(const std::vector<std::string>& texts);
+    // The 0-based field that holds the input of `key`, or -1 when no field does (a choice):
+    // where the form puts the focus after a rejection.
+    int FieldOfKey(std::string_view key) const;
     // Computes from the values last accepted: "" when done, else the message for the user
     // (no report is written then).
     virtual std::string Compute() = 0;
@@ -109,7 +118,7 @@ public:
     virtual GridVerdict CheckGrid(const GridEntries&) { return {}; }
 
 protected:
-    std::vector<double> values_; // the inputs last accepted
+    methods::RunOutcome checked_; // the case last checked
 };
 
 // The grid's numbers as the fields' conversion reads them, row by row: the mean and SD of
@@ -145,6 +154,29 @@ std::optional<int> CountInField(const std::string& text, int low, int high);
 // The message for a computation whose estimate failed with `error`: the plain sentence for a
 // score too far from the control mean, else the library's own text; "" when `error` is "".
 std::string EstimationFailureMessage(const std::string& error, bool scoreTooFar);
+
+// How a method whose inputs all stand in the eight fields (numbers, in input order) and the
+// direction choices below them is shown: its labels, whether its report follows the choice of
+// limits, where the letters "N" and "r" stand, which generator stream its draws take, and its
+// report of a computed case.
+struct FieldLayout {
+    std::array<const char*, kInputFieldCount> Captions;
+    bool LimitChoice = false;
+    int SampleSizeLetterField = 0, CorrelationLetterField = 0;
+    // True: the calling thread's stream (the process's), which runs on from one Compute to the
+    // next; false: the fixed seeds at every Compute.
+    bool ContinuesStream = false;
+    estimation::VariateReuse Reuse = estimation::VariateReuse::Off;
+    // Whether a computation without a report failed on a score too far from the control mean.
+    bool (*ScoreTooFar)(const methods::MethodResult& result) = nullptr;
+    std::vector<std::string> (*Report)(const ProgramIdentity& identity, const WorksheetReportHead& head,
+                                       const methods::MethodResult& result, bool areaHasLines) = nullptr;
+};
+
+// The worksheet of a method laid out in the fields; `layout` outlives it. Compute runs the case
+// last checked through the runner.
+std::unique_ptr<WorksheetMode> MakeFieldMode(const methods::MethodDescription& method, const FieldLayout& layout,
+                                             ProgramIdentity identity);
 
 // The single-task worksheet: the control sample's mean, SD and size and the patient's score;
 // the Bayesian estimate on the process's uniform stream, which runs on from one Compute to

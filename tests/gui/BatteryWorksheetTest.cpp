@@ -276,6 +276,10 @@ void BatteryWorksheetTest::firstRejectionIsShownAndSelected_data()
     QTest::newRow("r of 1") << "3" << "5" << -1 << "1" << "" << "matrix 1 0";
     QTest::newRow("r missing") << "3" << "5" << -1 << "" << "The correlation in row 2, column 1 (Speed, Memory) has not been entered."
                                << "matrix 1 0";
+    // Each correlation possible, the three together not: the row that fails its leading block.
+    QTest::newRow("not positive definite") << "3" << "5" << -1 << "-0.9"
+                                           << "The correlation matrix is not positive definite: its leading 3 x 3 block"
+                                           << "matrix 2 0";
 }
 
 void BatteryWorksheetTest::firstRejectionIsShownAndSelected()

@@ -13,6 +13,7 @@
 
 #include "GuiSession.h"
 #include "distrib/UniformRandom.h"
+#include "estimation/BayesianAbnormality.h"
 #include "results/Metrics_Papers.h"
 #include "results/ReportText.h"
 
@@ -50,6 +51,16 @@ void ComputeTest::secondComputeAppendsRuleAndNewReport()
     session.Start();
     session.Worksheet().move(session.Worksheet().pos() + QPoint(40, 30)); // as a user moves it
     session.Fill("100", "15", "20", "70");
+    // Each Compute takes the next draws of the process's stream: the estimator's two runs from
+    // where the stream stands now.
+    distrib::UniformStream stream = distrib::CurrentUniformStream();
+    std::string expectedP[2];
+    {
+        distrib::ScopedUniformStream scope(stream);
+        std::vector<double> draws(estimation::kDrawCount);
+        for (std::string& text : expectedP)
+            text = FormatPValue(estimation::BayesianAbnormality({20, 100, 15, 70}, draws).P, '.');
+    }
     session.ClickCompute();
     const std::vector<std::string> first = session.ViewerLines();
     QCOMPARE(first.front(), std::string());
@@ -78,6 +89,8 @@ void ComputeTest::secondComputeAppendsRuleAndNewReport()
     const auto p = Starting(all, " One-tailed probability = ");
     QCOMPARE(p.size(), std::size_t(2));
     QVERIFY(p[0] != p[1]);
+    QCOMPARE(p[0], " One-tailed probability = " + expectedP[0]);
+    QCOMPARE(p[1], " One-tailed probability = " + expectedP[1]);
     const double p1 = std::stod(p[0].substr(p[0].rfind(' ') + 1));
     const double p2 = std::stod(p[1].substr(p[1].rfind(' ') + 1));
     QVERIFY(std::abs(p1 - p2) < 0.002);

@@ -82,6 +82,7 @@ private slots:
     void aCovariateNeverBecomesATask();
     void firstRejectionIsShownAndSelected_data();
     void firstRejectionIsShownAndSelected();
+    void matrixNotPositiveDefiniteSelectsItsCell();
 };
 
 void CovariateWorksheetTest::rowsFollowTasksAndCovariates()
@@ -227,6 +228,29 @@ void CovariateWorksheetTest::firstRejectionIsShownAndSelected()
     QCOMPARE(session.Platform().Texts(BoxKind::Warning), std::vector<std::string>{message.toStdString()});
     QLineEdit* focused = session.Worksheet().Inputs[focusField - 1];
     QVERIFY(session.Focused() == focused || session.Focused() == focused->parentWidget());
+    QVERIFY(!session.Viewer().isVisible());
+    QCOMPARE(session.DataFile(), std::string());
+}
+
+// Correlations each possible alone but not together: Compute opens the matrix window on the
+// first correlation of the row that cannot go with those above it.
+void CovariateWorksheetTest::matrixNotPositiveDefiniteSelectsItsCell()
+{
+    CovariateSession session;
+    session.Start();
+    session.TypeExample();
+    session.PasteMatrix(QStringLiteral("0.9\n0.9\t-0.9"));
+    session.Grid().setFocus();
+    session.ClickCompute();
+    QCOMPARE(session.Platform().Texts(BoxKind::Warning),
+             std::vector<std::string>{"The correlation matrix is not positive definite: its leading 3 x 3 block (rows "
+                                      "and columns 1 to 3) is not. Such correlations cannot occur together; check the "
+                                      "values typed in rows 1 to 3."});
+    QVERIFY(session.Matrix().isVisible());
+    QCOMPARE(session.Matrix().grdMatrix->currentRow(), 2);
+    QCOMPARE(session.Matrix().grdMatrix->currentColumn(), 0);
+    // The window's focus child (the offscreen platform does not activate a second window).
+    QCOMPARE(session.Matrix().focusWidget(), static_cast<QWidget*>(session.Matrix().grdMatrix));
     QVERIFY(!session.Viewer().isVisible());
     QCOMPARE(session.DataFile(), std::string());
 }

@@ -1,4 +1,5 @@
-// The matrix checks in their order, the Cholesky root and the failing leading block.
+// The matrix checks in their order (and the cell each names), the Cholesky root and the failing
+// leading block.
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -23,6 +24,7 @@ struct ProblemCase {
     const char* Name;
     std::function<CorrelationMatrix()> Make;
     const char* Expected; // a piece of the message; "" for a usable matrix
+    int Row = -1, Column = -1; // the cell a form goes to, -1 for none
 };
 
 void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.Name; }
@@ -34,6 +36,10 @@ TEST_P(MatrixProblemTest, FirstProblemIsNamedWithItsPosition)
     const std::string problem = MatrixProblem(GetParam().Make());
     if (*GetParam().Expected == '\0') EXPECT_EQ(problem, "");
     else EXPECT_NE(problem.find(GetParam().Expected), std::string::npos) << problem;
+    const MatrixFault fault = FindMatrixProblem(GetParam().Make());
+    EXPECT_EQ(fault.Message, problem);
+    EXPECT_EQ(fault.Row, GetParam().Row);
+    EXPECT_EQ(fault.Column, GetParam().Column);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,28 +54,28 @@ INSTANTIATE_TEST_SUITE_P(
                         m.SetPair(2, 1, std::nan(""), "");
                         return m;
                     },
-                    "row 2, column 3 is not a finite number (not a number)"},
+                    "row 2, column 3 is not a finite number (not a number)", 1, 2},
         ProblemCase{"NotSymmetricNamesBothCells",
                     [] {
                         auto m = Equicorrelated(3, 0.2);
                         m.Set(2, 0, 0.25, "0.25");
                         return m;
                     },
-                    "not symmetric: row 3, column 1 holds 0.25 but row 1, column 3 holds 0.2"},
+                    "not symmetric: row 3, column 1 holds 0.25 but row 1, column 3 holds 0.2", 2, 0},
         ProblemCase{"DiagonalNotOne",
                     [] {
                         auto m = Equicorrelated(3, 0.2);
                         m.Set(1, 1, 0.9, "0.9");
                         return m;
                     },
-                    "diagonal of a correlation matrix must be 1: row 2, column 2 holds 0.9"},
+                    "diagonal of a correlation matrix must be 1: row 2, column 2 holds 0.9", 1, 1},
         ProblemCase{"CorrelationOfOne",
                     [] {
                         auto m = Equicorrelated(3, 0.2);
                         m.SetPair(2, 1, -1.0, "-1");
                         return m;
                     },
-                    "between -1 and 1 (both excluded): row 3, column 2 holds -1"},
+                    "between -1 and 1 (both excluded): row 3, column 2 holds -1", 2, 1},
         ProblemCase{"NamesInThePosition",
                     [] {
                         auto m = Equicorrelated(2, 0.2);
@@ -77,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                         m.SetNames({"Memory", "Speed"});
                         return m;
                     },
-                    "row 2, column 1 (Speed, Memory) holds 1.5"},
+                    "row 2, column 1 (Speed, Memory) holds 1.5", 1, 0},
         ProblemCase{"NamesNotOnePerRow",
                     [] {
                         auto m = Equicorrelated(3, 0.2);
@@ -94,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                         m.SetPair(2, 1, -0.9);
                         return m;
                     },
-                    "not positive definite: its leading 3 x 3 block (rows and columns 1 to 3)"},
+                    "not positive definite: its leading 3 x 3 block (rows and columns 1 to 3)", 2, 0},
         ProblemCase{"EqualNegativeCorrelationsTooLow", [] { return Equicorrelated(3, -0.6); },
-                    "not positive definite: its leading 3 x 3 block"},
+                    "not positive definite: its leading 3 x 3 block", 2, 0},
         // The mirror is checked before the range: a one-sided 1.5 is an asymmetry first.
         ProblemCase{"AsymmetryBeforeRange",
                     [] {
@@ -104,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                         m.Set(1, 0, 1.5, "1.5");
                         return m;
                     },
-                    "not symmetric"}),
+                    "not symmetric", 1, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(CholeskyTest, RootOfAutoregressiveMatrixIsKnownInClosedForm)

@@ -1,5 +1,7 @@
 // The runner's verdict names the input it refused, by key and by its place in the method's
-// list (a form puts the focus there), also where optional inputs left blank were skipped.
+// list (a form puts the focus there), also where optional inputs left blank were skipped; a
+// form's labels and layout name and require the inputs it shows; a method's problem of its
+// inputs together names the input it lies in.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,3 +62,77 @@ TEST(RunnerTest, EachRunStartsFromTheCallersStream)
 }
 
 } // namespace
+
+TEST(RunnerTest, AFormsLabelsNameAndRequireTheInputsItShows)
+{
+    // Task B's row in use but its mean left blank: the method alone leaves task B out; a form
+    // that shows the row refuses it, under its own label.
+    const methods::MethodDescription& covariate = methods::CovariateMethod();
+    const std::vector<std::string> texts =
+        methods::CovariateTexts("28", 2, {{"1", "2", "3"}, {"", "", ""}}, {"0.1"}, "");
+    EXPECT_TRUE(methods::CheckMethod(covariate, texts).Verdict.Ok);
+    const methods::CovariatePlacement placement = methods::PlaceCovariateInputs(2, 0);
+    std::vector<methods::InputShown> shown(covariate.Inputs.size());
+    shown[placement.Variables[1][0]] = {"Mean of Task B:", true};
+    const methods::RunOutcome outcome = methods::CheckMethod(covariate, texts, shown);
+    ASSERT_FALSE(outcome.Verdict.Ok);
+    EXPECT_EQ(std::string(outcome.Verdict.Key), "mean_b");
+    EXPECT_EQ(outcome.Verdict.Message,
+              "INPUT ERROR\r\r(  Mean of Task B:  )\r\rData have not been entered in this field.");
+}
+
+TEST(RunnerTest, TheInputsProblemNamesTheInputItLiesIn)
+{
+    const methods::MethodDescription& covariate = methods::CovariateMethod();
+    const struct {
+        std::vector<std::string> texts;
+        const char* key;
+        const char* message; // a piece of it
+    } covariateCases[] = {
+        {methods::CovariateTexts("4", 2, {{"1", "2", "3"}, {"1", "2", "3"}, {"65", "5", "60"}}, {"0.5", "0.1", "0.1"}, ""),
+         "n", "must have at least 5 members"},
+        {methods::CovariateTexts("28", 1, {{"1", "2", "3"}, {"65", "5", "60"}}, {"1.5"}, ""), "r_a_cov1",
+         "between -1 and 1"},
+        // Each correlation possible, the three together not: the failing block's last row is covariate 1's.
+        {methods::CovariateTexts("28", 2, {{"1", "2", "3"}, {"1", "2", "3"}, {"65", "5", "60"}}, {"0.9", "0.9", "-0.9"}, ""),
+         "r_a_cov1", "not positive definite"},
+        {methods::CovariateTexts("28", 2, {{"1", "2", "3"}, {"1", "2", "3"}, {"65", "5", "60"}}, {"0.5", "0.1", "0.1"}, ""),
+         "", ""},
+    };
+    for (const auto& c : covariateCases) {
+        SCOPED_TRACE(c.key);
+        const methods::RunOutcome outcome = methods::CheckMethod(covariate, c.texts);
+        ASSERT_TRUE(outcome.Verdict.Ok) << outcome.Verdict.Message;
+        const methods::CaseProblem problem = covariate.InputsProblem(outcome.Verdict.Inputs, nullptr);
+        EXPECT_EQ(problem.Key, c.key);
+        if (*c.message == '\0') EXPECT_EQ(problem.Message, "");
+        else EXPECT_NE(problem.Message.find(c.message), std::string::npos) << problem.Message;
+    }
+
+    const methods::MethodDescription& battery = methods::BatteryBaseRateMethod();
+    const auto inputs = [](double sd, double cutoff, double r) {
+        analysis::BatteryInputs in;
+        in.Tests = {{"Memory", 100, 15, 80}, {"Speed", 100, sd, 85}, {"Naming", 50, 10, 45}};
+        in.R = matrix::CorrelationMatrix(3);
+        in.R.SetPair(1, 0, 0.5);
+        in.R.SetPair(2, 0, 0.3);
+        in.R.SetPair(2, 1, r);
+        in.CutoffPercent = cutoff;
+        return in;
+    };
+    const struct {
+        analysis::BatteryInputs in;
+        const char* key;
+    } batteryCases[] = {
+        {inputs(0, 5, 0.2), "tests"},
+        {inputs(15, 60, 0.2), "cutoff"},
+        {inputs(15, 5, -0.9), "correlations"},
+        {inputs(15, 5, 0.2), ""},
+    };
+    for (const auto& c : batteryCases) {
+        SCOPED_TRACE(c.key);
+        const methods::CaseProblem problem = battery.InputsProblem({}, &c.in);
+        EXPECT_EQ(problem.Key, c.key);
+        EXPECT_EQ(problem.Message, analysis::BatteryProblem(c.in));
+    }
+}
