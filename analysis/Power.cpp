@@ -13,9 +13,6 @@
 #include <boost/math/distributions/students_t.hpp>
 
 #include "analysis/Classical.h"
-#include "distrib/GammaDistribution.h"
-#include "distrib/NormalDistribution.h"
-#include "distrib/UniformRandom.h"
 #include "estimation/WorkerPool.h"
 
 namespace tarnwick::analysis {
@@ -26,11 +23,6 @@ constexpr std::int32_t kSmallestN = 3;
 constexpr std::int32_t kLargestN = std::numeric_limits<std::int32_t>::max();
 // One more control adds less than this to the power from the plateau on.
 constexpr double kPlateauStep = 0.005;
-// Chunk c's stream starts this many values after chunk c - 1's: far more than a chunk draws
-// (8192 studies of some 30 uniforms, or 64 studies of at most 100000 posterior draws of some 12
-// uniforms, under 10^8), and the 1562500 chunks of 10^8 posterior studies span 2^52.6 values,
-// within the generator's period of about 2^61.
-constexpr std::uint64_t kChunkSpacing = std::uint64_t{1} << 32;
 
 double NormalQuantile(double p) { return boost::math::quantile(boost::math::normal_distribution<double>(), p); }
 double NormalCdf(double x) { return boost::math::cdf(boost::math::normal_distribution<double>(), x); }
@@ -112,31 +104,29 @@ RejectionRegion StudentRejectionRegion(double df, double alpha, PowerAlternative
     return r;
 }
 
-SimulatedPower SimulatePower(const StudyFactory& study, const SimulationOptions& options, std::int64_t fallback,
-                             std::int64_t perChunk)
+std::int64_t SimulatedStudies(const SimulationOptions& options, std::int64_t fallback)
 {
     const std::int64_t total = options.Simulations ? options.Simulations : fallback;
     if (total < 1 || total > kMaxSimulations)
         throw std::invalid_argument("the number of simulated studies must lie between 1 and 100000000");
+    return total;
+}
+
+SimulatedPower RunStudyChunks(std::int64_t total, std::int64_t perChunk, unsigned threads,
+                              const std::function<std::int64_t(std::int64_t, std::int64_t)>& chunk)
+{
     const std::size_t chunks = static_cast<std::size_t>((total + perChunk - 1) / perChunk);
     std::vector<std::int64_t> rejections(chunks, 0);
     std::vector<std::exception_ptr> errors(chunks);
     const auto runChunk = [&](std::size_t c) {
         try {
-            distrib::UniformStream stream;
-            distrib::JumpAhead(stream, kChunkSpacing * c);
-            const distrib::ScopedUniformStream scope(stream);
-            const std::function<bool()> one = study();
             const std::int64_t begin = static_cast<std::int64_t>(c) * perChunk;
-            const std::int64_t end = std::min(total, begin + perChunk);
-            std::int64_t count = 0;
-            for (std::int64_t i = begin; i < end; ++i) count += one() ? 1 : 0;
-            rejections[c] = count;
+            rejections[c] = chunk(begin, std::min(total, begin + perChunk));
         } catch (...) {
             errors[c] = std::current_exception();
         }
     };
-    unsigned threads = options.Threads ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, chunks));
     if (threads <= 1) {
         for (std::size_t c = 0; c < chunks; ++c) runChunk(c);
@@ -350,13 +340,11 @@ PowerFigures BayesianDeficitPower(const DeficitPowerInputs& in, const Simulation
             const double spread = std::sqrt((q.FixedPatient ? 1 : nn + 1) / nn);
             const double df = n - 1.0;
             return SimulatePower(
-                [&]() -> std::function<bool()> {
-                    // Generators per chunk: they keep their constants, not the stream.
-                    auto chi = std::make_shared<distrib::tChi_square_distribution>(df);
-                    auto normal = std::make_shared<distrib::tNormal_distribution>(0, 1);
-                    return [=]() {
-                        const double c = static_cast<double>(chi->RandomValue());
-                        const double e = static_cast<double>(normal->RandomValue());
+                [&] {
+                    const FastChiSquare chi(df);
+                    return [&, chi](FastStream& stream) {
+                        const double c = chi(stream);
+                        const double e = stream.Normal();
                         return region.Rejects((z + spread * e) / (rootRatio * std::sqrt(c / df)));
                     };
                 },

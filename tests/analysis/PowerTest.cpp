@@ -426,7 +426,8 @@ TEST(PowerTest, TheBayesianDifferenceTestsPWithTheMeanIntegratedOutIsTheTestsP)
         sd = std::sqrt(sd / buffers.P.size());
         const bool calibrated = prior == Prior::Calibrated;
         DifferencePosterior posterior(calibrated ? in.N - 2 : in.N, calibrated ? in.N - 2.0 : in.N - 1.0, calibrated);
-        const double limit = posterior.MeanProbability(za, zb, in.R, 1.0 / in.N, 400000);
+        FastStream fast(kPowerSeed, 0);
+        const double limit = posterior.MeanProbability(fast, za, zb, in.R, 1.0 / in.N, 400000);
         EXPECT_NEAR(limit, tests, 4 * sd / std::sqrt(1e5)) << PriorName(prior);
     }
 }
@@ -442,7 +443,6 @@ TEST(PowerTest, TheBayesianDifferenceTestsDecisionIsTheTestsOwn)
     for (const Prior prior : {Prior::Standard, Prior::Calibrated}) {
         const bool calibrated = prior == Prior::Calibrated;
         DifferencePosterior posterior(calibrated ? 8 : 10, calibrated ? 8.0 : 9.0, calibrated);
-        distrib::UniformStream stream;
         int decided = 0, rejected = 0;
         for (int s = 0; s < 40; ++s) {
             DissociationInputs in;
@@ -467,8 +467,8 @@ TEST(PowerTest, TheBayesianDifferenceTestsDecisionIsTheTestsOwn)
             for (const double x : buffers.P) sd += (x - p) * (x - p);
             const double se = std::sqrt(sd / buffers.P.size()) / std::sqrt(static_cast<double>(buffers.P.size()));
             const double za = (in.ScoreA - in.MeanA) / in.SDA, zb = (in.ScoreB - in.MeanB) / in.SDB;
-            const distrib::ScopedUniformStream scope(stream);
-            const bool rejects = posterior.Rejects(za, zb, in.R, 0.1, 0.05, Alt::Less);
+            FastStream fast(kPowerSeed, static_cast<std::uint64_t>(s));
+            const bool rejects = posterior.Rejects(fast, za, zb, in.R, 0.1, 0.05, Alt::Less);
             if (std::fabs(p - 0.05) > 4 * se) {
                 ++decided;
                 EXPECT_EQ(rejects, p < 0.05) << PriorName(prior) << " sample " << s << " P " << p;
