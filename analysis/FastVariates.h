@@ -15,6 +15,7 @@
 // Marsaglia's exponential rejection (1964).
 // Gamma and chi-square: the squeeze-and-reject method of Marsaglia and Tsang (ACM TOMS 26,
 // 2000) on those normals; shapes below 1 by Gamma(a) = Gamma(a + 1) U^(1/a).
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -65,16 +66,17 @@ public:
     }
 
     // Uniform on (0, 1), never 0 or 1: the midpoints of 2^53 equal cells.
-    double Uniform() { return (static_cast<double>(Bits() >> 11) + 0.5) * 0x1p-53; }
+    double Uniform() { return (static_cast<double>(static_cast<std::int64_t>(Bits() >> 11)) + 0.5) * 0x1p-53; }
 
     // Standard normal.
     double Normal()
     {
         const std::uint64_t bits = Bits();
         const auto layer = static_cast<unsigned>(bits & 0xff);
-        const double u = static_cast<double>(bits >> 11) * 0x1p-53; // [0, 1)
+        const double u = static_cast<double>(static_cast<std::int64_t>(bits >> 11)) * 0x1p-53; // [0, 1)
         const double x = u * zig_->X[layer];
-        if (u < zig_->Ratio[layer]) return (bits & 0x100) ? -x : x;
+        // The sign from bit 8, without a branch the processor could not predict.
+        if (u < zig_->Ratio[layer]) return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ ((bits & 0x100) << 55));
         return NormalSlow(layer, x, (bits & 0x100) != 0);
     }
 

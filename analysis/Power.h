@@ -127,16 +127,27 @@ SimulatedPower SimulatePower(const MakeStudy& makeStudy, const SimulationOptions
 }
 
 // The smallest n in [smallest, 2147483647] with power(n) >= target, for a power that rises with
-// n (exponential search, then bisection); none when even the largest n falls short.
+// n: exponential search, then bisection; from a guess (`guess` >= smallest) the exponential
+// steps go down or up from it, so that a good guess costs a few evaluations. None when even
+// the largest n falls short.
 std::optional<std::int32_t> SmallestSufficientN(const std::function<double(std::int32_t)>& power, double target,
-                                                std::int32_t smallest = 3);
+                                                std::int32_t smallest = 3, std::int32_t guess = 0);
 
 // A power at N, or with a target the smallest n reaching it, for a power function of n and its
 // limit: fills Power, N, TargetPower, PowerLimit and, when no n can reach the target,
 // TargetUnreachable with the reason in words. `power` returns the power and its standard error
-// (0 when exact); `smallest` is the test's smallest sample.
+// (0 when exact); `smallest` is the test's smallest sample. `pilot`, when given, is a cheaper
+// estimate of the same power (a simulation of the first of the same studies): its smallest n
+// is the guess the search of `power` starts from. Each n is evaluated once.
 PowerFigures PowerAtOrSampleSize(const PowerQuestion& question, double limit,
-                                 const std::function<SimulatedPower(std::int32_t)>& power, std::int32_t smallest = 3);
+                                 const std::function<SimulatedPower(std::int32_t)>& power, std::int32_t smallest = 3,
+                                 const std::function<SimulatedPower(std::int32_t)>& pilot = {});
+
+// PowerAtOrSampleSize of a simulated power(n, options), with a pilot of an eighth of the
+// studies (when that is at least 1000) to guess the n for a target.
+PowerFigures SimulatedPowerAtOrSampleSize(const PowerQuestion& question, double limit,
+                                          const std::function<SimulatedPower(std::int32_t, const SimulationOptions&)>& power,
+                                          const SimulationOptions& options, std::int64_t fallback, std::int32_t smallest = 3);
 
 // The power curve's data: power against n for the case, with the target line and the chosen n.
 struct PowerCurvePoint {

@@ -216,7 +216,7 @@ PowerFigures CovariatePower(const CovariatePowerInputs& in, const SimulationOpti
         const PowerQuestion& q = in.Question;
         const bool calibrated = in.Case.Prior == tarnwick::Prior::Calibrated;
         const auto m = static_cast<std::int32_t>(pop.M);
-        const auto simulated = [&](std::int32_t n) {
+        const auto simulated = [&](std::int32_t n, const SimulationOptions& options) {
             const double nLess1 = n - 1.0;
             const CovariateStudy study(pop, n, q.FixedPatient);
             if (pop.K == 1) {
@@ -250,8 +250,9 @@ PowerFigures CovariatePower(const CovariatePowerInputs& in, const SimulationOpti
                 },
                 options, kDefaultPosteriorSimulations, kPosteriorStudiesPerChunk);
         };
-        PowerFigures f = PowerAtOrSampleSize(q, PowerLimit(pop.ExpectedZ, q), simulated,
-                                             SmallestCovariateSample(in.Case));
+        PowerFigures f = SimulatedPowerAtOrSampleSize(q, PowerLimit(pop.ExpectedZ, q), simulated, options,
+                                                      pop.K == 1 ? kDefaultSimulations : kDefaultPosteriorSimulations,
+                                                      SmallestCovariateSample(in.Case));
         f.ExpectedZ = pop.ExpectedZ;
         f.ExpectedZCaption = pop.K == 1 ? "patient's expected score in units of the conditional SD (z_ccc)"
                                         : "patient's expected standardised difference allowing for the covariates (z_dccc)";

@@ -201,7 +201,7 @@ PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOp
         const double z = in.Test == DifferencePowerTest::Unstandardised ? udtZ : StandardisedDifference(e, rho);
         if (!std::isfinite(z)) throw std::invalid_argument("the expected difference is not finite");
 
-        const auto simulated = [&](std::int32_t n) {
+        const auto simulated = [&](std::int32_t n, const SimulationOptions& options) {
             const RejectionRegion region = StudentRejectionRegion(n - 1.0, q.Alpha, q.Alternative);
             const DifferenceStudy study(n, rho, e, q.FixedPatient);
             switch (in.Test) {
@@ -239,8 +239,9 @@ PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOp
                 options, kDefaultPosteriorSimulations, kPosteriorStudiesPerChunk);
         };
         // The calibrated prior's inverse-Wishart has n - 2 df and needs n - 3 >= 1 for its Bartlett factor.
-        PowerFigures f = PowerAtOrSampleSize(q, PowerLimit(z, q), simulated,
-                                             bayesian && calibrated ? 4 : 3);
+        PowerFigures f = SimulatedPowerAtOrSampleSize(q, PowerLimit(z, q), simulated, options,
+                                                      bayesian ? kDefaultPosteriorSimulations : kDefaultSimulations,
+                                                      bayesian && calibrated ? 4 : 3);
         f.ExpectedZ = z;
         f.ExpectedZCaption = in.Test == DifferencePowerTest::Unstandardised
                                  ? "patient's expected difference in units of its SD"
