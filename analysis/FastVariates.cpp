@@ -8,15 +8,6 @@ namespace detail {
 
 namespace {
 
-// SplitMix64's output for the counter x (its mixer, a bijection of 64-bit words).
-std::uint64_t SplitMix(std::uint64_t x)
-{
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
-constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15ULL; // SplitMix64's increment
-
 double Density(double x) { return std::exp(-0.5 * x * x); }
 
 ZigguratTables MakeZiggurat()
@@ -46,12 +37,6 @@ const ZigguratTables& Ziggurat()
 }
 
 } // namespace detail
-
-FastStream::FastStream(std::uint64_t seed, std::uint64_t index) : zig_(&detail::Ziggurat())
-{
-    const std::uint64_t start = seed + 4 * index * detail::kGolden;
-    for (std::uint64_t k = 0; k < 4; ++k) s_[k] = detail::SplitMix(start + (k + 1) * detail::kGolden);
-}
 
 void FastStream::TooManyAttempts()
 {

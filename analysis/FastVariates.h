@@ -41,6 +41,16 @@ const ZigguratTables& Ziggurat();
 
 inline std::uint64_t RotateLeft(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
+// SplitMix64's output for the counter x (its mixer, a bijection of 64-bit words), and its
+// increment.
+inline std::uint64_t SplitMix(std::uint64_t x)
+{
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+inline constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15ULL;
+
 } // namespace detail
 
 // One sub-stream of seeded uniform bits, with the variates drawn from them.
@@ -49,7 +59,14 @@ public:
     // Sub-stream `index` of `seed`'s: the four state words are SplitMix64's outputs
     // 4 index + 1 to 4 index + 4 from the seed, so that distinct sub-streams start from
     // distinct states (SplitMix64's mixer is a bijection) and never all zero.
-    FastStream(std::uint64_t seed, std::uint64_t index);
+    FastStream(std::uint64_t seed, std::uint64_t index) : zig_(&detail::Ziggurat()) { Restart(seed, index); }
+
+    // Starts sub-stream `index` of `seed`'s over (cheaper than making another stream).
+    void Restart(std::uint64_t seed, std::uint64_t index)
+    {
+        const std::uint64_t start = seed + 4 * index * detail::kGolden;
+        for (std::uint64_t k = 0; k < 4; ++k) s_[k] = detail::SplitMix(start + (k + 1) * detail::kGolden);
+    }
 
     // The next 64 uniform bits (xoshiro256++).
     std::uint64_t Bits()

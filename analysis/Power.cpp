@@ -394,14 +394,14 @@ PowerFigures BayesianDeficitPower(const DeficitPowerInputs& in, const Simulation
             // t = (z + q e) / (sqrt((n + 1) / n) sqrt(c / df)), q = sqrt(1 + 1/n) or, fixed, sqrt(1/n).
             const double nn = n, rootRatio = std::sqrt((nn + 1) / nn);
             const double spread = std::sqrt((q.FixedPatient ? 1 : nn + 1) / nn);
-            const double df = n - 1.0;
+            const double df = n - 1.0, inverseDf = 1 / df;
             return SimulatePower(
                 [&] {
                     const FastChiSquare chi(df);
                     return [&, chi](FastStream& stream) {
                         const double c = chi(stream);
                         const double e = stream.Normal();
-                        return region.Rejects((z + spread * e) / (rootRatio * std::sqrt(c / df)));
+                        return region.RejectsRatio(z + spread * e, rootRatio * std::sqrt(c * inverseDf));
                     };
                 },
                 options);

@@ -118,8 +118,9 @@ SimulatedPower SimulatePower(const MakeStudy& makeStudy, const SimulationOptions
     return RunStudyChunks(total, perChunk, options.Threads, [&](std::int64_t begin, std::int64_t end) {
         auto study = makeStudy();
         std::int64_t count = 0;
+        FastStream stream(kPowerSeed, static_cast<std::uint64_t>(begin));
         for (std::int64_t i = begin; i < end; ++i) {
-            FastStream stream(kPowerSeed, static_cast<std::uint64_t>(i));
+            stream.Restart(kPowerSeed, static_cast<std::uint64_t>(i));
             count += study(stream) ? 1 : 0;
         }
         return count;
@@ -207,6 +208,11 @@ struct RejectionRegion {
     bool HasLower = false, HasUpper = false;
     double Lower = 0, Upper = 0;
     bool Rejects(double t) const { return (HasLower && t < Lower) || (HasUpper && t > Upper); }
+    // Rejects(numerator / denominator) for a denominator above 0, without the division.
+    bool RejectsRatio(double numerator, double denominator) const
+    {
+        return (HasLower && numerator < Lower * denominator) || (HasUpper && numerator > Upper * denominator);
+    }
 };
 RejectionRegion StudentRejectionRegion(double df, double alpha, PowerAlternative alternative);
 

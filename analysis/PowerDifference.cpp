@@ -50,7 +50,7 @@ class DifferenceStudy {
 public:
     DifferenceStudy(std::int32_t n, double rho, ExpectedScores e, bool fixedPatient)
         : chiNLess1_(n - 1.0), chiNLess2_(n - 2.0), rho_(rho),
-          rootOneLessRho2_(std::sqrt((1 - rho) * (1 + rho))), nLess1_(n - 1.0),
+          rootOneLessRho2_(std::sqrt((1 - rho) * (1 + rho))), inverseRootNLess1_(1 / std::sqrt(n - 1.0)),
           q_(std::sqrt((fixedPatient ? 0 : 1) + 1 / static_cast<double>(n))), e_(e)
     {
     }
@@ -62,12 +62,13 @@ public:
         const double z0 = stream.Normal();
         const double e1 = stream.Normal();
         const double e2 = stream.Normal();
-        const double y = rho_ * std::sqrt(c1) + rootOneLessRho2_ * z0; // (L B)_21
-        const double w22 = y * y + rootOneLessRho2_ * rootOneLessRho2_ * c2;
+        const double rootC1 = std::sqrt(c1);
+        const double y = rho_ * rootC1 + rootOneLessRho2_ * z0; // (L B)_21
+        const double rootW22 = std::sqrt(y * y + rootOneLessRho2_ * rootOneLessRho2_ * c2);
         DifferenceSample s;
-        s.Sa = std::sqrt(c1 / nLess1_);
-        s.Sb = std::sqrt(w22 / nLess1_);
-        s.R = y / std::sqrt(w22); // W12 / sqrt(W11 W22) with W11 = c1, W12 = sqrt(c1) y
+        s.Sa = rootC1 * inverseRootNLess1_;
+        s.Sb = rootW22 * inverseRootNLess1_;
+        s.R = y / rootW22; // W12 / sqrt(W11 W22) with W11 = c1, W12 = sqrt(c1) y
         s.Da = e_.Za + q_ * e1;
         s.Db = e_.Zb + q_ * (rho_ * e1 + rootOneLessRho2_ * e2);
         return s;
@@ -75,7 +76,7 @@ public:
 
 private:
     FastChiSquare chiNLess1_, chiNLess2_;
-    double rho_, rootOneLessRho2_, nLess1_, q_;
+    double rho_, rootOneLessRho2_, inverseRootNLess1_, q_;
     ExpectedScores e_;
 };
 
