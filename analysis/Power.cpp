@@ -250,10 +250,11 @@ PowerFigures SimulatedPowerAtOrSampleSize(const PowerQuestion& question, double 
                                           const SimulationOptions& options, std::int64_t fallback, std::int32_t smallest)
 {
     constexpr std::int64_t kPilotShare = 8, kSmallestPilot = 1000;
-    const std::int64_t studies = SimulatedStudies(options, fallback);
+    // The number of studies is checked where they run, after the question's own checks.
+    const std::int64_t studies = options.Simulations ? options.Simulations : fallback;
     const SimulationOptions full{studies, options.Threads}, pilot{studies / kPilotShare, options.Threads};
     const auto atFull = [&](std::int32_t n) { return power(n, full); };
-    if (!question.TargetPower || pilot.Simulations < kSmallestPilot)
+    if (!question.TargetPower || pilot.Simulations < kSmallestPilot || studies > kMaxSimulations)
         return PowerAtOrSampleSize(question, limit, atFull, smallest);
     return PowerAtOrSampleSize(question, limit, atFull, smallest, [&](std::int32_t n) { return power(n, pilot); });
 }

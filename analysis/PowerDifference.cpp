@@ -112,24 +112,28 @@ void DifferencePosterior::Block(FastStream& stream, double za, double zb, double
     const double inverseRootOnePlusH = 1 / std::sqrt(1 + leverage);
     // R upper triangular with R R' = f Rc.
     const double r22 = rootF_, r12 = rootF_ * r, r11 = rootF_ * std::sqrt((1 - r) * (1 + r));
+    const double inverseR22 = 1 / r22;
     std::array<double, kPosteriorBlock> z{};
+    // M = R B'^-1 (Sigma = M M'), with as few divisions as the draw allows: they and the roots
+    // are most of its time.
     for (std::int32_t i = 0; i < count; ++i) {
-        double m11 = 0, m12 = 0, m22 = 0;
+        double m11 = 0, m12 = 0, b22 = 0;
         for (;;) {
-            const double b11 = std::sqrt(chiNu_(stream));
-            const double b22 = std::sqrt(chiNuLess1_(stream));
+            const double inverseB11 = 1 / std::sqrt(chiNu_(stream));
+            b22 = std::sqrt(chiNuLess1_(stream));
             const double z0 = stream.Normal();
-            m11 = r11 / b11;
-            m12 = (r12 - r11 * z0 / b11) / b22;
-            m22 = r22 / b22;
+            m11 = r11 * inverseB11;
+            m12 = (r12 - m11 * z0) / b22;
             if (!calibrated_) break;
             // Kept with probability sqrt(1 - rho^2) = m11 / sqrt(m11^2 + m12^2).
             const double u = stream.Uniform();
             if (u * u * (m11 * m11 + m12 * m12) <= m11 * m11) break;
         }
-        const double sigmaA = std::sqrt(m11 * m11 + m12 * m12), sigmaB = m22;
-        const double oneLessRho = m12 > 0 ? m11 * m11 / (sigmaA * (sigmaA + m12)) : (sigmaA - m12) / sigmaA;
-        z[static_cast<std::size_t>(i)] = (za / sigmaA - zb / sigmaB) / std::sqrt(2 * oneLessRho) * inverseRootOnePlusH;
+        const double sigmaA = std::sqrt(m11 * m11 + m12 * m12), inverseSigmaA = 1 / sigmaA;
+        const double oneLessRho = m12 > 0 ? m11 * m11 * inverseSigmaA / (sigmaA + m12) : (sigmaA - m12) * inverseSigmaA;
+        // sigma_b = m22 = r22 / b22.
+        z[static_cast<std::size_t>(i)] =
+            (za * inverseSigmaA - zb * b22 * inverseR22) * inverseRootOnePlusH / std::sqrt(2 * oneLessRho);
     }
     const std::span<double> values(z.data(), static_cast<std::size_t>(count));
     NormalProbabilities(values, values);
