@@ -19,26 +19,6 @@ double UpperTail(std::int64_t df, double t)
 
 } // namespace
 
-long double UnstandardisedDifferenceT(long double n, long double sa, long double sb, long double r,
-                                      long double difference)
-{
-    // s_a^2 + s_b^2 - 2 r s_a s_b as (s_a - s_b)^2 + 2 (1 - r) s_a s_b: two terms >= 0, no cancellation.
-    const long double variance = (sa - sb) * (sa - sb) + 2 * (1 - r) * sa * sb;
-    return difference / std::sqrt(variance * (n + 1) / n);
-}
-
-long double RevisedStandardisedPsi(long double n, long double r, long double d)
-{
-    const long double a = (1 + r) * (1 + r) * (1 - r); // (1 + r)(1 - r^2), exact factors near r = +-1
-    const long double b = (1 - r) * (4 * (n - 1) * (n - 1) + 4 * (1 + r) * (n - 1) + (1 + r) * (5 + r));
-    const long double c = -2 * d * d * n * (n - 1) * (n - 1) / (n + 1);
-    // Positive root in psi^2 of a y^2 + b y + c: -2c / (b + sqrt(b^2 - 4ac)), free of the
-    // cancellation of (-b + sqrt(b^2 - 4ac)) / 2a when c is small (b > 0, -4ac >= 0).
-    if (d == 0) return 0;
-    const long double psiSquared = -2 * c / (b + std::sqrt(b * b - 4 * a * c));
-    return std::copysign(std::sqrt(psiSquared), d);
-}
-
 UnstandardisedDifference UnstandardisedDifferenceTest(const DissociationInputs& in)
 {
     if (in.N < 3 || !(in.SDA > 0) || !(in.SDB > 0) || !(in.R > -1 && in.R < 1))
@@ -47,7 +27,7 @@ UnstandardisedDifference UnstandardisedDifferenceTest(const DissociationInputs& 
                                    (static_cast<long double>(in.ScoreB) - in.MeanB);
     UnstandardisedDifference u;
     u.Df = static_cast<std::int64_t>(in.N) - 1;
-    u.T = static_cast<double>(UnstandardisedDifferenceT(in.N, in.SDA, in.SDB, in.R, difference));
+    u.T = static_cast<double>(UnstandardisedDifferenceT<long double>(in.N, in.SDA, in.SDB, in.R, difference));
     if (!std::isfinite(u.T)) throw ClassicalError("the unstandardised difference t is not finite");
     u.TwoTailedP = std::min(1.0, 2 * UpperTail(u.Df, u.T));
     return u;
@@ -63,7 +43,7 @@ RevisedStandardisedDifference RevisedStandardisedDifferenceTest(const Dissociati
     const long double d = za - zb;
     RevisedStandardisedDifference t;
     t.Df = static_cast<std::int64_t>(in.N) - 1;
-    t.Psi = static_cast<double>(RevisedStandardisedPsi(in.N, in.R, d));
+    t.Psi = static_cast<double>(RevisedStandardisedPsi<long double>(in.N, in.R, d));
     if (!std::isfinite(t.Psi)) throw ClassicalError("the revised standardised difference is not finite");
     t.OneTailedP = UpperTail(t.Df, t.Psi);
     t.TwoTailedP = std::min(1.0, 2 * t.OneTailedP);

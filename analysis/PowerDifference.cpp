@@ -215,8 +215,7 @@ PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOp
                     [&] {
                         return [&](FastStream& stream) {
                             const DifferenceSample s = study.Next(stream);
-                            return region.Rejects(
-                                static_cast<double>(UnstandardisedDifferenceT(n, s.Sa, k * s.Sb, s.R, s.Da - k * s.Db)));
+                            return region.Rejects(UnstandardisedDifferenceT<double>(n, s.Sa, k * s.Sb, s.R, s.Da - k * s.Db));
                         };
                     },
                     options);
@@ -225,7 +224,7 @@ PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOp
                     [&] {
                         return [&](FastStream& stream) {
                             const DifferenceSample s = study.Next(stream);
-                            return region.Rejects(static_cast<double>(RevisedStandardisedPsi(n, s.R, s.Da / s.Sa - s.Db / s.Sb)));
+                            return region.Rejects(RevisedStandardisedPsi<double>(n, s.R, s.Da / s.Sa - s.Db / s.Sb));
                         };
                     },
                     options);
