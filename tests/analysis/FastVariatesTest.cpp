@@ -62,8 +62,9 @@ TEST(FastVariatesTest, NormalsHaveTheStandardNormalDistribution)
     EXPECT_LT(KolmogorovDistance(draws, [&](double x) { return boost::math::cdf(normal, x); }), KolmogorovBound(kDraws));
     // Beyond the base layer's edge 3.6541528853610088 the draws come from the tail method, in
     // the band just inside it from the layers' rejection step: each must carry its share.
-    for (const auto& [low, high] : {std::pair{3.6541528853610088, 1e300}, std::pair{3.3, 3.6541528853610088},
-                                    std::pair{0.0, 0.2152418959848716}}) {
+    for (const std::pair<double, double>& band : {std::pair{3.6541528853610088, 1e300}, std::pair{3.3, 3.6541528853610088},
+                                                 std::pair{0.0, 0.2152418959848716}}) {
+        const double low = band.first, high = band.second;
         const double p = 2 * (boost::math::cdf(normal, high) - boost::math::cdf(normal, low));
         const auto count = std::count_if(draws.begin(), draws.end(), [&](double x) {
             return std::fabs(x) >= low && std::fabs(x) < high;
