@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -13,9 +14,6 @@
 #include <boost/math/distributions/students_t.hpp>
 
 #include "analysis/Classical.h"
-#include "distrib/GammaDistribution.h"
-#include "distrib/NormalDistribution.h"
-#include "distrib/UniformRandom.h"
 #include "estimation/WorkerPool.h"
 
 namespace tarnwick::analysis {
@@ -26,11 +24,6 @@ constexpr std::int32_t kSmallestN = 3;
 constexpr std::int32_t kLargestN = std::numeric_limits<std::int32_t>::max();
 // One more control adds less than this to the power from the plateau on.
 constexpr double kPlateauStep = 0.005;
-// Chunk c's stream starts this many values after chunk c - 1's: far more than a chunk draws
-// (8192 studies of some 30 uniforms, or 64 studies of at most 100000 posterior draws of some 12
-// uniforms, under 10^8), and the 1562500 chunks of 10^8 posterior studies span 2^52.6 values,
-// within the generator's period of about 2^61.
-constexpr std::uint64_t kChunkSpacing = std::uint64_t{1} << 32;
 
 double NormalQuantile(double p) { return boost::math::quantile(boost::math::normal_distribution<double>(), p); }
 double NormalCdf(double x) { return boost::math::cdf(boost::math::normal_distribution<double>(), x); }
@@ -112,31 +105,29 @@ RejectionRegion StudentRejectionRegion(double df, double alpha, PowerAlternative
     return r;
 }
 
-SimulatedPower SimulatePower(const StudyFactory& study, const SimulationOptions& options, std::int64_t fallback,
-                             std::int64_t perChunk)
+std::int64_t SimulatedStudies(const SimulationOptions& options, std::int64_t fallback)
 {
     const std::int64_t total = options.Simulations ? options.Simulations : fallback;
     if (total < 1 || total > kMaxSimulations)
         throw std::invalid_argument("the number of simulated studies must lie between 1 and 100000000");
+    return total;
+}
+
+SimulatedPower RunStudyChunks(std::int64_t total, std::int64_t perChunk, unsigned threads,
+                              const std::function<std::int64_t(std::int64_t, std::int64_t)>& chunk)
+{
     const std::size_t chunks = static_cast<std::size_t>((total + perChunk - 1) / perChunk);
     std::vector<std::int64_t> rejections(chunks, 0);
     std::vector<std::exception_ptr> errors(chunks);
     const auto runChunk = [&](std::size_t c) {
         try {
-            distrib::UniformStream stream;
-            distrib::JumpAhead(stream, kChunkSpacing * c);
-            const distrib::ScopedUniformStream scope(stream);
-            const std::function<bool()> one = study();
             const std::int64_t begin = static_cast<std::int64_t>(c) * perChunk;
-            const std::int64_t end = std::min(total, begin + perChunk);
-            std::int64_t count = 0;
-            for (std::int64_t i = begin; i < end; ++i) count += one() ? 1 : 0;
-            rejections[c] = count;
+            rejections[c] = chunk(begin, std::min(total, begin + perChunk));
         } catch (...) {
             errors[c] = std::current_exception();
         }
     };
-    unsigned threads = options.Threads ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, chunks));
     if (threads <= 1) {
         for (std::size_t c = 0; c < chunks; ++c) runChunk(c);
@@ -157,15 +148,41 @@ SimulatedPower SimulatePower(const StudyFactory& study, const SimulationOptions&
 }
 
 std::optional<std::int32_t> SmallestSufficientN(const std::function<double(std::int32_t)>& power, double target,
-                                                std::int32_t smallest)
+                                                std::int32_t smallest, std::int32_t guess)
 {
-    if (power(smallest) >= target) return smallest;
-    // power(low) < target <= power(high) once high is found.
-    std::int64_t low = smallest, high = 2 * static_cast<std::int64_t>(smallest);
-    while (power(static_cast<std::int32_t>(high)) < target) {
-        if (high == kLargestN) return std::nullopt;
-        low = high;
-        high = std::min<std::int64_t>(2 * high, kLargestN);
+    // power(low) < target <= power(high) once both are found.
+    std::int64_t low = smallest, high = 0;
+    if (guess > smallest && power(guess) >= target) {
+        // Down from the guess by steps that double, until a power falls short.
+        high = guess;
+        for (std::int64_t step = 1;; step *= 2) {
+            const std::int64_t n = std::max<std::int64_t>(smallest, high - step);
+            if (power(static_cast<std::int32_t>(n)) < target) {
+                low = n;
+                break;
+            }
+            high = n;
+            if (n == smallest) return smallest;
+        }
+    } else {
+        if (guess > smallest) {
+            low = guess;
+        } else if (power(smallest) >= target) {
+            return smallest;
+        }
+        // Up from the last n that falls short, by steps that double (from the smallest n: to
+        // twice it, and so on).
+        std::int64_t step = guess > smallest ? 1 : smallest;
+        for (;;) {
+            if (low == kLargestN) return std::nullopt;
+            const std::int64_t n = std::min<std::int64_t>(low + step, kLargestN);
+            if (power(static_cast<std::int32_t>(n)) >= target) {
+                high = n;
+                break;
+            }
+            low = n;
+            step *= 2;
+        }
     }
     while (high - low > 1) {
         const std::int64_t mid = low + (high - low) / 2;
@@ -175,13 +192,21 @@ std::optional<std::int32_t> SmallestSufficientN(const std::function<double(std::
 }
 
 PowerFigures PowerAtOrSampleSize(const PowerQuestion& question, double limit,
-                                 const std::function<SimulatedPower(std::int32_t)>& power, std::int32_t smallest)
+                                 const std::function<SimulatedPower(std::int32_t)>& power, std::int32_t smallest,
+                                 const std::function<SimulatedPower(std::int32_t)>& pilot)
 {
     CheckAlpha(question.Alpha);
     PowerFigures f;
     f.PowerLimit = limit;
+    // Each n once: a search may come back to an n, and the answer's figures are its power's.
+    std::map<std::int32_t, SimulatedPower> known;
+    const auto at = [&](std::int32_t n) -> const SimulatedPower& {
+        auto found = known.find(n);
+        if (found == known.end()) found = known.emplace(n, power(n)).first;
+        return found->second;
+    };
     const auto fill = [&](std::int32_t n) {
-        const SimulatedPower p = power(n);
+        const SimulatedPower& p = at(n);
         f.N = n;
         f.Power = p.Power;
         f.Simulations = p.Simulations;
@@ -196,12 +221,20 @@ PowerFigures PowerAtOrSampleSize(const PowerQuestion& question, double limit,
     const double target = *question.TargetPower;
     if (!(target > 0 && target < 1)) throw std::invalid_argument("the target power must lie between 0 and 1");
     f.TargetPower = target;
-    const auto value = [&](std::int32_t n) { return power(n).Power; };
+    const auto value = [&](std::int32_t n) { return at(n).Power; };
     // A power that rises with n stays below its limit: a target at or above it is out of reach
     // (unless the smallest sample already reaches it, as a power that falls with n can).
     std::optional<std::int32_t> n;
-    if (value(smallest) >= target) n = smallest;
-    else if (target < limit) n = SmallestSufficientN(value, target, smallest);
+    if (value(smallest) >= target) {
+        n = smallest;
+    } else if (target < limit) {
+        std::int32_t guess = 0;
+        if (pilot) {
+            const auto pilotValue = [&](std::int32_t m) { return pilot(m).Power; };
+            guess = SmallestSufficientN(pilotValue, target, smallest).value_or(0);
+        }
+        n = SmallestSufficientN(value, target, smallest, guess);
+    }
     if (!n) {
         f.TargetUnreachable = true;
         f.Failure = target >= limit ? "the target power is not below the power's limit as the control sample grows"
@@ -210,6 +243,20 @@ PowerFigures PowerAtOrSampleSize(const PowerQuestion& question, double limit,
     }
     fill(*n);
     return f;
+}
+
+PowerFigures SimulatedPowerAtOrSampleSize(const PowerQuestion& question, double limit,
+                                          const std::function<SimulatedPower(std::int32_t, const SimulationOptions&)>& power,
+                                          const SimulationOptions& options, std::int64_t fallback, std::int32_t smallest)
+{
+    constexpr std::int64_t kPilotShare = 8, kSmallestPilot = 1000;
+    // The number of studies is checked where they run, after the question's own checks.
+    const std::int64_t studies = options.Simulations ? options.Simulations : fallback;
+    const SimulationOptions full{studies, options.Threads}, pilot{studies / kPilotShare, options.Threads};
+    const auto atFull = [&](std::int32_t n) { return power(n, full); };
+    if (!question.TargetPower || pilot.Simulations < kSmallestPilot || studies > kMaxSimulations)
+        return PowerAtOrSampleSize(question, limit, atFull, smallest);
+    return PowerAtOrSampleSize(question, limit, atFull, smallest, [&](std::int32_t n) { return power(n, pilot); });
 }
 
 std::vector<std::int32_t> CurveSampleSizes(const PowerFigures& f, int points)
@@ -343,26 +390,24 @@ PowerFigures BayesianDeficitPower(const DeficitPowerInputs& in, const Simulation
     try {
         const double z = StandardScore(in.Score, in.Mean, in.SD);
         const PowerQuestion& q = in.Question;
-        const auto simulated = [&](std::int32_t n) {
+        const auto simulated = [&](std::int32_t n, const SimulationOptions& options) {
             const RejectionRegion region = StudentRejectionRegion(n - 1.0, q.Alpha, q.Alternative);
             // t = (z + q e) / (sqrt((n + 1) / n) sqrt(c / df)), q = sqrt(1 + 1/n) or, fixed, sqrt(1/n).
             const double nn = n, rootRatio = std::sqrt((nn + 1) / nn);
             const double spread = std::sqrt((q.FixedPatient ? 1 : nn + 1) / nn);
-            const double df = n - 1.0;
+            const double df = n - 1.0, inverseDf = 1 / df;
             return SimulatePower(
-                [&]() -> std::function<bool()> {
-                    // Generators per chunk: they keep their constants, not the stream.
-                    auto chi = std::make_shared<distrib::tChi_square_distribution>(df);
-                    auto normal = std::make_shared<distrib::tNormal_distribution>(0, 1);
-                    return [=]() {
-                        const double c = static_cast<double>(chi->RandomValue());
-                        const double e = static_cast<double>(normal->RandomValue());
-                        return region.Rejects((z + spread * e) / (rootRatio * std::sqrt(c / df)));
+                [&] {
+                    const FastChiSquare chi(df);
+                    return [&, chi](FastStream& stream) {
+                        const double c = chi(stream);
+                        const double e = stream.Normal();
+                        return region.RejectsRatio(z + spread * e, rootRatio * std::sqrt(c * inverseDf));
                     };
                 },
                 options);
         };
-        PowerFigures f = PowerAtOrSampleSize(q, PowerLimit(z, q), simulated);
+        PowerFigures f = SimulatedPowerAtOrSampleSize(q, PowerLimit(z, q), simulated, options, kDefaultSimulations);
         f.ExpectedZ = z;
         return f;
     } catch (const std::bad_alloc&) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/Dissociation.h"
+#include "analysis/FastVariates.h"
 
 namespace tarnwick::analysis {
 
@@ -85,38 +86,69 @@ double NormalPowerLimit(double z, double alpha, PowerAlternative alternative);
 // beyond the normal critical value on a side the test looks at, 1/2 on it, 0 else.
 double PowerLimit(double z, const PowerQuestion& question);
 
-// One simulated study: true when the test rejects. Each chunk of studies makes its own with
-// the factory, so a study may keep state (its generators); its variates come from the calling
-// thread's uniform stream.
-using StudyFactory = std::function<std::function<bool()>()>;
-
 // The proportion of `options.Simulations` studies (`fallback` when options give 0) that reject,
-// and its standard error sqrt(p (1 - p) / K). The studies run in chunks of `perChunk`; chunk c
-// draws from a stream started at the library's fixed seeds and moved c * 2^32 values ahead
-// (a chunk draws far fewer), so the figures are the same to the last bit whatever the thread
-// count. std::invalid_argument unless 1 <= Simulations <= kMaxSimulations; an error of a study
-// passes through (the first chunk's).
+// and its standard error sqrt(p (1 - p) / K). `makeStudy()` makes a study function, called as
+// study(stream) -> true when the test rejects, once for each chunk of `perChunk` studies (so a
+// study may keep state: its generators' constants, buffers); study i draws from its own
+// sub-stream FastStream(kPowerSeed, i). The figures are therefore the same to the last bit
+// whatever the thread count and the chunks, and study i draws the same numbers at every n a
+// search tries. std::invalid_argument unless 1 <= Simulations <= kMaxSimulations; an error of a
+// study passes through (the first chunk's).
 struct SimulatedPower {
     double Power = 0, McSe = 0;
     std::int64_t Simulations = 0;
 };
 // Chunks of cheap studies (a few variates each), and of studies that take posterior draws.
-inline constexpr std::int64_t kStudiesPerChunk = 8192;
-inline constexpr std::int64_t kPosteriorStudiesPerChunk = 64;
-SimulatedPower SimulatePower(const StudyFactory& study, const SimulationOptions& options,
-                             std::int64_t fallback = kDefaultSimulations, std::int64_t perChunk = kStudiesPerChunk);
+inline constexpr std::int64_t kStudiesPerChunk = 4096;
+inline constexpr std::int64_t kPosteriorStudiesPerChunk = 16;
+
+// The number of studies options ask for (`fallback` for 0), checked.
+std::int64_t SimulatedStudies(const SimulationOptions& options, std::int64_t fallback);
+
+// Runs chunk(begin, end) -> rejections for the chunks of `total` studies on up to `threads`
+// threads (0: one per core), and returns the power of their sum.
+SimulatedPower RunStudyChunks(std::int64_t total, std::int64_t perChunk, unsigned threads,
+                              const std::function<std::int64_t(std::int64_t, std::int64_t)>& chunk);
+
+template <class MakeStudy>
+SimulatedPower SimulatePower(const MakeStudy& makeStudy, const SimulationOptions& options,
+                             std::int64_t fallback = kDefaultSimulations, std::int64_t perChunk = kStudiesPerChunk)
+{
+    const std::int64_t total = SimulatedStudies(options, fallback);
+    return RunStudyChunks(total, perChunk, options.Threads, [&](std::int64_t begin, std::int64_t end) {
+        auto study = makeStudy();
+        std::int64_t count = 0;
+        FastStream stream(kPowerSeed, static_cast<std::uint64_t>(begin));
+        for (std::int64_t i = begin; i < end; ++i) {
+            stream.Restart(kPowerSeed, static_cast<std::uint64_t>(i));
+            count += study(stream) ? 1 : 0;
+        }
+        return count;
+    });
+}
 
 // The smallest n in [smallest, 2147483647] with power(n) >= target, for a power that rises with
-// n (exponential search, then bisection); none when even the largest n falls short.
+// n: exponential search, then bisection; from a guess (`guess` >= smallest) the exponential
+// steps go down or up from it, so that a good guess costs a few evaluations. None when even
+// the largest n falls short.
 std::optional<std::int32_t> SmallestSufficientN(const std::function<double(std::int32_t)>& power, double target,
-                                                std::int32_t smallest = 3);
+                                                std::int32_t smallest = 3, std::int32_t guess = 0);
 
 // A power at N, or with a target the smallest n reaching it, for a power function of n and its
 // limit: fills Power, N, TargetPower, PowerLimit and, when no n can reach the target,
 // TargetUnreachable with the reason in words. `power` returns the power and its standard error
-// (0 when exact); `smallest` is the test's smallest sample.
+// (0 when exact); `smallest` is the test's smallest sample. `pilot`, when given, is a cheaper
+// estimate of the same power (a simulation of the first of the same studies): its smallest n
+// is the guess the search of `power` starts from. Each n is evaluated once.
 PowerFigures PowerAtOrSampleSize(const PowerQuestion& question, double limit,
-                                 const std::function<SimulatedPower(std::int32_t)>& power, std::int32_t smallest = 3);
+                                 const std::function<SimulatedPower(std::int32_t)>& power, std::int32_t smallest = 3,
+                                 const std::function<SimulatedPower(std::int32_t)>& pilot = {});
+
+// PowerAtOrSampleSize of a simulated power(n, options), with a pilot of an eighth of the
+// studies (when that is at least 1000) to guess the n for a target.
+PowerFigures SimulatedPowerAtOrSampleSize(const PowerQuestion& question, double limit,
+                                          const std::function<SimulatedPower(std::int32_t, const SimulationOptions&)>& power,
+                                          const SimulationOptions& options, std::int64_t fallback, std::int32_t smallest = 3);
 
 // The power curve's data: power against n for the case, with the target line and the chosen n.
 struct PowerCurvePoint {
@@ -176,6 +208,11 @@ struct RejectionRegion {
     bool HasLower = false, HasUpper = false;
     double Lower = 0, Upper = 0;
     bool Rejects(double t) const { return (HasLower && t < Lower) || (HasUpper && t > Upper); }
+    // Rejects(numerator / denominator) for a denominator above 0, without the division.
+    bool RejectsRatio(double numerator, double denominator) const
+    {
+        return (HasLower && numerator < Lower * denominator) || (HasUpper && numerator > Upper * denominator);
+    }
 };
 RejectionRegion StudentRejectionRegion(double df, double alpha, PowerAlternative alternative);
 

@@ -1,26 +1,31 @@
 #include "analysis/PowerCovariate.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "analysis/PowerDifference.h"
-#include "distrib/GammaDistribution.h"
-#include "distrib/NormalDistribution.h"
 
 namespace tarnwick::analysis {
 
 namespace {
 
 constexpr std::size_t kMaxCovariates = 5;
+constexpr std::size_t kMaxTasks = 2;
+constexpr std::size_t kMaxVariables = kMaxTasks + kMaxCovariates;
 
-// Lower Cholesky factor of the leading `size` x `size` block of a symmetric matrix held
-// row-major with `stride` columns, starting at (`first`, `first`); invalid_argument when a
-// pivot is not positive.
-std::vector<double> CholeskyOf(const std::vector<double>& a, std::size_t stride, std::size_t first, std::size_t size)
+// Matrices of at most kMaxVariables rows, row-major with a stride given beside them: a study
+// makes one of each kind, so it allocates nothing.
+using Square = std::array<double, kMaxVariables * kMaxVariables>;
+using Column = std::array<double, kMaxVariables>;
+
+// Lower Cholesky factor l (size x size, stride size) of the leading `size` x `size` block of a
+// symmetric matrix held row-major with `stride` columns, starting at (`first`, `first`);
+// invalid_argument when a pivot is not positive.
+void CholeskyOf(const double* a, std::size_t stride, std::size_t first, std::size_t size, double* l)
 {
-    std::vector<double> l(size * size, 0);
     for (std::size_t i = 0; i < size; ++i)
         for (std::size_t j = 0; j <= i; ++j) {
             double sum = a[(first + i) * stride + first + j];
@@ -32,11 +37,10 @@ std::vector<double> CholeskyOf(const std::vector<double>& a, std::size_t stride,
                 l[i * size + j] = sum / l[j * size + j];
             }
         }
-    return l;
 }
 
 // Solves L y = b in place (L lower, size x size).
-void ForwardSolve(const std::vector<double>& l, std::size_t size, double* b)
+void ForwardSolve(const double* l, std::size_t size, double* b)
 {
     for (std::size_t i = 0; i < size; ++i) {
         for (std::size_t q = 0; q < i; ++q) b[i] -= l[i * size + q] * b[q];
@@ -48,25 +52,26 @@ void ForwardSolve(const std::vector<double>& l, std::size_t size, double* b)
 // covariates), for covariate deviations u: the residual matrix S_yy - S_yx S_xx^-1 S_xy, the
 // predictions S_yx S_xx^-1 u and the quadratic form u' S_xx^-1 u.
 struct Regression {
-    std::vector<double> Residual; // k x k
-    std::vector<double> Prediction; // k
+    std::array<double, kMaxTasks * kMaxTasks> Residual{}; // k x k
+    std::array<double, kMaxTasks> Prediction{};           // k
     double Leverage = 0;
 };
-Regression Regress(const std::vector<double>& s, std::size_t k, std::size_t m, const std::vector<double>& u)
+void Regress(const double* s, std::size_t k, std::size_t m, const double* u, Regression& g)
 {
     const std::size_t p = k + m;
-    Regression g;
-    g.Residual.assign(k * k, 0);
-    g.Prediction.assign(k, 0);
-    std::vector<double> lx = m ? CholeskyOf(s, p, k, m) : std::vector<double>();
-    std::vector<double> a = u; // Lx^-1 u
-    if (m) ForwardSolve(lx, m, a.data());
-    for (const double x : a) g.Leverage += x * x;
-    std::vector<double> gcol(k * m, 0); // column t: Lx^-1 S_x,t
+    Square lx;
+    if (m) CholeskyOf(s, p, k, m, lx.data());
+    Column a; // Lx^-1 u
+    std::copy(u, u + m, a.begin());
+    if (m) ForwardSolve(lx.data(), m, a.data());
+    g.Leverage = 0;
+    for (std::size_t j = 0; j < m; ++j) g.Leverage += a[j] * a[j];
+    std::array<double, kMaxTasks * kMaxCovariates> gcol; // column t: Lx^-1 S_x,t
     for (std::size_t t = 0; t < k; ++t) {
         double* c = gcol.data() + t * m;
         for (std::size_t j = 0; j < m; ++j) c[j] = s[(k + j) * p + t];
-        if (m) ForwardSolve(lx, m, c);
+        if (m) ForwardSolve(lx.data(), m, c);
+        g.Prediction[t] = 0;
         for (std::size_t j = 0; j < m; ++j) g.Prediction[t] += c[j] * a[j];
     }
     for (std::size_t t = 0; t < k; ++t)
@@ -75,18 +80,17 @@ Regression Regress(const std::vector<double>& s, std::size_t k, std::size_t m, c
             for (std::size_t j = 0; j < m; ++j) sum -= gcol[t * m + j] * gcol[v * m + j];
             g.Residual[t * k + v] = sum;
         }
-    return g;
 }
 
 // The case in units of each variable's population SD about its mean.
 struct Population {
     std::size_t K = 0, M = 0;
-    std::vector<double> R;        // p x p correlations
-    std::vector<double> Root;     // its lower Cholesky factor
-    std::vector<double> Expected; // the patient's expected task scores
-    std::vector<double> V;        // the patient's covariate values
-    std::vector<double> ConditionalRoot; // Cholesky factor of R_yy - R_yx R_xx^-1 R_xy
-    double ExpectedZ = 0;         // the expected conditional z (one task) or z_dcc (two)
+    Square R{};                // p x p correlations
+    Square Root{};             // its lower Cholesky factor
+    Column Expected{};         // the patient's expected task scores
+    Column V{};                // the patient's covariate values
+    std::array<double, kMaxTasks * kMaxTasks> ConditionalRoot{}; // Cholesky factor of R_yy - R_yx R_xx^-1 R_xy
+    double ExpectedZ = 0;      // the expected conditional z (one task) or z_dcc (two)
 };
 
 double Standard(const CovariateVariable& x, double value)
@@ -102,16 +106,17 @@ Population PopulationOf(const CovariateInputs& in)
     Population pop;
     pop.K = in.Tasks.size();
     pop.M = in.Covariates.size();
-    if (pop.K < 1 || pop.K > 2) throw std::invalid_argument("the test takes one or two tasks");
+    if (pop.K < 1 || pop.K > kMaxTasks) throw std::invalid_argument("the test takes one or two tasks");
     if (pop.M > kMaxCovariates) throw std::invalid_argument("the test takes at most five covariates");
     const std::size_t p = pop.K + pop.M;
     if (in.Correlations.size() != p * p) throw std::invalid_argument("the correlation matrix does not fit the variables");
-    pop.R = in.Correlations;
-    pop.Root = CholeskyOf(pop.R, p, 0, p);
-    for (const CovariateVariable& t : in.Tasks) pop.Expected.push_back(Standard(t, t.Value));
-    for (const CovariateVariable& x : in.Covariates) pop.V.push_back(Standard(x, x.Value));
-    const Regression g = Regress(pop.R, pop.K, pop.M, pop.V);
-    pop.ConditionalRoot = CholeskyOf(g.Residual, pop.K, 0, pop.K);
+    std::copy(in.Correlations.begin(), in.Correlations.end(), pop.R.begin());
+    CholeskyOf(pop.R.data(), p, 0, p, pop.Root.data());
+    for (std::size_t t = 0; t < pop.K; ++t) pop.Expected[t] = Standard(in.Tasks[t], in.Tasks[t].Value);
+    for (std::size_t j = 0; j < pop.M; ++j) pop.V[j] = Standard(in.Covariates[j], in.Covariates[j].Value);
+    Regression g;
+    Regress(pop.R.data(), pop.K, pop.M, pop.V.data(), g);
+    CholeskyOf(g.Residual.data(), pop.K, 0, pop.K, pop.ConditionalRoot.data());
     if (pop.K == 1) {
         pop.ExpectedZ = (pop.Expected[0] - g.Prediction[0]) / pop.ConditionalRoot[0];
     } else {
@@ -127,37 +132,36 @@ Population PopulationOf(const CovariateInputs& in)
 // One study's sample and patient, and its residual figures.
 class CovariateStudy {
 public:
-    CovariateStudy(const Population& pop, std::int32_t n, bool fixedPatient)
-        : pop_(pop), n_(n), fixedPatient_(fixedPatient), normal_(0, 1)
+    CovariateStudy(const Population& pop, std::int32_t n, bool fixedPatient) : pop_(pop), n_(n), fixedPatient_(fixedPatient)
     {
         const std::size_t p = pop.K + pop.M;
-        for (std::size_t i = 0; i < p; ++i) chi_.emplace_back(static_cast<long double>(n - 1) - static_cast<long double>(i));
+        for (std::size_t i = 0; i < p; ++i) chi_.emplace_back(static_cast<double>(n - 1) - static_cast<double>(i));
     }
 
     struct Figures {
-        std::vector<double> Residual; // d, k values
-        std::vector<double> E;        // residual sums of squares and products, k x k
-        double Leverage = 0;          // h
+        std::array<double, kMaxTasks> Residual{};         // d, k values
+        std::array<double, kMaxTasks * kMaxTasks> E{};    // residual sums of squares and products, k x k
+        double Leverage = 0;                              // h
     };
 
-    Figures Next()
+    void Next(FastStream& stream, Figures& f) const
     {
         const std::size_t k = pop_.K, m = pop_.M, p = k + m;
         // Bartlett factor of the Wishart on n - 1 df of the identity, row by row.
-        std::vector<double> b(p * p, 0);
+        Square b{};
         for (std::size_t i = 0; i < p; ++i) {
-            for (std::size_t j = 0; j < i; ++j) b[i * p + j] = static_cast<double>(normal_.RandomValue());
-            b[i * p + i] = std::sqrt(static_cast<double>(chi_[i].RandomValue()));
+            for (std::size_t j = 0; j < i; ++j) b[i * p + j] = stream.Normal();
+            b[i * p + i] = std::sqrt(chi_[i](stream));
         }
         // W = (L B)(L B)'.
-        std::vector<double> lb(p * p, 0);
+        Square lb{};
         for (std::size_t i = 0; i < p; ++i)
             for (std::size_t j = 0; j <= i; ++j) {
                 double sum = 0;
                 for (std::size_t q = j; q <= i; ++q) sum += pop_.Root[i * p + q] * b[q * p + j];
                 lb[i * p + j] = sum;
             }
-        std::vector<double> w(p * p, 0);
+        Square w;
         for (std::size_t i = 0; i < p; ++i)
             for (std::size_t j = 0; j <= i; ++j) {
                 double sum = 0;
@@ -165,38 +169,35 @@ public:
                 w[i * p + j] = w[j * p + i] = sum;
             }
         // The sample's means L g / sqrt(n), then the patient.
-        std::vector<double> g(p), mean(p, 0);
-        for (double& x : g) x = static_cast<double>(normal_.RandomValue());
+        Column g, mean{};
+        for (std::size_t i = 0; i < p; ++i) g[i] = stream.Normal();
         const double rootN = std::sqrt(static_cast<double>(n_));
         for (std::size_t i = 0; i < p; ++i) {
             for (std::size_t q = 0; q <= i; ++q) mean[i] += pop_.Root[i * p + q] * g[q];
             mean[i] /= rootN;
         }
-        std::vector<double> e(k, 0);
+        std::array<double, kMaxTasks> e{};
         if (!fixedPatient_)
-            for (double& x : e) x = static_cast<double>(normal_.RandomValue());
+            for (std::size_t t = 0; t < k; ++t) e[t] = stream.Normal();
 
-        std::vector<double> u(m);
+        Column u;
         for (std::size_t j = 0; j < m; ++j) u[j] = pop_.V[j] - mean[k + j];
-        const Regression reg = Regress(w, k, m, u);
-        Figures f;
+        Regression reg;
+        Regress(w.data(), k, m, u.data(), reg);
         f.E = reg.Residual;
         f.Leverage = 1 / static_cast<double>(n_) + reg.Leverage;
-        f.Residual.assign(k, 0);
         for (std::size_t t = 0; t < k; ++t) {
             double y = pop_.Expected[t];
             for (std::size_t q = 0; q <= t; ++q) y += pop_.ConditionalRoot[t * k + q] * e[q];
             f.Residual[t] = y - mean[t] - reg.Prediction[t];
         }
-        return f;
     }
 
 private:
     const Population& pop_;
     std::int32_t n_;
     bool fixedPatient_;
-    std::vector<distrib::tChi_square_distribution> chi_;
-    distrib::tNormal_distribution normal_;
+    std::vector<FastChiSquare> chi_;
 };
 
 } // namespace
@@ -215,16 +216,17 @@ PowerFigures CovariatePower(const CovariatePowerInputs& in, const SimulationOpti
         const PowerQuestion& q = in.Question;
         const bool calibrated = in.Case.Prior == tarnwick::Prior::Calibrated;
         const auto m = static_cast<std::int32_t>(pop.M);
-        const auto simulated = [&](std::int32_t n) {
+        const auto simulated = [&](std::int32_t n, const SimulationOptions& options) {
             const double nLess1 = n - 1.0;
+            const CovariateStudy study(pop, n, q.FixedPatient);
             if (pop.K == 1) {
                 const double df = n - m - 1.0;
                 const RejectionRegion region = StudentRejectionRegion(df, q.Alpha, q.Alternative);
                 return SimulatePower(
-                    [&]() -> std::function<bool()> {
-                        auto study = std::make_shared<CovariateStudy>(pop, n, q.FixedPatient);
-                        return [=]() {
-                            const CovariateStudy::Figures f = study->Next();
+                    [&] {
+                        return [&](FastStream& stream) {
+                            CovariateStudy::Figures f;
+                            study.Next(stream, f);
                             return region.Rejects(f.Residual[0] / std::sqrt(f.E[0] * (1 + f.Leverage) / df));
                         };
                     },
@@ -233,24 +235,24 @@ PowerFigures CovariatePower(const CovariatePowerInputs& in, const SimulationOpti
             // The covariate test's inverse-Wishart: n - m df on E, or n - m - 2 on (n - m - 2) E / (n - m - 1).
             const std::int32_t nu = calibrated ? n - m - 2 : n - m;
             const double factor = calibrated ? (n - m - 2.0) * nLess1 / (n - m - 1.0) : nLess1;
-            const double alpha = q.Alpha;
-            const PowerAlternative alternative = q.Alternative;
             return SimulatePower(
-                [&]() -> std::function<bool()> {
-                    auto study = std::make_shared<CovariateStudy>(pop, n, q.FixedPatient);
-                    auto posterior = std::make_shared<DifferencePosterior>(nu, factor, calibrated);
-                    return [=]() {
-                        const CovariateStudy::Figures f = study->Next();
+                [&] {
+                    // Per chunk: the posterior keeps a count of its draws.
+                    return [&, posterior = DifferencePosterior(nu, factor, calibrated)](FastStream& stream) mutable {
+                        CovariateStudy::Figures f;
+                        study.Next(stream, f);
                         // In units of the sample's conditional SDs (divisor n - 1).
                         const double sa = std::sqrt(f.E[0] / nLess1), sb = std::sqrt(f.E[3] / nLess1);
                         const double r = f.E[1] / std::sqrt(f.E[0] * f.E[3]);
-                        return posterior->Rejects(f.Residual[0] / sa, f.Residual[1] / sb, r, f.Leverage, alpha, alternative);
+                        return posterior.Rejects(stream, f.Residual[0] / sa, f.Residual[1] / sb, r, f.Leverage, q.Alpha,
+                                                 q.Alternative);
                     };
                 },
                 options, kDefaultPosteriorSimulations, kPosteriorStudiesPerChunk);
         };
-        PowerFigures f = PowerAtOrSampleSize(q, PowerLimit(pop.ExpectedZ, q), simulated,
-                                             SmallestCovariateSample(in.Case));
+        PowerFigures f = SimulatedPowerAtOrSampleSize(q, PowerLimit(pop.ExpectedZ, q), simulated, options,
+                                                      pop.K == 1 ? kDefaultSimulations : kDefaultPosteriorSimulations,
+                                                      SmallestCovariateSample(in.Case));
         f.ExpectedZ = pop.ExpectedZ;
         f.ExpectedZCaption = pop.K == 1 ? "patient's expected score in units of the conditional SD (z_ccc)"
                                         : "patient's expected standardised difference allowing for the covariates (z_dccc)";

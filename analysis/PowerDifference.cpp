@@ -7,7 +7,6 @@
 
 #include "analysis/BayesianDifference.h"
 #include "analysis/DifferenceTests.h"
-#include "distrib/UniformRandom.h"
 #include "estimation/BayesianAbnormality.h"
 
 namespace tarnwick::analysis {
@@ -50,34 +49,34 @@ struct DifferenceSample {
 class DifferenceStudy {
 public:
     DifferenceStudy(std::int32_t n, double rho, ExpectedScores e, bool fixedPatient)
-        : chiNLess1_(n - 1.0L), chiNLess2_(n - 2.0L), normal_(0, 1), rho_(rho),
-          rootOneLessRho2_(std::sqrt((1 - rho) * (1 + rho))), nLess1_(n - 1.0),
+        : chiNLess1_(n - 1.0), chiNLess2_(n - 2.0), rho_(rho),
+          rootOneLessRho2_(std::sqrt((1 - rho) * (1 + rho))), inverseRootNLess1_(1 / std::sqrt(n - 1.0)),
           q_(std::sqrt((fixedPatient ? 0 : 1) + 1 / static_cast<double>(n))), e_(e)
     {
     }
 
-    DifferenceSample Next()
+    DifferenceSample Next(FastStream& stream) const
     {
-        const double c1 = static_cast<double>(chiNLess1_.RandomValue());
-        const double c2 = static_cast<double>(chiNLess2_.RandomValue());
-        const double z0 = static_cast<double>(normal_.RandomValue());
-        const double e1 = static_cast<double>(normal_.RandomValue());
-        const double e2 = static_cast<double>(normal_.RandomValue());
-        const double y = rho_ * std::sqrt(c1) + rootOneLessRho2_ * z0; // (L B)_21
-        const double w22 = y * y + rootOneLessRho2_ * rootOneLessRho2_ * c2;
+        const double c1 = chiNLess1_(stream);
+        const double c2 = chiNLess2_(stream);
+        const double z0 = stream.Normal();
+        const double e1 = stream.Normal();
+        const double e2 = stream.Normal();
+        const double rootC1 = std::sqrt(c1);
+        const double y = rho_ * rootC1 + rootOneLessRho2_ * z0; // (L B)_21
+        const double rootW22 = std::sqrt(y * y + rootOneLessRho2_ * rootOneLessRho2_ * c2);
         DifferenceSample s;
-        s.Sa = std::sqrt(c1 / nLess1_);
-        s.Sb = std::sqrt(w22 / nLess1_);
-        s.R = y / std::sqrt(w22); // W12 / sqrt(W11 W22) with W11 = c1, W12 = sqrt(c1) y
+        s.Sa = rootC1 * inverseRootNLess1_;
+        s.Sb = rootW22 * inverseRootNLess1_;
+        s.R = y / rootW22; // W12 / sqrt(W11 W22) with W11 = c1, W12 = sqrt(c1) y
         s.Da = e_.Za + q_ * e1;
         s.Db = e_.Zb + q_ * (rho_ * e1 + rootOneLessRho2_ * e2);
         return s;
     }
 
 private:
-    distrib::tChi_square_distribution chiNLess1_, chiNLess2_;
-    distrib::tNormal_distribution normal_;
-    double rho_, rootOneLessRho2_, nLess1_, q_;
+    FastChiSquare chiNLess1_, chiNLess2_;
+    double rho_, rootOneLessRho2_, inverseRootNLess1_, q_;
     ExpectedScores e_;
 };
 
@@ -104,33 +103,37 @@ const char* DifferencePowerTestName(DifferencePowerTest test)
 }
 
 DifferencePosterior::DifferencePosterior(std::int32_t nu, double scaleFactor, bool calibrated)
-    : chiNu_(nu), chiNuLess1_(nu - 1.0L), normal_(0, 1), rootF_(std::sqrt(scaleFactor)), calibrated_(calibrated)
+    : chiNu_(nu), chiNuLess1_(nu - 1.0), rootF_(std::sqrt(scaleFactor)), calibrated_(calibrated)
 {
 }
 
-void DifferencePosterior::Block(double za, double zb, double r, double leverage, std::int32_t count, Moments& m)
+void DifferencePosterior::Block(FastStream& stream, double za, double zb, double r, double leverage, std::int32_t count, Moments& m)
 {
     const double inverseRootOnePlusH = 1 / std::sqrt(1 + leverage);
     // R upper triangular with R R' = f Rc.
     const double r22 = rootF_, r12 = rootF_ * r, r11 = rootF_ * std::sqrt((1 - r) * (1 + r));
+    const double inverseR22 = 1 / r22;
     std::array<double, kPosteriorBlock> z{};
+    // M = R B'^-1 (Sigma = M M'), with as few divisions as the draw allows: they and the roots
+    // are most of its time.
     for (std::int32_t i = 0; i < count; ++i) {
-        double m11 = 0, m12 = 0, m22 = 0;
+        double m11 = 0, m12 = 0, b22 = 0;
         for (;;) {
-            const double b11 = std::sqrt(static_cast<double>(chiNu_.RandomValue()));
-            const double b22 = std::sqrt(static_cast<double>(chiNuLess1_.RandomValue()));
-            const double z0 = static_cast<double>(normal_.RandomValue());
-            m11 = r11 / b11;
-            m12 = (r12 - r11 * z0 / b11) / b22;
-            m22 = r22 / b22;
+            const double inverseB11 = 1 / std::sqrt(chiNu_(stream));
+            b22 = std::sqrt(chiNuLess1_(stream));
+            const double z0 = stream.Normal();
+            m11 = r11 * inverseB11;
+            m12 = (r12 - m11 * z0) / b22;
             if (!calibrated_) break;
-            const long double u = static_cast<long double>(distrib::UniformRandom());
-            const long double a = m11, b = m12;
-            if (u * u * (a * a + b * b) <= a * a) break;
+            // Kept with probability sqrt(1 - rho^2) = m11 / sqrt(m11^2 + m12^2).
+            const double u = stream.Uniform();
+            if (u * u * (m11 * m11 + m12 * m12) <= m11 * m11) break;
         }
-        const double sigmaA = std::sqrt(m11 * m11 + m12 * m12), sigmaB = m22;
-        const double oneLessRho = m12 > 0 ? m11 * m11 / (sigmaA * (sigmaA + m12)) : (sigmaA - m12) / sigmaA;
-        z[static_cast<std::size_t>(i)] = (za / sigmaA - zb / sigmaB) / std::sqrt(2 * oneLessRho) * inverseRootOnePlusH;
+        const double sigmaA = std::sqrt(m11 * m11 + m12 * m12), inverseSigmaA = 1 / sigmaA;
+        const double oneLessRho = m12 > 0 ? m11 * m11 * inverseSigmaA / (sigmaA + m12) : (sigmaA - m12) * inverseSigmaA;
+        // sigma_b = m22 = r22 / b22.
+        z[static_cast<std::size_t>(i)] =
+            (za * inverseSigmaA - zb * b22 * inverseR22) * inverseRootOnePlusH / std::sqrt(2 * oneLessRho);
     }
     const std::span<double> values(z.data(), static_cast<std::size_t>(count));
     NormalProbabilities(values, values);
@@ -141,15 +144,15 @@ void DifferencePosterior::Block(double za, double zb, double r, double leverage,
     drawsTaken_ += count;
 }
 
-double DifferencePosterior::MeanProbability(double za, double zb, double r, double leverage, std::int32_t draws)
+double DifferencePosterior::MeanProbability(FastStream& stream, double za, double zb, double r, double leverage, std::int32_t draws)
 {
     Moments m;
     for (std::int32_t done = 0; done < draws; done += kPosteriorBlock)
-        Block(za, zb, r, leverage, std::min(kPosteriorBlock, draws - done), m);
+        Block(stream, za, zb, r, leverage, std::min(kPosteriorBlock, draws - done), m);
     return m.Sum / draws;
 }
 
-bool DifferencePosterior::Rejects(double za, double zb, double r, double leverage, double alpha,
+bool DifferencePosterior::Rejects(FastStream& stream, double za, double zb, double r, double leverage, double alpha,
                                   PowerAlternative alternative)
 {
     const std::array<double, 2> thresholds =
@@ -159,7 +162,7 @@ bool DifferencePosterior::Rejects(double za, double zb, double r, double leverag
     Moments m;
     double mean = 0;
     for (std::int32_t k = kPosteriorBlock; k <= estimation::kDrawCount; k += kPosteriorBlock) {
-        Block(za, zb, r, leverage, kPosteriorBlock, m);
+        Block(stream, za, zb, r, leverage, kPosteriorBlock, m);
         mean = m.Sum / k;
         const double variance = std::max(0.0, (m.SumOfSquares - k * mean * mean) / (k - 1));
         const double margin = kDecisionMargin * std::sqrt(variance / k);
@@ -203,40 +206,46 @@ PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOp
         const double z = in.Test == DifferencePowerTest::Unstandardised ? udtZ : StandardisedDifference(e, rho);
         if (!std::isfinite(z)) throw std::invalid_argument("the expected difference is not finite");
 
-        const auto simulated = [&](std::int32_t n) {
+        const auto simulated = [&](std::int32_t n, const SimulationOptions& options) {
             const RejectionRegion region = StudentRejectionRegion(n - 1.0, q.Alpha, q.Alternative);
-            const auto factory = [&]() -> std::function<bool()> {
-                auto study = std::make_shared<DifferenceStudy>(n, rho, e, q.FixedPatient);
-                switch (in.Test) {
-                case DifferencePowerTest::Unstandardised:
-                    return [=]() {
-                        const DifferenceSample s = study->Next();
-                        return region.Rejects(
-                            static_cast<double>(UnstandardisedDifferenceT(n, s.Sa, k * s.Sb, s.R, s.Da - k * s.Db)));
+            const DifferenceStudy study(n, rho, e, q.FixedPatient);
+            switch (in.Test) {
+            case DifferencePowerTest::Unstandardised:
+                return SimulatePower(
+                    [&] {
+                        return [&](FastStream& stream) {
+                            const DifferenceSample s = study.Next(stream);
+                            return region.Rejects(UnstandardisedDifferenceT<double>(n, s.Sa, k * s.Sb, s.R, s.Da - k * s.Db));
+                        };
+                    },
+                    options);
+            case DifferencePowerTest::RevisedStandardised:
+                return SimulatePower(
+                    [&] {
+                        return [&](FastStream& stream) {
+                            const DifferenceSample s = study.Next(stream);
+                            return region.Rejects(RevisedStandardisedPsi<double>(n, s.R, s.Da / s.Sa - s.Db / s.Sb));
+                        };
+                    },
+                    options);
+            case DifferencePowerTest::BayesianStandardised: break;
+            }
+            const double leverage = 1 / static_cast<double>(n);
+            return SimulatePower(
+                [&] {
+                    // Per chunk: the posterior keeps a count of its draws.
+                    return [&, posterior = DifferencePosterior(calibrated ? n - 2 : n, calibrated ? n - 2.0 : n - 1.0,
+                                                               calibrated)](FastStream& stream) mutable {
+                        const DifferenceSample s = study.Next(stream);
+                        return posterior.Rejects(stream, s.Da / s.Sa, s.Db / s.Sb, s.R, leverage, q.Alpha, q.Alternative);
                     };
-                case DifferencePowerTest::RevisedStandardised:
-                    return [=]() {
-                        const DifferenceSample s = study->Next();
-                        return region.Rejects(static_cast<double>(RevisedStandardisedPsi(n, s.R, s.Da / s.Sa - s.Db / s.Sb)));
-                    };
-                case DifferencePowerTest::BayesianStandardised: break;
-                }
-                auto posterior =
-                    std::make_shared<DifferencePosterior>(calibrated ? n - 2 : n, calibrated ? n - 2.0 : n - 1.0, calibrated);
-                const double leverage = 1 / static_cast<double>(n);
-                const double alpha = q.Alpha;
-                const PowerAlternative alternative = q.Alternative;
-                return [=]() {
-                    const DifferenceSample s = study->Next();
-                    return posterior->Rejects(s.Da / s.Sa, s.Db / s.Sb, s.R, leverage, alpha, alternative);
-                };
-            };
-            return bayesian ? SimulatePower(factory, options, kDefaultPosteriorSimulations, kPosteriorStudiesPerChunk)
-                            : SimulatePower(factory, options);
+                },
+                options, kDefaultPosteriorSimulations, kPosteriorStudiesPerChunk);
         };
         // The calibrated prior's inverse-Wishart has n - 2 df and needs n - 3 >= 1 for its Bartlett factor.
-        PowerFigures f = PowerAtOrSampleSize(q, PowerLimit(z, q), simulated,
-                                             bayesian && calibrated ? 4 : 3);
+        PowerFigures f = SimulatedPowerAtOrSampleSize(q, PowerLimit(z, q), simulated, options,
+                                                      bayesian ? kDefaultPosteriorSimulations : kDefaultSimulations,
+                                                      bayesian && calibrated ? 4 : 3);
         f.ExpectedZ = z;
         f.ExpectedZCaption = in.Test == DifferencePowerTest::Unstandardised
                                  ? "patient's expected difference in units of its SD"

@@ -9,8 +9,7 @@
 
 #include "analysis/Power.h"
 #include "common/CaseInputs.h"
-#include "distrib/GammaDistribution.h"
-#include "distrib/NormalDistribution.h"
+#include "analysis/FastVariates.h"
 
 namespace tarnwick::analysis {
 
@@ -59,16 +58,17 @@ class DifferencePosterior {
 public:
     DifferencePosterior(std::int32_t nu, double scaleFactor, bool calibrated);
 
-    // Mean of Phi over `draws` posterior draws from the calling thread's stream, for the
-    // patient's standard scores za, zb (in units of the sample's SDs, about the sample's means
-    // or the regression's predictions), the sample's correlation r and the leverage h.
-    double MeanProbability(double za, double zb, double r, double leverage, std::int32_t draws);
+    // Mean of Phi over `draws` posterior draws from `stream`, for the patient's standard
+    // scores za, zb (in units of the sample's SDs, about the sample's means or the
+    // regression's predictions), the sample's correlation r and the leverage h.
+    double MeanProbability(FastStream& stream, double za, double zb, double r, double leverage, std::int32_t draws);
 
     // Whether the test at `alpha` rejects on the `alternative` side: P < alpha (less),
     // P > 1 - alpha (greater), either at alpha / 2 (two-sided). Draws in blocks of 1000 until
     // the running mean lies more than 4.5 standard errors from every threshold or 100000 draws
     // (the test's own number) are taken; then the mean decides.
-    bool Rejects(double za, double zb, double r, double leverage, double alpha, PowerAlternative alternative);
+    bool Rejects(FastStream& stream, double za, double zb, double r, double leverage, double alpha,
+                 PowerAlternative alternative);
 
     // Posterior draws taken by the calls so far.
     std::int64_t DrawsTaken() const { return drawsTaken_; }
@@ -77,10 +77,9 @@ private:
     struct Moments {
         double Sum = 0, SumOfSquares = 0;
     };
-    void Block(double za, double zb, double r, double leverage, std::int32_t count, Moments& m);
+    void Block(FastStream& stream, double za, double zb, double r, double leverage, std::int32_t count, Moments& m);
 
-    distrib::tChi_square_distribution chiNu_, chiNuLess1_;
-    distrib::tNormal_distribution normal_;
+    FastChiSquare chiNu_, chiNuLess1_;
     double rootF_;
     bool calibrated_;
     std::int64_t drawsTaken_ = 0;

@@ -6,6 +6,9 @@
 // 16 controls, alpha 0.05, less.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
+#include "analysis/FastVariates.h"
 #include "analysis/Power.h"
 #include "analysis/PowerCovariate.h"
 #include "analysis/PowerDifference.h"
@@ -50,31 +53,52 @@ void BM_ExactDeficitPowerAllFigures(benchmark::State& state)
 }
 BENCHMARK(BM_ExactDeficitPowerAllFigures)->Arg(0)->Arg(1)->ArgName("target")->Unit(benchmark::kMicrosecond);
 
-// Simulated studies per second of `run` with `studies` studies on every core.
+// Simulated studies per second of `run` with `studies` studies on `threads` threads (0: one
+// per core).
 template <class Run>
-void Simulated(benchmark::State& state, std::int64_t studies, const Run& run)
+void Simulated(benchmark::State& state, std::int64_t studies, unsigned threads, const Run& run)
 {
     for (auto _ : state) {
-        const PowerFigures f = run(SimulationOptions{studies, 0});
+        const PowerFigures f = run(SimulationOptions{studies, threads});
         if (!f.Power) state.SkipWithError(f.Failure.c_str());
         benchmark::DoNotOptimize(f.Power);
     }
     state.SetItemsProcessed(state.iterations() * studies);
 }
 
+// The thread counts measured: every core, and one.
+const std::vector<std::int64_t> kThreads = {0, 1};
+
 void BM_BayesianDeficitPower(benchmark::State& state)
 {
-    Simulated(state, 1000000, [](const SimulationOptions& o) { return BayesianDeficitPower(Deficit(), o); });
+    Simulated(state, 1000000, static_cast<unsigned>(state.range(0)),
+              [](const SimulationOptions& o) { return BayesianDeficitPower(Deficit(), o); });
 }
-BENCHMARK(BM_BayesianDeficitPower)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BayesianDeficitPower)->ArgsProduct({kThreads})->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DifferencePower(benchmark::State& state)
 {
     const auto test = static_cast<DifferencePowerTest>(state.range(0));
     const std::int64_t studies = test == DifferencePowerTest::BayesianStandardised ? 10000 : 1000000;
-    Simulated(state, studies, [&](const SimulationOptions& o) { return DifferencePower(Difference(test), o); });
+    Simulated(state, studies, static_cast<unsigned>(state.range(1)),
+              [&](const SimulationOptions& o) { return DifferencePower(Difference(test), o); });
 }
-BENCHMARK(BM_DifferencePower)->Arg(0)->Arg(1)->Arg(2)->ArgName("udt_rsdt_bayesian")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DifferencePower)
+    ->ArgsProduct({{0, 1, 2}, kThreads})
+    ->ArgNames({"udt_rsdt_bayesian", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The smallest n for a target power of 0.5 by simulation (the Bayesian difference test with the
+// calibrated prior, 10^4 studies at each n the search tries), on every core.
+void BM_BayesianDifferenceSampleSize(benchmark::State& state)
+{
+    DifferencePowerInputs in = Difference(DifferencePowerTest::BayesianStandardised);
+    in.Question.TargetPower = 0.5;
+    Simulated(state, 10000, 0, [&](const SimulationOptions& o) { return DifferencePower(in, o); });
+    state.SetItemsProcessed(0);
+}
+BENCHMARK(BM_BayesianDifferenceSampleSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CovariateDeficitPower(benchmark::State& state)
 {
@@ -83,8 +107,27 @@ void BM_CovariateDeficitPower(benchmark::State& state)
     in.Case.Covariates = {{"", 40, 10, 55}};
     in.Case.Correlations = {1, 0.5, 0.5, 1};
     in.Question.N = 16;
-    Simulated(state, 1000000, [&](const SimulationOptions& o) { return CovariatePower(in, o); });
+    Simulated(state, 1000000, static_cast<unsigned>(state.range(0)),
+              [&](const SimulationOptions& o) { return CovariatePower(in, o); });
 }
-BENCHMARK(BM_CovariateDeficitPower)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CovariateDeficitPower)->ArgsProduct({kThreads})->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The fast variates the simulations draw: a normal, a chi-square on 15 df (one per item).
+void BM_FastNormal(benchmark::State& state)
+{
+    FastStream stream(kPowerSeed, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(stream.Normal());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FastNormal);
+
+void BM_FastChiSquare(benchmark::State& state)
+{
+    FastStream stream(kPowerSeed, 0);
+    const FastChiSquare chi(15);
+    for (auto _ : state) benchmark::DoNotOptimize(chi(stream));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FastChiSquare);
 
 } // namespace

@@ -187,6 +187,44 @@ TEST(PowerTest, TheSmallestSampleReachesTheTargetAndOneFewerDoesNot)
     EXPECT_EQ(*ClassicalDeficitPower(Deficit(0, 0.5)).N, 7);
 }
 
+// A search from a guess finds what the search from the smallest n finds, whether the guess lies
+// below, at or above the answer (a pilot simulation's guess can lie on either side).
+TEST(PowerTest, TheSearchFromAGuessFindsTheSameSmallestSample)
+{
+    for (const double target : {0.3, 0.55, 0.63}) {
+        const auto power = [&](std::int32_t n) { return ClassicalDeficitPowerAt(-2, n, 0.05, Alt::Less); };
+        const std::optional<std::int32_t> answer = SmallestSufficientN(power, target);
+        ASSERT_TRUE(answer) << target;
+        for (const std::int64_t guess : {3LL, 4LL, *answer - 1LL, *answer + 0LL, *answer + 1LL, 7LL * *answer, 2147483647LL}) {
+            if (guess < 3) continue;
+            EXPECT_EQ(SmallestSufficientN(power, target, 3, static_cast<std::int32_t>(guess)), answer)
+                << "target " << target << " guess " << guess;
+        }
+    }
+    // Out of reach from any guess.
+    const auto flat = [](std::int32_t) { return 0.4; };
+    EXPECT_FALSE(SmallestSufficientN(flat, 0.5, 3, 100));
+}
+
+// A simulated sample size (its search guided by a pilot on the first eighth of the studies):
+// the power at the n found reaches the target and the power at one fewer does not, each with
+// the full number of studies.
+TEST(PowerTest, ASimulatedSampleSizeIsTheSmallestWhoseSimulatedPowerReachesTheTarget)
+{
+    for (const double target : {0.45, 0.6}) {
+        DeficitPowerInputs in = Deficit(0, target);
+        const PowerFigures f = BayesianDeficitPower(in, {100000, 0});
+        ASSERT_TRUE(f.N && f.Power) << f.Failure;
+        EXPECT_GE(*f.Power, target);
+        EXPECT_EQ(f.Simulations, 100000);
+        in.Question.TargetPower.reset();
+        in.Question.N = *f.N - 1;
+        EXPECT_LT(*BayesianDeficitPower(in, {100000, 0}).Power, target) << *f.N;
+        in.Question.N = *f.N;
+        EXPECT_EQ(*BayesianDeficitPower(in, {100000, 0}).Power, *f.Power);
+    }
+}
+
 TEST(PowerTest, ATargetAtOrAboveTheLimitIsOutOfReach)
 {
     for (const double target : {0.6388, 0.8, 0.999}) {
@@ -426,7 +464,8 @@ TEST(PowerTest, TheBayesianDifferenceTestsPWithTheMeanIntegratedOutIsTheTestsP)
         sd = std::sqrt(sd / buffers.P.size());
         const bool calibrated = prior == Prior::Calibrated;
         DifferencePosterior posterior(calibrated ? in.N - 2 : in.N, calibrated ? in.N - 2.0 : in.N - 1.0, calibrated);
-        const double limit = posterior.MeanProbability(za, zb, in.R, 1.0 / in.N, 400000);
+        FastStream fast(kPowerSeed, 0);
+        const double limit = posterior.MeanProbability(fast, za, zb, in.R, 1.0 / in.N, 400000);
         EXPECT_NEAR(limit, tests, 4 * sd / std::sqrt(1e5)) << PriorName(prior);
     }
 }
@@ -442,7 +481,6 @@ TEST(PowerTest, TheBayesianDifferenceTestsDecisionIsTheTestsOwn)
     for (const Prior prior : {Prior::Standard, Prior::Calibrated}) {
         const bool calibrated = prior == Prior::Calibrated;
         DifferencePosterior posterior(calibrated ? 8 : 10, calibrated ? 8.0 : 9.0, calibrated);
-        distrib::UniformStream stream;
         int decided = 0, rejected = 0;
         for (int s = 0; s < 40; ++s) {
             DissociationInputs in;
@@ -467,8 +505,8 @@ TEST(PowerTest, TheBayesianDifferenceTestsDecisionIsTheTestsOwn)
             for (const double x : buffers.P) sd += (x - p) * (x - p);
             const double se = std::sqrt(sd / buffers.P.size()) / std::sqrt(static_cast<double>(buffers.P.size()));
             const double za = (in.ScoreA - in.MeanA) / in.SDA, zb = (in.ScoreB - in.MeanB) / in.SDB;
-            const distrib::ScopedUniformStream scope(stream);
-            const bool rejects = posterior.Rejects(za, zb, in.R, 0.1, 0.05, Alt::Less);
+            FastStream fast(kPowerSeed, static_cast<std::uint64_t>(s));
+            const bool rejects = posterior.Rejects(fast, za, zb, in.R, 0.1, 0.05, Alt::Less);
             if (std::fabs(p - 0.05) > 4 * se) {
                 ++decided;
                 EXPECT_EQ(rejects, p < 0.05) << PriorName(prior) << " sample " << s << " P " << p;
