@@ -431,8 +431,8 @@ Extended RunCovariateDraws(const CovariateInputs& in, const estimation::ValueCol
 // is the double nearest Phi(z), and P their mean in draw order, as the driver sums it. The
 // draws are those of the run that raised (the same fixed seeds); when every probability is 0,
 // or every one 1, the result would be 0% or 100% and the Cdf's error is raised again.
-long double DrawsWithScoresBeyondTheCdf(const CovariateInputs& in, std::span<double> z, std::span<double> p,
-                                        const estimation::DriverOptions& options)
+Extended DrawsWithScoresBeyondTheCdf(const CovariateInputs& in, std::span<double> z, std::span<double> p,
+                                     const estimation::DriverOptions& options)
 {
     distrib::UniformStream stream;
     const distrib::ScopedUniformStream scope(stream);
@@ -446,16 +446,16 @@ long double DrawsWithScoresBeyondTheCdf(const CovariateInputs& in, std::span<dou
         p[k] = z[k] < 0 ? 0.0 : 1.0;
         ++k;
     }
-    long double sum = 0;
+    Extended sum = 0;
     for (const double value : p) sum += value;
-    if (first == z.size() || sum == 0 || sum == static_cast<long double>(p.size()))
+    if (first == z.size() || sum == 0 || sum == static_cast<Extended>(p.size()))
         estimation::driver::RaiseProbabilityError(z[std::min(first, z.size() - 1)]);
-    return sum / static_cast<long double>(p.size());
+    return sum / static_cast<Extended>(p.size());
 }
 
 } // namespace
 
-long double CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
+Extended CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
                            const estimation::DriverOptions& options, bool sort)
 {
     const std::size_t count = z.size();
@@ -551,11 +551,11 @@ std::vector<Field> CovariateFields(const CovariateFigures& f)
     const ConditionalFigures* c = f.Conditional ? &*f.Conditional : nullptr;
     const CovariateBayes* b = f.Bayes ? &*f.Bayes : nullptr;
     const auto real = [](bool present, Extended value) -> FieldValue {
-        if (present) return value;
+        if (present) return static_cast<long double>(value);
         return std::monostate{};
     };
     const auto opt = [](const std::optional<double>& value) -> FieldValue {
-        if (value) return static_cast<Extended>(*value);
+        if (value) return static_cast<long double>(static_cast<Extended>(*value));
         return std::monostate{};
     };
     std::vector<Field> fields;
@@ -582,7 +582,7 @@ std::vector<Field> CovariateFields(const CovariateFigures& f)
     // The p values and 100 P at the extended precision of P.
     const Extended oneTailed = b ? OneTailedFromBelow(b->P) : 0;
     TestRecord test;
-    if (b) test.P = oneTailed;
+    if (b) test.P = static_cast<long double>(oneTailed);
     AddTest(fields, "", nullptr, nullptr, test);
     fields.push_back({"pct_below", Pct,
                       two ? "Bayesian point estimate of percentage of controls with the patient's covariate values "

@@ -158,7 +158,7 @@ std::vector<Field> DissociationFields(const DissociationFigures& f)
     constexpr OutputKind Figure = OutputKind::Figure, Pct = OutputKind::Percentage, Class = OutputKind::Classification,
                          Text = OutputKind::Text;
     const auto real = [](const std::optional<double>& v) -> FieldValue {
-        if (v) return static_cast<Extended>(*v);
+        if (v) return static_cast<long double>(static_cast<Extended>(*v));
         return std::monostate{};
     };
     const auto of = [](const auto& optional, auto member) -> std::optional<double> {
@@ -223,7 +223,7 @@ std::vector<Field> TaskFields(const CaseFigures& f)
     const estimation::AbnormalityEstimate* e = f.Bayes ? &*f.Bayes : nullptr;
     // The p values and 100 P at extended precision, from P.
     TestRecord bayes;
-    if (e) bayes.P = OneTailedFromBelow(e->P);
+    if (e) bayes.P = static_cast<long double>(OneTailedFromBelow(e->P));
     AddTest(fields, "", nullptr, nullptr, bayes);
     fields.push_back({"pct_below", Pct, "percentage of control population falling below patient's score",
                       RealValue(e ? std::optional<long double>(100 * e->P) : std::nullopt)});

@@ -124,8 +124,8 @@ void DifferencePosterior::Block(double za, double zb, double r, double leverage,
             m12 = (r12 - r11 * z0 / b11) / b22;
             m22 = r22 / b22;
             if (!calibrated_) break;
-            const long double u = distrib::UniformRandom();
-            const long double a = m11, b = m12;
+            const Extended u = distrib::UniformRandom();
+            const Extended a = m11, b = m12;
             if (u * u * (a * a + b * b) <= a * a) break;
         }
         const double sigmaA = std::sqrt(m11 * m11 + m12 * m12), sigmaB = m22;

@@ -1,0 +1,36 @@
+#pragma once
+// The page's door into the program: the method list its forms are made from, the key filter
+// and length rule of its fields, and one case run through the runner, each as a JSON text.
+// Plain C++ here, so that the native tests call exactly what the page calls; WebMain.cpp
+// exports it to JavaScript.
+#include <string>
+
+namespace tarnwick::web {
+
+// Every method with what a form needs of each input: key, caption, rule, whether required and
+// whether part of the control data, the words of a choice; "form": false for a method whose
+// inputs are read from files (the page has no form for it). Beside them the fields' length
+// and the notes' caption.
+std::string FormsJson();
+
+// The key filter: {"ok": true} for a key a numeric field takes, else {"ok": false, "message"}.
+std::string KeyJson(char32_t key);
+
+// The six-character rule of a typed field: {"text": the text kept, "message": the warning or ""}.
+std::string LengthJson(const std::string& text);
+
+// A text pasted or dropped at [start, end) of the field's `current` text: {"ok": true, "text":
+// the field's new text} or {"ok": false, "message"} (refused whole: the field stays as it is).
+std::string InsertJson(const std::string& current, std::size_t start, std::size_t end, const std::string& text);
+
+// One case of method `name`: `request` is {"texts": [...], "area_has_lines": bool, "limits":
+// 0|1|2, "notes": [...]}. The answer: {"ok": false, "field", "key", "message"} for a refused
+// input; {"ok": false, "fatal"} for a case without a report; else {"ok": true, "lines": the
+// report's lines, "missing", "json": the one JSON object of the run}. Computations continue
+// one generator stream, as the desktop's do.
+std::string RunJson(const std::string& name, const std::string& request);
+
+// A message as a page shows it: the desktop's line breaks ('\r') as line ends.
+std::string PageMessage(const std::string& message);
+
+} // namespace tarnwick::web
