@@ -34,6 +34,13 @@ const methods::MethodDescription* FindMethod(const std::string& name)
     return nullptr;
 }
 
+// Whether the page can show the method as a form: none of its inputs is read from a file.
+bool HasForm(const methods::MethodDescription& method)
+{
+    return std::none_of(method.Inputs.begin(), method.Inputs.end(),
+                        [](const InputDescription& input) { return input.Rule == InputRule::Read; });
+}
+
 // Texts from the page go into JSON again: invalid UTF-8 must not throw there.
 std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -52,9 +59,7 @@ std::string FormsJson()
     json methodsList = json::array();
     for (const methods::MethodDescription* method : methods::AllMethods()) {
         json inputs = json::array();
-        bool form = true;
         for (const InputDescription& input : method->Inputs) {
-            form = form && input.Rule != InputRule::Read;
             inputs.push_back({{"key", input.Key},
                               {"caption", input.Caption},
                               {"rule", methods::RuleName(input.Rule)},
@@ -64,7 +69,7 @@ std::string FormsJson()
         }
         methodsList.push_back({{"name", method->Name},
                                {"summary", method->Summary},
-                               {"form", form},
+                               {"form", HasForm(*method)},
                                {"inputs", std::move(inputs)}});
     }
     return Dump(json{{"methods", std::move(methodsList)}, {"max_length", kMaxInputLength}, {"notes_caption", ReportContent{}.NotesCaption}});
@@ -96,10 +101,13 @@ std::string InsertJson(const std::string& current, std::size_t start, std::size_
     return Dump({{"ok", true}, {"text", result}});
 }
 
-std::string RunJson(const std::string& name, const std::string& request)
+std::string Session::Run(const std::string& name, const std::string& request)
 {
     const methods::MethodDescription* method = FindMethod(name);
-    if (!method || !method->Report) return Dump({{"ok", false}, {"fatal", "There is no method \"" + name + "\"."}});
+    if (!method) return Dump({{"ok", false}, {"fatal", "There is no method \"" + name + "\"."}});
+    // Its reader is the command line's, which reads files.
+    if (!HasForm(*method) || !method->Report)
+        return Dump({{"ok", false}, {"fatal", "The " + name + " method reads its inputs from files, which this page cannot do yet."}});
     std::vector<std::string> texts;
     methods::ReportChoices choices;
     bool areaHasLines = false;
@@ -113,15 +121,11 @@ std::string RunJson(const std::string& name, const std::string& request)
     } catch (const json::exception&) {
         return Dump({{"ok", false}, {"fatal", "The page sent a request the program cannot read."}});
     }
-    // The page's process stream: each computation continues where the last one stopped, as
-    // the desktop's do; the first one starts at the fixed seeds.
-    static distrib::UniformStream stream;
-    static methods::CaseBuffers buffers;
     methods::RunOptions options;
-    options.Threads = 1;
-    options.Stream = &stream;
+    options.Threads = 1; // WebAssembly opened from a file has no threads
+    options.Stream = &stream_;
     try {
-        const methods::RunOutcome outcome = methods::RunMethod(*method, std::move(texts), buffers, options);
+        const methods::RunOutcome outcome = methods::RunMethod(*method, std::move(texts), buffers_, options);
         if (!outcome.Verdict.Ok)
             return Dump({{"ok", false},
                          {"field", outcome.Verdict.Field},

@@ -5,6 +5,8 @@
 // exports it to JavaScript.
 #include <string>
 
+#include "methods/Method.h"
+
 namespace tarnwick::web {
 
 // Every method with what a form needs of each input: key, caption, rule, whether required and
@@ -23,12 +25,21 @@ std::string LengthJson(const std::string& text);
 // the field's new text} or {"ok": false, "message"} (refused whole: the field stays as it is).
 std::string InsertJson(const std::string& current, std::size_t start, std::size_t end, const std::string& text);
 
-// One case of method `name`: `request` is {"texts": [...], "area_has_lines": bool, "limits":
-// 0|1|2, "notes": [...]}. The answer: {"ok": false, "field", "key", "message"} for a refused
-// input; {"ok": false, "fatal"} for a case without a report; else {"ok": true, "lines": the
-// report's lines, "missing", "json": the one JSON object of the run}. Computations continue
-// one generator stream, as the desktop's do.
-std::string RunJson(const std::string& name, const std::string& request);
+// The computations of one page: one generator stream, which each computation continues
+// where the last one stopped, as the desktop's do (the first starts at the fixed seeds), and
+// the storage the runner lends to each.
+class Session {
+public:
+    // One case of method `name`: `request` is {"texts": [...], "area_has_lines": bool,
+    // "limits": 0|1|2, "notes": [...]}. The answer: {"ok": false, "field", "key", "message"}
+    // for a refused input; {"ok": false, "fatal"} for a case without a report; else {"ok": true,
+    // "lines": the report's lines, "missing", "json": the one JSON object of the run}.
+    std::string Run(const std::string& name, const std::string& request);
+
+private:
+    distrib::UniformStream stream_;
+    methods::CaseBuffers buffers_;
+};
 
 // A message as a page shows it: the desktop's line breaks ('\r') as line ends.
 std::string PageMessage(const std::string& message);

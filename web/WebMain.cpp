@@ -32,7 +32,8 @@ EMSCRIPTEN_KEEPALIVE const char* tw_insert(const char* current, unsigned start, 
 
 EMSCRIPTEN_KEEPALIVE const char* tw_run(const char* method, const char* request)
 {
-    return Keep(tarnwick::web::RunJson(method, request));
+    static tarnwick::web::Session session; // the page's, for as long as it is open
+    return Keep(session.Run(method, request));
 }
 
 }
