@@ -32,3 +32,9 @@ if ! cmp -s tests/web/package-lock.json "$work/node_modules/.package-lock.instal
 fi
 rm -rf "$work/out"
 NODE_PATH=$PWD/$work/node_modules node tests/web/page_test.js build-web/tarnwick-web.html "$cli" "$work/out"
+# The same computation natively on the engine's own test, as scripts/test-web.sh times it.
+computation='ReferenceComputationTest.WholeComputationAsPrinted'
+if [[ -x $native/tests/engine_tests ]]; then
+  native_ms=$("$native/tests/engine_tests" "--gtest_filter=$computation" | sed -n 's/.*OK \] '"$computation"' (\([0-9]*\) ms).*/\1/p')
+  echo "== the same computation in the native engine test: ${native_ms} ms"
+fi

@@ -97,7 +97,7 @@ async function main() {
 
     await page.goto(pageUrl);
     await open();
-    let pageMs = 0;
+    let pageMs = 0, againMs = 0;
 
     await check("the first program's method is shown, its inputs named by their keys", async () => {
       assert.equal(await page.$eval("#method", (e) => e.value), "single-task");
@@ -151,6 +151,7 @@ async function main() {
       const first = await reportText();
       await computeWith(() => page.click("#compute"));
       const both = await reportText();
+      againMs = Number(await page.evaluate(() => document.body.dataset.lastMs));
       assert.ok(both.startsWith(first + "_".repeat(83) + "\n\nTARNWICK.EXE"));
       await page.click("#save");
       const saved = path.join(downloads, "tarnwick-report.txt");
@@ -197,7 +198,8 @@ async function main() {
     const start = process.hrtime.bigint();
     cliRun("", [["--mean", "100"], ["--sd", "15"], ["--n", "20"], ["--score", "70"]]);
     const nativeMs = Number(process.hrtime.bigint() - start) / 1e6;
-    console.log("== one 100000-draw computation: " + pageMs.toFixed(0) + " ms in Chromium from file:// (worker, one thread), " +
+    console.log("== one 100000-draw computation: " + pageMs.toFixed(0) + " ms in Chromium from file:// (worker, one thread; " +
+                againMs.toFixed(0) + " ms the next), " +
                 nativeMs.toFixed(0) + " ms tarnwick-cli natively (whole process)");
   } finally {
     await browser.close();
