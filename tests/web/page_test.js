@@ -187,6 +187,21 @@ async function main() {
       assert.equal(await page.evaluate(() => document.activeElement.id), "mean_a");
     });
 
+    await check("a case of the covariate method gives tarnwick-cli's report", async () => {
+      // A new page: its draws start at the fixed seeds, as each run of tarnwick-cli's do.
+      await page.reload();
+      await open();
+      await page.select("#method", "covariate");
+      const values = { n: "28", mean_a: "100", sd_a: "15", score_a: "70", cov1_mean: "50", cov1_sd: "10",
+                       cov1_value: "45", r_a_cov1: "0.5" };
+      for (const [key, text] of Object.entries(values)) await typeInto(key, text);
+      await computeWith(() => page.keyboard.press("Enter"));
+      const expected = cliRun("covariates", [["--n", "28"], ["--task", "100,15,70"], ["--covariate", "50,10,45"],
+                                             ["--correlations", "0.5"]]);
+      assert.equal(expected.status, 0, expected.stderr);
+      assert.equal(await reportText(), expected.stdout);
+    });
+
     await check("no request left the page, and the page's policy was never breached", async () => {
       const own = (url) => url === pageUrl || url.startsWith("blob:") || url.startsWith("data:");
       assert.deepEqual(requests.filter((url) => !own(url)), []);
