@@ -70,9 +70,13 @@ std::string FormsJson()
         methodsList.push_back({{"name", method->Name},
                                {"summary", method->Summary},
                                {"form", HasForm(*method)},
+                               // The one method whose report follows the choice of limits.
+                               {"limits", method == &methods::SingleTaskMethod()},
                                {"inputs", std::move(inputs)}});
     }
-    return Dump(json{{"methods", std::move(methodsList)}, {"max_length", kMaxInputLength}, {"notes_caption", ReportContent{}.NotesCaption}});
+    return Dump(json{{"methods", std::move(methodsList)}, {"max_length", kMaxInputLength}, {"notes_caption", ReportContent{}.NotesCaption},
+                     {"limits_caption", kLimitChoiceCaption},
+                     {"limits_choices", kLimitChoiceCaptions}});
 }
 
 std::string KeyJson(char32_t key)

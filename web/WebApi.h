@@ -11,8 +11,9 @@ namespace tarnwick::web {
 
 // Every method with what a form needs of each input: key, caption, rule, whether required and
 // whether part of the control data, the words of a choice; "form": false for a method whose
-// inputs are read from files (the page has no form for it). Beside them the fields' length
-// and the notes' caption.
+// inputs are read from files (the page has no form for it), "limits" for one whose report
+// follows the choice of limits. Beside them the fields' length, the notes' caption and the
+// choice of limits' captions.
 std::string FormsJson();
 
 // The key filter: {"ok": true} for a key a numeric field takes, else {"ok": false, "message"}.

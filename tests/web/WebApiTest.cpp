@@ -53,6 +53,9 @@ TEST(WebApiTest, TheFormsAreTheRegistrysMethodsAndInputs)
     EXPECT_EQ(twoTask[0]["choices"], json::array());
     EXPECT_EQ(forms["max_length"], 6);
     EXPECT_EQ(forms["notes_caption"], "User's Notes:");
+    EXPECT_EQ(forms["methods"][0]["limits"], true);
+    EXPECT_EQ(forms["methods"][1]["limits"], false);
+    EXPECT_EQ(forms["limits_choices"], json({"two-sided", "one-sided lower", "one-sided upper"}));
 }
 
 TEST(WebApiTest, TheFieldsRulesGiveTheDesktopsMessages)
@@ -105,6 +108,11 @@ TEST(WebApiTest, TheFirstReportIsTheDesktopsAndTheNextFollowsTheRuleLine)
     // A new page starts at the fixed seeds again.
     web::Session next;
     EXPECT_EQ(json::parse(next.Run("single-task", Request(texts).dump()))["lines"], first["lines"]);
+    // The choice of limits picks the limit lines.
+    const json lower = json::parse(web::Session().Run("single-task", json{{"texts", texts}, {"limits", 1}}.dump()));
+    EXPECT_EQ(lower["lines"].get<std::vector<std::string>>(), ReferenceReport(kReferenceOneSidedLowerLines));
+    const json upper = json::parse(web::Session().Run("single-task", json{{"texts", texts}, {"limits", 2}}.dump()));
+    EXPECT_EQ(upper["lines"].get<std::vector<std::string>>(), ReferenceReport(kReferenceOneSidedUpperLines));
     // Notes go into the report's head.
     const json noted = json::parse(next.Run("single-task", json{{"texts", texts}, {"notes", {"patient A"}}}.dump()));
     EXPECT_EQ(noted["lines"][7], " User's Notes: patient A");

@@ -147,10 +147,14 @@ async function main() {
       await typeInto("n", "20");
     });
 
-    await check("a second report follows the first after the rule line; Save writes them with CR LF", async () => {
+    await check("a second report follows the first after the rule line, with the limits chosen; Save writes them with CR LF", async () => {
       const first = await reportText();
+      await page.click("#limits-1"); // one-sided lower
       await computeWith(() => page.click("#compute"));
       const both = await reportText();
+      const second = both.slice(first.length);
+      assert.ok(second.includes("\n 95% (one-sided) lower credible limit on the percentage = "), second);
+      assert.ok(!second.includes("upper credible limit"), second);
       againMs = Number(await page.evaluate(() => document.body.dataset.lastMs));
       assert.ok(both.startsWith(first + "_".repeat(83) + "\n\nTARNWICK.EXE"));
       await page.click("#save");
