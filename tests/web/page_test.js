@@ -164,6 +164,14 @@ async function main() {
       assert.equal(fs.readFileSync(saved, "utf8"), both.replace(/\n/g, "\r\n"));
     });
 
+    await check("printed, the page is the report alone", async () => {
+      await page.emulateMediaType("print");
+      const shown = await page.evaluate(() => ["sheet", "viewer-buttons", "report", "print-date"].map(
+        (id) => getComputedStyle(document.getElementById(id)).display));
+      await page.emulateMediaType(null);
+      assert.deepEqual(shown, ["none", "none", "block", "block"]);
+    });
+
     await check("after a reload the control data are there and the patient's score is not", async () => {
       await page.reload();
       await open();
