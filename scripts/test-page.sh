@@ -12,12 +12,12 @@ skip() {
   echo "test-page: SKIPPED: $*"
   exit 0
 }
-install() {
+apt_install() {
   [[ $(id -u) -eq 0 ]] && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@" >/dev/null 2>&1
 }
-command -v em++ >/dev/null || install emscripten || skip "emscripten cannot be installed here (apt-get install emscripten)"
-command -v chromium >/dev/null || install chromium || skip "chromium cannot be installed here (apt-get install chromium)"
-command -v npm >/dev/null || install npm || skip "npm cannot be installed here (apt-get install npm)"
+command -v em++ >/dev/null || apt_install emscripten || skip "emscripten cannot be installed here (apt-get install emscripten)"
+command -v chromium >/dev/null || apt_install chromium || skip "chromium cannot be installed here (apt-get install chromium)"
+command -v npm >/dev/null || apt_install npm || skip "npm cannot be installed here (apt-get install npm)"
 cli=$native/cli/tarnwick-cli
 [[ -x $cli ]] || { echo "test-page: $cli is missing: build the native tree first" >&2; exit 1; }
 bash scripts/build-web.sh build-web/tarnwick-web.html

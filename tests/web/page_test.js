@@ -221,6 +221,13 @@ async function main() {
       console.log("     requests: " + requests.length + " (the page itself and its in-memory worker), network: 0");
     });
 
+    await check("the page's policy refuses a request that a script would make", async () => {
+      const outcome = await page.evaluate(() => fetch("https://example.invalid/").then(() => "sent", () => "refused"));
+      assert.equal(outcome, "refused");
+      for (let i = 0; i < 100 && !violations.length; i++) await new Promise((r) => setTimeout(r, 50));
+      assert.ok(violations.some((text) => /connect-src/.test(text)), violations.join("\n"));
+    });
+
     // The same computation natively: tarnwick-cli's whole run, process start included.
     const start = process.hrtime.bigint();
     cliRun("", [["--mean", "100"], ["--sd", "15"], ["--n", "20"], ["--score", "70"]]);
