@@ -1,5 +1,6 @@
 #pragma once
 // The lines of one results report.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ inline constexpr const char* kReportRule =
     "___________________________________________________________________________________";
 
 enum class LimitChoice { TwoSided = 0, OneSidedLower = 1, OneSidedUpper = 2 };
+
+// How a form offers the choice of limits: its group's caption (as the program has always
+// spelled it) and each choice's, in the order of LimitChoice.
+inline constexpr const char* kLimitChoiceCaption = "Reqired 95% limits...";
+inline constexpr std::array<const char*, 3> kLimitChoiceCaptions{"two-sided", "one-sided lower", "one-sided upper"};
 
 struct ReportInputField {
     bool Visible = true;

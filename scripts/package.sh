@@ -13,6 +13,9 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
 elif ! grep -qx 'CMAKE_INSTALL_PREFIX:PATH=/usr' "$build/CMakeCache.txt"; then
   cmake -S . -B "$build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 fi
+# The page, installed with the programs.
+bash scripts/build-web.sh "$build/tarnwick-web.html" >&2
+cmake -S . -B "$build" "-DTARNWICK_WEB_PAGE=$PWD/$build/tarnwick-web.html" >/dev/null
 cmake --build "$build" -j "$(nproc)" >&2
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB >/dev/null)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Tarnwick needs, if any is missing (run as root).
-#   bash scripts/setup.sh            the Linux build, its tests, fuzzing and packaging
+#   bash scripts/setup.sh            the Linux build, its tests, fuzzing and packaging, the page
+#                                    (scripts/build-web.sh) and its browser test
 #   bash scripts/setup.sh --windows  also the cross compilers, GoogleTest's sources and Wine
 #                                    for the Windows build (scripts/test-windows.sh)
 set -euo pipefail
 packages=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-svg-dev libcli11-dev nlohmann-json3-dev libboost-math-dev libsleef-dev fonts-liberation
           help2man librsvg2-bin dpkg-dev file desktop-file-utils appstream man-db
-          libxcb1-dev xvfb xdotool openbox x11-utils)
+          libxcb1-dev xvfb xdotool openbox x11-utils
+          emscripten chromium npm)
 if [[ ${1:-} == --windows ]]; then
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip unzip ccache)
 fi

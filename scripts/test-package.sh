@@ -46,6 +46,7 @@ chmod 644 "$work/$(basename "$deb")"
 apt_get install "$work/$(basename "$deb")" >"$work/apt.log" 2>&1 || fail "apt-get install: $(cat "$work/apt.log")"
 installed || fail "apt-get did not install $deb"
 dpkg -L tarnwick >"$work/files"
+grep -qx /usr/share/tarnwick/tarnwick-web.html "$work/files" || fail "the package lacks the page tarnwick-web.html"
 
 # --- The command line ----------------------------------------------------------------------------
 [[ $(command -v tarnwick-cli) == /usr/bin/tarnwick-cli ]] || fail "tarnwick-cli is not /usr/bin/tarnwick-cli"

@@ -4,8 +4,9 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer (Clang) and under ThreadSanitizer (GCC),
 # then each libFuzzer target for a fixed time (scripts/fuzz.sh), the Debian package
 # (scripts/test-package.sh), the Windows build under Wine (scripts/test-windows.sh; skipped with
-# a line saying so where Wine cannot be installed), and last the engine and analysis tests built
-# for WebAssembly under node (scripts/test-web.sh; likewise).
+# a line saying so where Wine cannot be installed), the engine and analysis tests built for
+# WebAssembly under node (scripts/test-web.sh; likewise), and last the page tarnwick-web.html in
+# headless chromium against tarnwick-cli (scripts/test-page.sh; likewise).
 # Each stage's time is printed as it ends, and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -86,5 +87,6 @@ stage fuzz bash scripts/fuzz.sh
 stage package bash scripts/test-package.sh
 stage windows bash scripts/test-windows.sh build
 stage web bash scripts/test-web.sh build
+stage page bash scripts/test-page.sh build
 
 echo "test.sh: stage times:${times} total $((SECONDS - started)) s (CPU $(cpu_seconds) s)"

@@ -1,0 +1,48 @@
+#pragma once
+// The page's door into the program: the method list its forms are made from, the key filter
+// and length rule of its fields, and one case run through the runner, each as a JSON text.
+// Plain C++ here, so that the native tests call exactly what the page calls; WebMain.cpp
+// exports it to JavaScript.
+#include <string>
+
+#include "methods/Method.h"
+
+namespace tarnwick::web {
+
+// Every method with what a form needs of each input: key, caption, rule, whether required and
+// whether part of the control data, the words of a choice; "form": false for a method whose
+// inputs are read from files (the page has no form for it), "limits" for one whose report
+// follows the choice of limits. Beside them the fields' length, the notes' caption and the
+// choice of limits' captions.
+std::string FormsJson();
+
+// The key filter: {"ok": true} for a key a numeric field takes, else {"ok": false, "message"}.
+std::string KeyJson(char32_t key);
+
+// The six-character rule of a typed field: {"text": the text kept, "message": the warning or ""}.
+std::string LengthJson(const std::string& text);
+
+// A text pasted or dropped at [start, end) of the field's `current` text: {"ok": true, "text":
+// the field's new text} or {"ok": false, "message"} (refused whole: the field stays as it is).
+std::string InsertJson(const std::string& current, std::size_t start, std::size_t end, const std::string& text);
+
+// The computations of one page: one generator stream, which each computation continues
+// where the last one stopped, as the desktop's do (the first starts at the fixed seeds), and
+// the storage the runner lends to each.
+class Session {
+public:
+    // One case of method `name`: `request` is {"texts": [...], "area_has_lines": bool,
+    // "limits": 0|1|2, "notes": [...]}. The answer: {"ok": false, "field", "key", "message"}
+    // for a refused input; {"ok": false, "fatal"} for a case without a report; else {"ok": true,
+    // "lines": the report's lines, "missing", "json": the one JSON object of the run}.
+    std::string Run(const std::string& name, const std::string& request);
+
+private:
+    distrib::UniformStream stream_;
+    methods::CaseBuffers buffers_;
+};
+
+// A message as a page shows it: the desktop's line breaks ('\r') as line ends.
+std::string PageMessage(const std::string& message);
+
+} // namespace tarnwick::web

@@ -1,0 +1,39 @@
+// The page's module: WebApi's functions for JavaScript (ccall), each answer a UTF-8 JSON text
+// that stays valid until the next call.
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+#include "web/WebApi.h"
+
+namespace {
+
+const char* Keep(std::string text)
+{
+    static std::string kept;
+    kept = std::move(text);
+    return kept.c_str();
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* tw_forms() { return Keep(tarnwick::web::FormsJson()); }
+
+EMSCRIPTEN_KEEPALIVE const char* tw_key(unsigned key) { return Keep(tarnwick::web::KeyJson(static_cast<char32_t>(key))); }
+
+EMSCRIPTEN_KEEPALIVE const char* tw_length(const char* text) { return Keep(tarnwick::web::LengthJson(text)); }
+
+EMSCRIPTEN_KEEPALIVE const char* tw_insert(const char* current, unsigned start, unsigned end, const char* text)
+{
+    return Keep(tarnwick::web::InsertJson(current, start, end, text));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tw_run(const char* method, const char* request)
+{
+    static tarnwick::web::Session session; // the page's, for as long as it is open
+    return Keep(session.Run(method, request));
+}
+
+}
