@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "analysis/BayesianDifference.h"
+#include "analysis/CovariateAbnormality.h"
 #include "analysis/DifferenceTests.h"
 #include "estimation/BayesianAbnormality.h"
 
@@ -118,7 +119,10 @@ void DifferencePosterior::Block(FastStream& stream, double za, double zb, double
     // are most of its time.
     for (std::int32_t i = 0; i < count; ++i) {
         double m11 = 0, m12 = 0, b22 = 0;
-        for (;;) {
+        for (std::int64_t rejected = 0;; ++rejected) {
+            // The calibrated prior keeps fewer draws as r nears 1: bounded as the test itself is,
+            // so that a study of such a case ends in the test's error instead of drawing for hours.
+            if (rejected == kMaxRejectedDraws) throw std::domain_error(kTooManyRejectedDraws);
             const double inverseB11 = 1 / std::sqrt(chiNu_(stream));
             b22 = std::sqrt(chiNuLess1_(stream));
             const double z0 = stream.Normal();

@@ -473,6 +473,17 @@ TEST(PowerTest, TheBayesianDifferenceTestsPWithTheMeanIntegratedOutIsTheTestsP)
 // A study's decision against the project's test on the same sample: control samples and
 // patients from an independent generator; the decisions agree wherever the test's own P lies
 // more than 4 of its standard errors from alpha.
+// As r nears 1 the calibrated prior keeps almost no draw: a simulated study of such a case ends
+// in the test's own error, as the test does, instead of drawing without end.
+TEST(PowerTest, TheCalibratedPosteriorOfACorrelationNearOneEnds)
+{
+    DifferencePosterior posterior(18, 18.0, true);
+    FastStream stream(1, 0);
+    EXPECT_THROW(posterior.Rejects(stream, -2, 0, 0.9999999999999999, 0.05, 0.05, PowerAlternative::Less),
+                 std::domain_error);
+    EXPECT_NO_THROW(posterior.Rejects(stream, -2, 0, 0.5, 0.05, 0.05, PowerAlternative::Less));
+}
+
 TEST(PowerTest, TheBayesianDifferenceTestsDecisionIsTheTestsOwn)
 {
     std::mt19937_64 engine(11);
