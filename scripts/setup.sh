@@ -9,7 +9,10 @@ packages=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libben
           qt6-base-dev qt6-svg-dev libcli11-dev nlohmann-json3-dev libboost-math-dev libsleef-dev fonts-liberation
           help2man librsvg2-bin dpkg-dev file desktop-file-utils appstream man-db
           libxcb1-dev xvfb xdotool openbox x11-utils
-          emscripten chromium npm)
+          emscripten chromium)
+# npm for the page's browser test; a machine whose Node.js comes from elsewhere has its own npm,
+# which Debian's package would conflict with.
+command -v npm >/dev/null || packages+=(npm)
 if [[ ${1:-} == --windows ]]; then
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip unzip ccache)
 fi
