@@ -14,6 +14,7 @@
 #include "cli/Battery.h"
 #include "cli/Covariates.h"
 #include "cli/Dissociation.h"
+#include "cli/MethodCommand.h"
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
 #include "methods/Method.h"
@@ -35,7 +36,7 @@ std::vector<CLI::Option*> AddInputOptions(CLI::App& app, const methods::MethodDe
         // The command itself is the single-task method: its inputs are checked by name below,
         // so that --batch can stand without them.
         if (input.Required && *method.Command) option->required();
-        if (const std::vector<std::string> words = methods::ChoiceWords(input.Rule); !words.empty())
+        if (const std::vector<std::string> words = methods::ChoiceWords(input); !words.empty())
             option->check(CLI::IsMember(words, CLI::ignore_case))->default_str(words[0]);
         options.push_back(option);
     }
@@ -181,11 +182,15 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         }
         if (s.Method == &methods::BatteryBaseRateMethod())
             return RunBattery({s.Texts[0], s.Texts[1], s.Texts[2], chart, json}, out, err);
-        DissociationOptions dissociation;
-        std::copy(s.Texts.begin(), s.Texts.end(), dissociation.Inputs.begin());
-        dissociation.Json = json;
-        dissociation.Precision = options.Precision;
-        return RunDissociation(dissociation, out, err);
+        if (s.Method == &methods::TwoTaskMethod()) {
+            DissociationOptions dissociation;
+            std::copy(s.Texts.begin(), s.Texts.end(), dissociation.Inputs.begin());
+            dissociation.Json = json;
+            dissociation.Precision = options.Precision;
+            return RunDissociation(dissociation, out, err);
+        }
+        // A method with no reader of its own: its options are its inputs, as typed.
+        return RunMethodCommand(*s.Method, s.Texts, json, options.Precision, {}, out, err);
     }
     if (*batchFile) {
         batch.Json = options.Json;

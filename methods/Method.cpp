@@ -572,17 +572,25 @@ const char* RuleName(InputRule rule)
     case InputRule::Correlation: return "correlation";
     case InputRule::Direction: return "low|high";
     case InputRule::Prior: return "calibrated|standard";
+    case InputRule::Probability: return "probability";
+    case InputRule::Simulations: return "simulations";
+    case InputRule::Choice: return "choice";
     case InputRule::Read: return "read";
     case InputRule::Number: break;
     }
     return "number";
 }
 
-std::vector<std::string> ChoiceWords(InputRule rule)
+std::vector<std::string> ChoiceWords(const InputDescription& input)
 {
-    if (rule == InputRule::Direction) return {"low", "high"};
-    if (rule == InputRule::Prior) return {"calibrated", "standard"};
-    return {};
+    if (input.Rule == InputRule::Direction) return {"low", "high"};
+    if (input.Rule == InputRule::Prior) return {"calibrated", "standard"};
+    return ChoiceWordsOf(input);
+}
+
+std::string RuleText(const InputDescription& input)
+{
+    return input.Rule == InputRule::Choice && input.Choices ? input.Choices : RuleName(input.Rule);
 }
 
 std::string InputUsage(const MethodDescription& method)
@@ -590,9 +598,12 @@ std::string InputUsage(const MethodDescription& method)
     if (method.CompactUsage) return method.CompactUsage;
     std::string usage;
     for (const InputDescription& input : method.Inputs) {
-        const std::vector<std::string> words = ChoiceWords(input.Rule);
+        const std::vector<std::string> words = ChoiceWords(input);
         std::string value = input.Placeholder ? input.Placeholder : "TEXT";
-        if (!words.empty()) value = words[0] + "|" + words[1];
+        if (!words.empty()) {
+            value.clear();
+            for (const std::string& word : words) value += (value.empty() ? "" : "|") + word;
+        }
         const std::string option = std::string("--") + input.Option + " " + value;
         if (!usage.empty()) usage += ' ';
         usage += input.Required ? option : "[" + option + "]";
@@ -637,7 +648,7 @@ std::string MethodsJson()
             member("key", input.Key, true);
             member("option", std::string("--") + input.Option);
             member("caption", input.Caption);
-            member("rule", RuleName(input.Rule));
+            member("rule", RuleText(input));
             out += input.Required ? ", \"required\": true}" : ", \"required\": false}";
         }
         out += "],\n   \"outputs\": [";
@@ -662,7 +673,7 @@ std::string MethodsText()
         out += std::string("  usage: tarnwick-cli ") + (*method->Command ? std::string(method->Command) + " " : "") +
                InputUsage(*method) + "\n  inputs:\n";
         for (const InputDescription& input : method->Inputs)
-            out += std::string("    ") + input.Key + " (--" + input.Option + ", " + RuleName(input.Rule) +
+            out += std::string("    ") + input.Key + " (--" + input.Option + ", " + RuleText(input) +
                    (input.Required ? "" : ", optional") + "): " + input.Caption + "\n";
         out += "  outputs:\n";
         for (const analysis::Field& output : method->Outputs())

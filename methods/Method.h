@@ -93,11 +93,15 @@ struct MethodDescription {
     bool Precise = true;
 };
 
-// "number", "positive SD", "sample size", "correlation", "low|high", "calibrated|standard", "read".
+// "number", "positive SD", "sample size", "correlation", "low|high", "calibrated|standard",
+// "probability", "simulations", "choice", "read".
 const char* RuleName(InputRule rule);
 
+// An input's rule as the method lists show it: RuleName, or a Choice input's words ("less|greater|two-sided").
+std::string RuleText(const InputDescription& input);
+
 // The words a choice input takes ("low", "high"), none for a number.
-std::vector<std::string> ChoiceWords(InputRule rule);
+std::vector<std::string> ChoiceWords(const InputDescription& input);
 
 // The method's usage after the program's name: "--mean TEXT ... [--impaired-when-a low|high]".
 std::string InputUsage(const MethodDescription& method);
