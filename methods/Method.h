@@ -91,6 +91,10 @@ struct MethodDescription {
     const char* CompactUsage = nullptr;
     // Whether the precision of its draws' normal probabilities can be chosen (--precision).
     bool Precise = true;
+    // Whether a blank cell of an optional number is left out (NaN), as the runner leaves out a
+    // blank text, rather than refused: for inputs that stand in for each other (n or a target
+    // power). A method whose blank cells would lose a figure (a covariate's SD) keeps it false.
+    bool BlankCellsLeftOut = false;
 };
 
 // "number", "positive SD", "sample size", "correlation", "low|high", "calibrated|standard",
