@@ -15,9 +15,11 @@
 #include "cli/Covariates.h"
 #include "cli/Dissociation.h"
 #include "cli/MethodCommand.h"
+#include "cli/Power.h"
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
 #include "methods/Method.h"
+#include "methods/PowerMethods.h"
 
 namespace tarnwick::cli {
 
@@ -46,7 +48,8 @@ std::vector<CLI::Option*> AddInputOptions(CLI::App& app, const methods::MethodDe
 // What a subcommand adds to its method's inputs: --json, and the chart for the battery.
 std::string FrontEndUsage(const methods::MethodDescription& method)
 {
-    if (&method == &methods::BatteryBaseRateMethod()) return " [--json] [--chart FILE.svg|FILE.png|FILE.pdf]";
+    if (&method == &methods::BatteryBaseRateMethod() || methods::IsPowerMethod(method))
+        return " [--json] [--chart FILE.svg|FILE.png|FILE.pdf]";
     return std::string(" [--json]") + (method.Precise ? " [--precision fast|extended]" : "");
 }
 
@@ -97,6 +100,8 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         CLI::App* App;
         std::vector<std::string> Texts;
         bool Json = false;
+        CLI::Option* Size = nullptr;   // a power method's --n
+        CLI::Option* Target = nullptr; // and --target-power, one of which it needs
     };
     std::vector<Subcommand> subcommands;
     subcommands.reserve(methods::AllMethods().size());
@@ -108,9 +113,17 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         if (method == &methods::CovariateMethod()) {
             AddCovariateOptions(*s.App, covariates);
         } else {
-            AddInputOptions(*s.App, *method, s.Texts);
+            const std::vector<CLI::Option*> inputs = AddInputOptions(*s.App, *method, s.Texts);
             if (method == &methods::BatteryBaseRateMethod())
                 s.App->add_option("--chart", chart, "Write the profile chart to this .svg, .png or .pdf file");
+            if (methods::IsPowerMethod(*method)) {
+                s.App->add_option("--chart", chart, "Write the power curve to this .svg, .png or .pdf file");
+                // The control sample's size or, in its place, the target power.
+                for (std::size_t i = 0; i < inputs.size(); ++i)
+                    if (std::string_view(method->Inputs[i].Key) == "n") s.Size = inputs[i];
+                    else if (std::string_view(method->Inputs[i].Key) == "target_power") s.Target = inputs[i];
+                s.Size->excludes(s.Target);
+            }
             s.App->add_flag("--json", s.Json, "Print JSON instead of the report");
         }
         s.App->fallthrough(); // --precision or --json may stand on either side of the subcommand
@@ -182,6 +195,10 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         }
         if (s.Method == &methods::BatteryBaseRateMethod())
             return RunBattery({s.Texts[0], s.Texts[1], s.Texts[2], chart, json}, out, err);
+        if (methods::IsPowerMethod(*s.Method)) {
+            if (!*s.Size && !*s.Target) return usage("--n or --target-power is required");
+            return RunPower(*s.Method, s.Texts, json, chart, out, err);
+        }
         if (s.Method == &methods::TwoTaskMethod()) {
             DissociationOptions dissociation;
             std::copy(s.Texts.begin(), s.Texts.end(), dissociation.Inputs.begin());

@@ -9,6 +9,7 @@
 #include "checks/CovariateChecks.h"
 #include "checks/DissociationChecks.h"
 #include "common/JsonText.h"
+#include "methods/PowerMethods.h"
 #include "results/BatteryReport.h"
 #include "results/CovariateReport.h"
 #include "results/DissociationReport.h"
@@ -685,13 +686,14 @@ std::string MethodsText()
 std::span<const MethodDescription* const> AllMethods()
 {
     static const MethodDescription* const methods[] = {&SingleTaskMethod(), &TwoTaskMethod(), &BatteryBaseRateMethod(),
-                                                       &CovariateMethod()};
+                                                       &CovariateMethod(), &DeficitPowerMethod()};
     return methods;
 }
 
 std::span<const MethodDescription* const> BatteryMethods()
 {
-    static const MethodDescription* const methods[] = {&SingleTaskMethod(), &CovariateMethod(), &TwoTaskMethod()};
+    static const MethodDescription* const methods[] = {&SingleTaskMethod(), &CovariateMethod(), &TwoTaskMethod(),
+                                                       &DeficitPowerMethod()};
     return methods;
 }
 

@@ -19,6 +19,7 @@
 
 #include "analysis/CovariateAbnormality.h"
 #include "distrib/UniformRandom.h"
+#include "methods/PowerMethods.h"
 #include "methods/Runner.h"
 #include "tests/support/ReferenceCases.h"
 
@@ -27,8 +28,11 @@ namespace {
 using namespace tarnwick;
 // A figure, a text, or nothing here: a key whose figure is checked by its definition apart (the
 // limits of a Monte Carlo estimate, through the percentages and their order).
-using Expected = std::variant<double, std::string, std::monostate>;
+// Or no figure at all: a key the case leaves out (the Monte Carlo error of an exact power).
+struct Absent {};
+using Expected = std::variant<double, std::string, std::monostate, Absent>;
 constexpr std::monostate kApart{};
+constexpr Absent kAbsent{};
 
 struct Row {
     std::string Key;
@@ -68,7 +72,9 @@ void ExpectTable(const std::map<std::string, FieldValue>& outputs, const std::ve
             ADD_FAILURE() << "no such output";
             continue;
         }
-        if (std::holds_alternative<std::monostate>(row.Value)) {
+        if (std::holds_alternative<Absent>(row.Value)) {
+            EXPECT_TRUE(std::holds_alternative<std::monostate>(outputs.at(row.Key)));
+        } else if (std::holds_alternative<std::monostate>(row.Value)) {
             EXPECT_TRUE(std::isfinite(Real(outputs, row.Key)));
         } else if (const auto* text = std::get_if<std::string>(&row.Value)) {
             const auto* value = std::get_if<std::string>(&outputs.at(row.Key));
@@ -398,6 +404,60 @@ TEST(OutputKeysTest, BatteryBaseRates)
     ExpectTable(out, rows);
 }
 
+// The single-case t-test's power straight from Boost's non-central t: t on n - 1 df with
+// non-centrality z sqrt(n / (n + 1)), below its alpha quantile.
+double DeficitTPower(double z, int n, double alpha)
+{
+    const double df = n - 1;
+    const double critical = boost::math::quantile(boost::math::students_t(df), alpha);
+    return boost::math::cdf(boost::math::non_central_t(df, z * std::sqrt(n / (n + 1.0))), critical);
+}
+
+// The first n from which one more control adds less than half a percentage point.
+int DeficitPlateau(double z, double alpha)
+{
+    int n = 200;
+    while (n > 3 && DeficitTPower(z, n, alpha) - DeficitTPower(z, n - 1, alpha) < 0.005) --n;
+    return n;
+}
+
+TEST(OutputKeysTest, DeficitPower)
+{
+    const double z = -2, alpha = 0.05, limit = Phi(boost::math::quantile(boost::math::normal(), alpha) - z);
+    const auto out = RunCase(methods::DeficitPowerMethod(), {"100", "15", "70", "16"});
+    ExpectTable(out, {
+                         {"power", DeficitTPower(z, 16, alpha), 1e-12},
+                         {"mc_se", kAbsent},
+                         {"simulations", kAbsent},
+                         {"n", 16.0, 0},
+                         {"target_power", kAbsent},
+                         {"power_limit", limit, 1e-15},
+                         {"n_plateau", static_cast<double>(DeficitPlateau(z, alpha)), 0},
+                         {"expected_z", z, 1e-15},
+                     });
+    // With a target: the smallest n whose power reaches it.
+    const auto sized = RunCase(methods::DeficitPowerMethod(), {"100", "15", "70", "", "0.5"});
+    const int n = static_cast<int>(Real(sized, "n"));
+    EXPECT_GE(DeficitTPower(z, n, alpha), 0.5);
+    EXPECT_LT(DeficitTPower(z, n - 1, alpha), 0.5);
+    EXPECT_NEAR(Real(sized, "power"), DeficitTPower(z, n, alpha), 1e-12);
+    EXPECT_EQ(Real(sized, "target_power"), 0.5);
+    // The Bayesian test's p tends to the t-test's one-tailed p as its draws grow, so its
+    // simulated power lies within Monte Carlo error of the exact one.
+    const auto simulated = RunCase(methods::DeficitPowerMethod(), {"100", "15", "70", "16", "", "", "", "bayesian", "200000"});
+    const double p = Real(simulated, "power");
+    ExpectTable(simulated, {
+                               {"power", DeficitTPower(z, 16, alpha), 4 * std::sqrt(p * (1 - p) / 200000)},
+                               {"mc_se", std::sqrt(p * (1 - p) / 200000), 1e-15},
+                               {"simulations", 200000.0, 0},
+                               {"n", 16.0, 0},
+                               {"target_power", kAbsent},
+                               {"power_limit", limit, 1e-15},
+                               {"n_plateau", kAbsent},
+                               {"expected_z", z, 1e-15},
+                           });
+}
+
 TEST(OutputKeysTest, EveryMethodIsListedWithItsInputs)
 {
     std::set<std::string> names;
@@ -407,7 +467,7 @@ TEST(OutputKeysTest, EveryMethodIsListedWithItsInputs)
         EXPECT_NE(method->Report, nullptr) << method->Name;
         EXPECT_NE(std::string(method->Summary), "") << method->Name;
     }
-    EXPECT_EQ(names, (std::set<std::string>{"single-task", "two-task", "covariate", "battery"}));
+    EXPECT_EQ(names, (std::set<std::string>{"single-task", "two-task", "covariate", "battery", "power-deficit"}));
 }
 
 } // namespace

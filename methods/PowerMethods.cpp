@@ -1,0 +1,193 @@
+#include "methods/PowerMethods.h"
+
+#include <cmath>
+#include <utility>
+
+#include "common/Text.h"
+
+namespace tarnwick::methods {
+
+namespace {
+
+// Positions of the question's inputs after a method's own: n, target power, alpha, alternative.
+struct QuestionAt {
+    std::size_t N, Target, Alpha, Alternative;
+};
+
+// The question from the checked values; Fatal when neither or both of n and the target power
+// are given (a batch row may hold both columns).
+std::string ReadQuestion(std::span<const double> v, QuestionAt at, const analysis::PowerAlternative* alternatives,
+                         analysis::PowerQuestion& q)
+{
+    const bool hasN = !std::isnan(v[at.N]), hasTarget = !std::isnan(v[at.Target]);
+    if (hasN == hasTarget)
+        return hasN ? "give either the control sample's size or a target power, not both"
+                    : "give the control sample's size or a target power";
+    if (hasN) q.N = static_cast<std::int32_t>(v[at.N]);
+    else q.TargetPower = v[at.Target];
+    q.Alpha = std::isnan(v[at.Alpha]) ? 0.05 : v[at.Alpha];
+    q.Alternative = alternatives[static_cast<std::size_t>(v[at.Alternative])];
+    return {};
+}
+
+std::int64_t SimulationsOf(double value) { return std::isnan(value) ? 0 : static_cast<std::int64_t>(value); }
+
+// The power at n of a case whose question is set to n (no target), as its own figures give it.
+analysis::SimulatedPower PowerAtN(const std::function<analysis::PowerFigures(std::int32_t)>& at, std::int32_t n)
+{
+    const analysis::PowerFigures f = at(n);
+    if (!f.Power) throw std::runtime_error(f.Failure.empty() ? "the power could not be computed" : f.Failure);
+    return {*f.Power, f.McSe.value_or(0), f.Simulations};
+}
+
+MethodResult PowerResult(std::shared_ptr<PowerCase> computed)
+{
+    MethodResult result;
+    result.Fields = analysis::PowerFields(computed->Figures);
+    result.Failure = computed->Figures.Failure;
+    // Without the power (or a target out of reach, said in words) there is nothing to report.
+    if (!computed->Figures.Power && !computed->Figures.TargetUnreachable) result.Fatal = result.Failure;
+    result.Figures = std::move(computed);
+    return result;
+}
+
+MethodResult FatalResult(const std::string& why)
+{
+    MethodResult result;
+    result.Fields = analysis::PowerFields({});
+    result.Failure = result.Fatal = why;
+    return result;
+}
+
+std::vector<std::string> PowerColumns()
+{
+    std::vector<std::string> columns;
+    for (const analysis::Field& field : analysis::PowerFields({})) columns.emplace_back(field.Key);
+    columns.emplace_back("error");
+    return columns;
+}
+
+std::vector<analysis::Field> PowerOutputs() { return analysis::PowerFields({}); }
+
+// A batch of power cases holds a column of n, of the target power or both (a row gives one).
+std::string PowerHeaderProblem(std::span<const InputDescription> inputs, const std::vector<bool>& present,
+                               QuestionAt at)
+{
+    if (present[at.N] || present[at.Target]) return {};
+    return std::string("no column \"") + inputs[at.N].Key + "\" or \"" + inputs[at.Target].Key + "\" in the header line";
+}
+
+// The report quotes every input given, as typed.
+ReportOutput PowerReport(std::span<const InputDescription> inputs, std::span<const std::string> texts,
+                         const MethodResult& result, const ReportChoices& choices)
+{
+    const auto& computed = *static_cast<const PowerCase*>(result.Figures.get());
+    PowerReportContent content = computed.Report;
+    content.NotesLines = choices.NotesLines;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (inputs[i].Required || !TrimInputBlanks(texts[i]).empty())
+            content.Inputs.push_back({true, inputs[i].Caption, texts[i]});
+    return {ComposePowerReportLines(content, computed.Figures, false), {}};
+}
+
+// ---- The deficit tests ----
+
+constexpr analysis::PowerAlternative kDeficitAlternatives[] = {
+    analysis::PowerAlternative::Less, analysis::PowerAlternative::Greater, analysis::PowerAlternative::TwoSided};
+
+constexpr InputDescription kDeficitInputs[] = {
+    {"mean", "mean", "Mean of the control population:", "Mean of the controls' population", InputRule::Number, true},
+    {"sd", "sd", "Standard deviation of the control population:", "Standard deviation of the controls' population",
+     InputRule::PositiveSD, true},
+    {"expected_score", "score", "Individual's expected test score:", "The patient's expected (true) score",
+     InputRule::Number, false},
+    {"n", "n", "Sample size of the control sample:", "Size of the control sample (or give --target-power)",
+     InputRule::SampleSize, true, false, "N"},
+    {"target_power", "target-power", "Target power:",
+     "Power to reach instead of --n: gives the smallest control sample that reaches it", InputRule::Probability,
+     false, false, "P"},
+    {"alpha", "alpha", "Alpha:", "Significance level of the test (default 0.05)", InputRule::Probability, false, false,
+     "A"},
+    {"alternative", "alternative", "Alternative:",
+     "Which side the test looks at: less (below the controls, the default), greater or two-sided", InputRule::Choice,
+     false, false, nullptr, "less|greater|two-sided"},
+    {"test", "test", "Test:", "The classical single-case t-test (exact, the default) or the Bayesian test (simulated)",
+     InputRule::Choice, false, false, nullptr, "classical|bayesian"},
+    {"simulations", "simulations", "Simulated studies:",
+     "Simulated studies of the Bayesian test (default 1000000, at most 100000000)", InputRule::Simulations, false,
+     false, "K"},
+};
+constexpr QuestionAt kDeficitQuestion{3, 4, 5, 6};
+constexpr const char* kDeficitMarks[] = {"expected_score"};
+
+MethodResult ComputeDeficitPower(std::span<const double> v, const ComputeContext& context)
+{
+    analysis::DeficitPowerInputs in{v[0], v[1], v[2], {}};
+    if (std::string problem = ReadQuestion(v, kDeficitQuestion, kDeficitAlternatives, in.Question); !problem.empty())
+        return FatalResult(problem);
+    const bool bayesian = v[7] != 0;
+    analysis::SimulationOptions options{SimulationsOf(v[8]), context.Threads};
+    if (!bayesian && options.Simulations > 0)
+        return FatalResult("the classical test's power is exact: leave out the number of simulated studies");
+    auto computed = std::make_shared<PowerCase>();
+    computed->At = [in, bayesian, options](std::int32_t n) {
+        analysis::DeficitPowerInputs at = in;
+        at.Question.N = n;
+        at.Question.TargetPower.reset();
+        return bayesian ? analysis::BayesianDeficitPower(at, options) : analysis::ClassicalDeficitPower(at);
+    };
+    computed->Figures = bayesian ? analysis::BayesianDeficitPower(in, options) : analysis::ClassicalDeficitPower(in);
+    computed->Report.Test = bayesian ? "Bayesian test for a deficit" : "classical single-case t-test";
+    computed->Report.Effect = PowerEffect::Deficit;
+    computed->Report.Alpha = in.Question.Alpha;
+    computed->Report.Alternative = in.Question.Alternative;
+    return PowerResult(std::move(computed));
+}
+
+std::string DeficitHeaderProblem(const std::vector<bool>& present, const std::vector<std::string>&)
+{
+    return PowerHeaderProblem(kDeficitInputs, present, kDeficitQuestion);
+}
+
+ReportOutput DeficitPowerReport(std::span<const std::string> texts, const MethodResult& result,
+                                const ReportChoices& choices)
+{
+    return PowerReport(kDeficitInputs, texts, result, choices);
+}
+
+} // namespace
+
+analysis::PowerCurve PowerCurveOfCase(const PowerCase& computed, int points)
+{
+    return analysis::PowerCurveOf(computed.Figures, analysis::CurveSampleSizes(computed.Figures, points),
+                                  [&](std::int32_t n) { return PowerAtN(computed.At, n); });
+}
+
+bool IsPowerMethod(const MethodDescription& method) { return &method == &DeficitPowerMethod(); }
+
+std::string PowerCurveTitle(const PowerCase& computed)
+{
+    return "Power of the " + computed.Report.Test + " against the number of controls";
+}
+
+const MethodDescription& DeficitPowerMethod()
+{
+    static const MethodDescription method{"power-deficit",
+                                          "power-deficit",
+                                          kDeficitInputs,
+                                          kDeficitMarks,
+                                          PowerColumns,
+                                          ComputeDeficitPower,
+                                          true,
+                                          DeficitHeaderProblem,
+                                          DeficitPowerReport,
+                                          "Power of the tests for a deficit for a control sample of n, or the smallest n "
+                                          "that gives a target power",
+                                          PowerOutputs,
+                                          nullptr,
+                                          false,
+                                          true};
+    return method;
+}
+
+} // namespace tarnwick::methods
