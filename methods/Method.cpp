@@ -686,14 +686,15 @@ std::string MethodsText()
 std::span<const MethodDescription* const> AllMethods()
 {
     static const MethodDescription* const methods[] = {&SingleTaskMethod(), &TwoTaskMethod(), &BatteryBaseRateMethod(),
-                                                       &CovariateMethod(), &DeficitPowerMethod()};
+                                                       &CovariateMethod(), &DeficitPowerMethod(),
+                                                       &DifferencePowerMethod()};
     return methods;
 }
 
 std::span<const MethodDescription* const> BatteryMethods()
 {
     static const MethodDescription* const methods[] = {&SingleTaskMethod(), &CovariateMethod(), &TwoTaskMethod(),
-                                                       &DeficitPowerMethod()};
+                                                       &DeficitPowerMethod(), &DifferencePowerMethod()};
     return methods;
 }
 

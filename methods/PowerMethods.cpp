@@ -1,8 +1,11 @@
 #include "methods/PowerMethods.h"
 
 #include <cmath>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
+#include "analysis/PowerDifference.h"
 #include "common/Text.h"
 
 namespace tarnwick::methods {
@@ -155,19 +158,141 @@ ReportOutput DeficitPowerReport(std::span<const std::string> texts, const Method
     return PowerReport(kDeficitInputs, texts, result, choices);
 }
 
-} // namespace
+// ---- The difference tests ----
 
-analysis::PowerCurve PowerCurveOfCase(const PowerCase& computed, int points)
+constexpr analysis::PowerAlternative kDifferenceAlternatives[] = {
+    analysis::PowerAlternative::TwoSided, analysis::PowerAlternative::Less, analysis::PowerAlternative::Greater};
+constexpr analysis::DifferencePowerTest kDifferenceTests[] = {analysis::DifferencePowerTest::RevisedStandardised,
+                                                              analysis::DifferencePowerTest::Unstandardised,
+                                                              analysis::DifferencePowerTest::BayesianStandardised};
+
+constexpr InputDescription kDifferenceInputs[] = {
+    {"mean_a", "mean-a", "Mean of the control population on task A:", "Mean of the controls' population on task A",
+     InputRule::Number, true},
+    {"sd_a", "sd-a", "Standard deviation of the control population on task A:",
+     "Standard deviation of the controls' population on task A", InputRule::PositiveSD, true},
+    {"expected_score_a", "score-a", "Individual's expected score on task A:",
+     "The patient's expected (true) score on task A", InputRule::Number, false},
+    {"mean_b", "mean-b", "Mean of the control population on task B:", "Mean of the controls' population on task B",
+     InputRule::Number, true},
+    {"sd_b", "sd-b", "Standard deviation of the control population on task B:",
+     "Standard deviation of the controls' population on task B", InputRule::PositiveSD, true},
+    {"expected_score_b", "score-b", "Individual's expected score on task B:",
+     "The patient's expected (true) score on task B", InputRule::Number, false},
+    {"r", "r", "Correlation between the tasks in the controls:", "Correlation between the tasks in the controls' population",
+     InputRule::Correlation, true},
+    {"n", "n", "Sample size of the control sample:", "Size of the control sample (or give --target-power)",
+     InputRule::SampleSize, true, false, "N"},
+    {"target_power", "target-power", "Target power:",
+     "Power to reach instead of --n: gives the smallest control sample that reaches it", InputRule::Probability,
+     false, false, "P"},
+    {"alpha", "alpha", "Alpha:", "Significance level of the test (default 0.05)", InputRule::Probability, false, false,
+     "A"},
+    {"alternative", "alternative", "Alternative:",
+     "Which side the test looks at, for the standardised difference A - B: two-sided (the default), less (A lower "
+     "than B relative to the controls) or greater",
+     InputRule::Choice, false, false, nullptr, "two-sided|less|greater"},
+    {"test", "test", "Test:",
+     "The revised standardised difference test (the default), the unstandardised difference test (exact unless "
+     "--simulations is given) or the Bayesian standardised difference test",
+     InputRule::Choice, false, false, nullptr, "rsdt|udt|bayesian"},
+    {"prior", "prior", "Prior of the Bayesian test:", "Prior of the Bayesian test: calibrated (the default) or standard",
+     InputRule::Prior, false, false},
+    {"simulations", "simulations", "Simulated studies:",
+     "Simulated studies (default 1000000; the Bayesian test 10000; at most 100000000)", InputRule::Simulations, false,
+     false, "K"},
+};
+constexpr QuestionAt kDifferenceQuestion{7, 8, 9, 10};
+constexpr const char* kDifferenceMarks[] = {"expected_score_a", "expected_score_b"};
+
+const char* DifferenceTestText(analysis::DifferencePowerTest test, Prior prior)
 {
-    return analysis::PowerCurveOf(computed.Figures, analysis::CurveSampleSizes(computed.Figures, points),
-                                  [&](std::int32_t n) { return PowerAtN(computed.At, n); });
+    switch (test) {
+    case analysis::DifferencePowerTest::Unstandardised: return "unstandardised difference test";
+    case analysis::DifferencePowerTest::RevisedStandardised: return "revised standardised difference test";
+    case analysis::DifferencePowerTest::BayesianStandardised: break;
+    }
+    return prior == Prior::Standard ? "Bayesian standardised difference test (standard prior)"
+                                    : "Bayesian standardised difference test (calibrated prior)";
 }
 
-bool IsPowerMethod(const MethodDescription& method) { return &method == &DeficitPowerMethod(); }
+MethodResult ComputeDifferencePower(std::span<const double> v, const ComputeContext& context)
+{
+    analysis::DifferencePowerInputs in;
+    in.MeanA = v[0];
+    in.SDA = v[1];
+    in.ScoreA = v[2];
+    in.MeanB = v[3];
+    in.SDB = v[4];
+    in.ScoreB = v[5];
+    in.R = v[6];
+    if (std::string problem = ReadQuestion(v, kDifferenceQuestion, kDifferenceAlternatives, in.Question);
+        !problem.empty())
+        return FatalResult(problem);
+    in.Test = kDifferenceTests[static_cast<std::size_t>(v[11])];
+    in.Prior = v[12] != 0 ? Prior::Standard : Prior::Calibrated;
+    const analysis::SimulationOptions options{SimulationsOf(v[13]), context.Threads};
+    // The unstandardised test's power is exact; asked for simulated studies, it is simulated.
+    const bool exact = in.Test == analysis::DifferencePowerTest::Unstandardised && options.Simulations == 0;
+    auto computed = std::make_shared<PowerCase>();
+    const auto figures = [exact, options](const analysis::DifferencePowerInputs& at) {
+        return exact ? analysis::UnstandardisedDifferencePowerExact(at) : analysis::DifferencePower(at, options);
+    };
+    computed->At = [in, figures](std::int32_t n) {
+        analysis::DifferencePowerInputs at = in;
+        at.Question.N = n;
+        at.Question.TargetPower.reset();
+        return figures(at);
+    };
+    computed->Figures = figures(in);
+    computed->Report.Test = DifferenceTestText(in.Test, in.Prior);
+    computed->Report.Effect = PowerEffect::Difference;
+    if (in.Test == analysis::DifferencePowerTest::BayesianStandardised) computed->CurvePoints = 12;
+    computed->Report.Alpha = in.Question.Alpha;
+    computed->Report.Alternative = in.Question.Alternative;
+    return PowerResult(std::move(computed));
+}
+
+std::string DifferenceHeaderProblem(const std::vector<bool>& present, const std::vector<std::string>&)
+{
+    return PowerHeaderProblem(kDifferenceInputs, present, kDifferenceQuestion);
+}
+
+ReportOutput DifferencePowerReport(std::span<const std::string> texts, const MethodResult& result,
+                                   const ReportChoices& choices)
+{
+    return PowerReport(kDifferenceInputs, texts, result, choices);
+}
+
+} // namespace
+
+analysis::PowerCurve PowerCurveOfCase(const PowerCase& computed)
+{
+    std::vector<std::int32_t> sizes = analysis::CurveSampleSizes(computed.Figures, computed.CurvePoints);
+    // The curve starts where the test does: a test that needs more than 3 controls (the
+    // calibrated prior's) has no power at the smallest sizes. The first size it computes is
+    // kept, so that it is not simulated twice.
+    std::optional<analysis::SimulatedPower> first;
+    while (!sizes.empty() && !first) {
+        const analysis::PowerFigures f = computed.At(sizes.front());
+        if (f.Power) first = analysis::SimulatedPower{*f.Power, f.McSe.value_or(0), f.Simulations};
+        else if (sizes.front() >= 5) throw std::runtime_error(f.Failure);
+        else sizes.erase(sizes.begin());
+    }
+    const std::int32_t firstN = sizes.empty() ? 0 : sizes.front();
+    return analysis::PowerCurveOf(computed.Figures, sizes, [&](std::int32_t n) {
+        return n == firstN && first ? *first : PowerAtN(computed.At, n);
+    });
+}
+
+bool IsPowerMethod(const MethodDescription& method)
+{
+    return &method == &DeficitPowerMethod() || &method == &DifferencePowerMethod();
+}
 
 std::string PowerCurveTitle(const PowerCase& computed)
 {
-    return "Power of the " + computed.Report.Test + " against the number of controls";
+    return "Power of the " + computed.Report.Test;
 }
 
 const MethodDescription& DeficitPowerMethod()
@@ -183,6 +308,26 @@ const MethodDescription& DeficitPowerMethod()
                                           DeficitPowerReport,
                                           "Power of the tests for a deficit for a control sample of n, or the smallest n "
                                           "that gives a target power",
+                                          PowerOutputs,
+                                          nullptr,
+                                          false,
+                                          true};
+    return method;
+}
+
+const MethodDescription& DifferencePowerMethod()
+{
+    static const MethodDescription method{"power-difference",
+                                          "power-difference",
+                                          kDifferenceInputs,
+                                          kDifferenceMarks,
+                                          PowerColumns,
+                                          ComputeDifferencePower,
+                                          true,
+                                          DifferenceHeaderProblem,
+                                          DifferencePowerReport,
+                                          "Power of the tests for a difference between two tasks for a control sample "
+                                          "of n, or the smallest n that gives a target power",
                                           PowerOutputs,
                                           nullptr,
                                           false,

@@ -18,13 +18,16 @@ struct PowerCase {
     analysis::PowerFigures Figures;
     PowerReportContent Report; // Test, Effect, Alpha, Alternative, FixedPatient
     std::function<analysis::PowerFigures(std::int32_t)> At;
+    // The curve's points: fewer for a test whose simulated studies take posterior draws (a
+    // second or more a point).
+    int CurvePoints = 40;
 };
 
-// The case's power against n, about `points` sizes (CurveSampleSizes), with its target and n.
-// std::runtime_error when a point cannot be computed.
-analysis::PowerCurve PowerCurveOfCase(const PowerCase& computed, int points = 40);
+// The case's power against n at about CurvePoints sizes (CurveSampleSizes), with its target
+// and n. std::runtime_error when a point cannot be computed.
+analysis::PowerCurve PowerCurveOfCase(const PowerCase& computed);
 
-// "Power of the classical single-case t-test against the number of controls".
+// The curve's title, "Power of the classical single-case t-test" (its axis says against what).
 std::string PowerCurveTitle(const PowerCase& computed);
 
 // Whether `method` is one of the power methods (its subcommand draws the power curve).
@@ -34,5 +37,10 @@ bool IsPowerMethod(const MethodDescription& method);
 // (simulated studies): mean, sd, expected_score; n or target_power; alpha, alternative, test,
 // simulations.
 const MethodDescription& DeficitPowerMethod();
+
+// Power of the unstandardised (exact, or simulated when asked), revised standardised or
+// Bayesian standardised difference test (simulated studies): both tasks' mean, sd and
+// expected score, r; n or target_power; alpha, alternative (of A - B), test, prior, simulations.
+const MethodDescription& DifferencePowerMethod();
 
 } // namespace tarnwick::methods

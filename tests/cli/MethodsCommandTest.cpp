@@ -46,10 +46,10 @@ TEST(MethodsCommandTest, ListsEveryMethodWithWhatItsJsonAndBatchGive)
     const Result listed = Cli({"methods", "--json"});
     ASSERT_EQ(listed.exitCode, cli::kExitOk) << listed.err;
     const nlohmann::ordered_json methods = nlohmann::ordered_json::parse(listed.out);
-    ASSERT_EQ(methods.size(), 5u);
+    ASSERT_EQ(methods.size(), 6u);
     std::map<std::string, nlohmann::ordered_json> byName;
     for (const auto& method : methods) byName[method.at("name")] = method;
-    EXPECT_EQ(byName.size(), 5u);
+    EXPECT_EQ(byName.size(), 6u);
     for (const methods::MethodDescription* method : methods::AllMethods()) {
         const nlohmann::ordered_json& m = byName.at(method->Name);
         EXPECT_EQ(m.at("command"), method->Command);
@@ -108,6 +108,11 @@ TEST(MethodsCommandTest, ListsEveryMethodWithWhatItsJsonAndBatchGive)
     columns.insert(columns.begin(), {"mean", "sd", "expected_score"});
     columns.emplace_back("error");
     EXPECT_EQ(header, columns);
+    const nlohmann::ordered_json difference = Json({"power-difference", "--mean-a", "100", "--sd-a", "15", "--score-a", "70",
+                                                    "--mean-b", "100", "--sd-b", "15", "--score-b", "100", "--r", "0.5",
+                                                    "--n", "16", "--test", "udt"});
+    ExpectResultShape(difference, "power-difference");
+    EXPECT_EQ(OutputKeys(difference), Keys(byName["power-difference"].at("outputs")));
     for (const auto& input : byName["power-deficit"].at("inputs"))
         if (input.at("key") == "alternative") EXPECT_EQ(input.at("rule"), "less|greater|two-sided");
 

@@ -164,4 +164,58 @@ TEST(PowerCommandTest, BatchRowsAreTheSingleCases)
     EXPECT_NE(neither.err.find("no column \"n\" or \"target_power\" in the header line"), std::string::npos) << neither.err;
 }
 
+const std::vector<std::string> kDifference = {"power-difference", "--mean-a", "100", "--sd-a", "15", "--score-a", "70",
+                                              "--mean-b", "100", "--sd-b", "15", "--score-b", "100", "--r", "0.5"};
+
+TEST(PowerCommandTest, DifferenceReportNamesTheTestAndItsSides)
+{
+    const Result rsdt = Cli(With(kDifference, {"--n", "16", "--simulations", "100000"}));
+    EXPECT_EQ(rsdt.exitCode, cli::kExitOk) << rsdt.err;
+    const Lines lines = SplitLines(rsdt.out);
+    for (const char* expected : {
+             " Correlation between the tasks in the controls= 0.5",
+             " Power of the revised standardised difference test (two-tailed: a difference between the tasks either "
+             "way; alpha = 0.05)",
+             " Patient's expected standardised difference (z_dcc) = -2.0000",
+             " Simulated studies= 100000",
+             " Limit of the power as the control sample grows = 0.5160053",
+         })
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    // The unstandardised test is exact unless simulated studies are asked for.
+    const Result udt = Cli(With(kDifference, {"--n", "16", "--test", "udt", "--alternative", "less"}));
+    EXPECT_EQ(udt.exitCode, cli::kExitOk) << udt.err;
+    EXPECT_NE(udt.out.find(" Power of the unstandardised difference test (one-tailed: task A lower than task B, "
+                           "relative to the controls; alpha = 0.05)"),
+              std::string::npos);
+    EXPECT_EQ(udt.out.find("Monte Carlo"), std::string::npos);
+    const nlohmann::json bayesian = nlohmann::json::parse(
+        Cli(With(kDifference, {"--n", "8", "--test", "bayesian", "--prior", "standard", "--simulations", "500", "--json"})).out);
+    EXPECT_EQ(bayesian["outputs"]["simulations"]["text"], "500");
+    EXPECT_FALSE(bayesian["outputs"]["mc_se"]["value"].is_null());
+}
+
+TEST(PowerCommandTest, DifferenceBadInputAndBatchRow)
+{
+    const Result r = Cli(With(kDifference, {"--n", "16", "--r", "1"}));
+    EXPECT_EQ(r.exitCode, cli::kExitUsage); // --r given twice
+    std::vector<std::string> one = kDifference;
+    one[14] = "1";
+    const Result correlation = Cli(With(one, {"--n", "16"}));
+    EXPECT_EQ(correlation.exitCode, cli::kExitBadInput);
+    EXPECT_EQ(correlation.err, "INPUT ERROR\n(  Correlation between the tasks in the controls:  1  )\nThe correlation "
+                               "between the tasks must be greater than -1 and less than 1.\n");
+    EXPECT_EQ(Cli(With(kDifference, {"--n", "16", "--test", "bsdt"})).exitCode, cli::kExitUsage);
+
+    const Result batch = Cli({"--batch", "-"}, "mean_a,sd_a,expected_score_a,mean_b,sd_b,expected_score_b,r,n,test,alternative\n"
+                                               "100,15,70,100,15,100,0.5,16,udt,less\n");
+    EXPECT_EQ(batch.exitCode, cli::kExitOk) << batch.err;
+    const std::vector<Row> rows = Rows(batch.out);
+    ASSERT_EQ(rows.size(), 1u);
+    const nlohmann::json j =
+        nlohmann::json::parse(Cli(With(kDifference, {"--n", "16", "--test", "udt", "--alternative", "less", "--json"})).out);
+    for (const char* key : {"power", "n", "power_limit", "n_plateau", "expected_z"})
+        EXPECT_EQ(rows[0].at(key), j["outputs"][key]["text"].get<std::string>()) << key;
+    EXPECT_EQ(rows[0].at("mc_se"), "");
+}
+
 } // namespace

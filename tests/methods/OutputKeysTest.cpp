@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <variant>
@@ -18,6 +19,7 @@
 #include <boost/math/distributions/students_t.hpp>
 
 #include "analysis/CovariateAbnormality.h"
+#include "analysis/DifferenceTests.h"
 #include "distrib/UniformRandom.h"
 #include "methods/PowerMethods.h"
 #include "methods/Runner.h"
@@ -413,12 +415,52 @@ double DeficitTPower(double z, int n, double alpha)
     return boost::math::cdf(boost::math::non_central_t(df, z * std::sqrt(n / (n + 1.0))), critical);
 }
 
+// Both tails at alpha / 2 of the same t.
+double TwoSidedTPower(double z, int n, double alpha)
+{
+    const double df = n - 1;
+    const double critical = boost::math::quantile(boost::math::students_t(df), alpha / 2);
+    const boost::math::non_central_t t(df, z * std::sqrt(n / (n + 1.0)));
+    return boost::math::cdf(t, critical) + boost::math::cdf(boost::math::complement(t, -critical));
+}
+
 // The first n from which one more control adds less than half a percentage point.
-int DeficitPlateau(double z, double alpha)
+template <class Power>
+int Plateau(const Power& power)
 {
     int n = 200;
-    while (n > 3 && DeficitTPower(z, n, alpha) - DeficitTPower(z, n - 1, alpha) < 0.005) --n;
+    while (n > 3 && power(n) - power(n - 1) < 0.005) --n;
     return n;
+}
+int DeficitPlateau(double z, double alpha)
+{
+    return Plateau([&](int n) { return DeficitTPower(z, n, alpha); });
+}
+
+// The revised standardised difference test's two-sided power by studies of n controls drawn
+// one by one (an independent generator), each run through the test itself: the method draws
+// only the samples' statistics, so this checks that route.
+double ControlByControlRsdtPower(double za, double zb, double r, int n, double alpha, int studies)
+{
+    std::mt19937_64 random(20260102);
+    std::normal_distribution<double> normal;
+    int rejected = 0;
+    for (int s = 0; s < studies; ++s) {
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        for (int i = 0; i < n; ++i) {
+            const double a = normal(random), b = r * a + std::sqrt(1 - r * r) * normal(random);
+            sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
+        }
+        const double ma = sa / n, mb = sb / n;
+        const double va = (saa - n * ma * ma) / (n - 1), vb = (sbb - n * mb * mb) / (n - 1);
+        const double cab = (sab - n * ma * mb) / (n - 1);
+        const double pa = normal(random), pb = r * pa + std::sqrt(1 - r * r) * normal(random);
+        DissociationInputs in;
+        in.MeanA = ma, in.SDA = std::sqrt(va), in.MeanB = mb, in.SDB = std::sqrt(vb);
+        in.R = cab / std::sqrt(va * vb), in.N = n, in.ScoreA = za + pa, in.ScoreB = zb + pb;
+        rejected += analysis::RevisedStandardisedDifferenceTest(in).TwoTailedP < alpha;
+    }
+    return static_cast<double>(rejected) / studies;
 }
 
 TEST(OutputKeysTest, DeficitPower)
@@ -458,6 +500,59 @@ TEST(OutputKeysTest, DeficitPower)
                            });
 }
 
+TEST(OutputKeysTest, DifferencePower)
+{
+    // Task A 2 SDs below, task B at the mean, r = 0.5: the difference's SD is 15, so the
+    // unstandardised test's z is -2, and the standardised difference z_dcc = -2 / sqrt(2 - 2r) = -2.
+    const std::vector<std::string> texts = {"100", "15", "70", "100", "15", "100", "0.5", "16"};
+    const auto with = [&](const std::string& test, const std::string& simulations) {
+        std::vector<std::string> t = texts;
+        t.insert(t.end(), {"", "", "", test, "", simulations});
+        return t;
+    };
+    const double alpha = 0.05, c = boost::math::quantile(boost::math::normal(), alpha / 2);
+    const double limit = Phi(c + 2) + Phi(c - 2), exact = TwoSidedTPower(-2, 16, alpha);
+    const auto udt = RunCase(methods::DifferencePowerMethod(), with("udt", ""));
+    ExpectTable(udt, {
+                         {"power", exact, 1e-12},
+                         {"mc_se", kAbsent},
+                         {"simulations", kAbsent},
+                         {"n", 16.0, 0},
+                         {"target_power", kAbsent},
+                         {"power_limit", limit, 1e-15},
+                         {"n_plateau", static_cast<double>(Plateau([](int n) { return TwoSidedTPower(-2, n, 0.05); })), 0},
+                         {"expected_z", -2.0, 1e-15},
+                     });
+    // The same test by simulated studies lies within its Monte Carlo error of the exact power.
+    const auto simulated = RunCase(methods::DifferencePowerMethod(), with("udt", "400000"));
+    const double p = Real(simulated, "power"), se = std::sqrt(p * (1 - p) / 400000);
+    ExpectTable(simulated, {
+                               {"power", exact, 4 * se},
+                               {"mc_se", se, 1e-15},
+                               {"simulations", 400000.0, 0},
+                               {"n", 16.0, 0},
+                               {"target_power", kAbsent},
+                               {"power_limit", limit, 1e-15},
+                               {"n_plateau", kAbsent},
+                               {"expected_z", -2.0, 1e-15},
+                           });
+    const auto rsdt = RunCase(methods::DifferencePowerMethod(), with("rsdt", "400000"));
+    const double q = Real(rsdt, "power"), qse = std::sqrt(q * (1 - q) / 400000);
+    const int studies = 40000;
+    const double brute = ControlByControlRsdtPower(-2, 0, 0.5, 16, alpha, studies);
+    const double bruteSe = std::sqrt(brute * (1 - brute) / studies);
+    ExpectTable(rsdt, {
+                          {"power", brute, 4 * std::hypot(qse, bruteSe)},
+                          {"mc_se", qse, 1e-15},
+                          {"simulations", 400000.0, 0},
+                          {"n", 16.0, 0},
+                          {"target_power", kAbsent},
+                          {"power_limit", limit, 1e-15},
+                          {"n_plateau", kAbsent},
+                          {"expected_z", -2.0, 1e-15},
+                      });
+}
+
 TEST(OutputKeysTest, EveryMethodIsListedWithItsInputs)
 {
     std::set<std::string> names;
@@ -467,7 +562,8 @@ TEST(OutputKeysTest, EveryMethodIsListedWithItsInputs)
         EXPECT_NE(method->Report, nullptr) << method->Name;
         EXPECT_NE(std::string(method->Summary), "") << method->Name;
     }
-    EXPECT_EQ(names, (std::set<std::string>{"single-task", "two-task", "covariate", "battery", "power-deficit"}));
+    EXPECT_EQ(names, (std::set<std::string>{"single-task", "two-task", "covariate", "battery", "power-deficit",
+                                             "power-difference"}));
 }
 
 } // namespace
