@@ -105,13 +105,16 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     };
     std::vector<Subcommand> subcommands;
     subcommands.reserve(methods::AllMethods().size());
-    CovariateOptions covariates;
+    CovariateOptions covariates, covariatePower;
+    covariatePower.Power = true;
     std::string chart;
     for (const methods::MethodDescription* method : methods::AllMethods()) {
         if (!*method->Command) continue;
         Subcommand& s = subcommands.emplace_back(Subcommand{method, app.add_subcommand(method->Command, method->Summary)});
         if (method == &methods::CovariateMethod()) {
             AddCovariateOptions(*s.App, covariates);
+        } else if (method == &methods::CovariatePowerMethod()) {
+            AddCovariateOptions(*s.App, covariatePower);
         } else {
             const std::vector<CLI::Option*> inputs = AddInputOptions(*s.App, *method, s.Texts);
             if (method == &methods::BatteryBaseRateMethod())
@@ -195,6 +198,12 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         }
         if (s.Method == &methods::BatteryBaseRateMethod())
             return RunBattery({s.Texts[0], s.Texts[1], s.Texts[2], chart, json}, out, err);
+        if (s.Method == &methods::CovariatePowerMethod()) {
+            if (covariatePower.N.empty() && covariatePower.TargetPower.empty())
+                return usage("--n or --target-power is required");
+            covariatePower.Json = covariatePower.Json || options.Json;
+            return RunCovariatePower(covariatePower, out, err);
+        }
         if (methods::IsPowerMethod(*s.Method)) {
             if (!*s.Size && !*s.Target) return usage("--n or --target-power is required");
             return RunPower(*s.Method, s.Texts, json, chart, out, err);

@@ -391,6 +391,12 @@ ReportOutput CovariateReport(std::span<const std::string> texts, const MethodRes
 
 } // namespace
 
+CovariateInputs CovariateInputsOf(std::span<const double> values)
+{
+    std::vector<std::size_t> used;
+    return ToCovariateInputs(values, used);
+}
+
 const MethodDescription& CovariateMethod()
 {
     static const MethodDescription method{"covariate",
@@ -687,14 +693,15 @@ std::span<const MethodDescription* const> AllMethods()
 {
     static const MethodDescription* const methods[] = {&SingleTaskMethod(), &TwoTaskMethod(), &BatteryBaseRateMethod(),
                                                        &CovariateMethod(), &DeficitPowerMethod(),
-                                                       &DifferencePowerMethod()};
+                                                       &DifferencePowerMethod(), &CovariatePowerMethod()};
     return methods;
 }
 
 std::span<const MethodDescription* const> BatteryMethods()
 {
     static const MethodDescription* const methods[] = {&SingleTaskMethod(), &CovariateMethod(), &TwoTaskMethod(),
-                                                       &DeficitPowerMethod(), &DifferencePowerMethod()};
+                                                       &DeficitPowerMethod(), &DifferencePowerMethod(),
+                                                       &CovariatePowerMethod()};
     return methods;
 }
 

@@ -133,6 +133,10 @@ const MethodDescription& TwoTaskMethod();
 // holds the columns of the tasks and covariates it uses.
 const MethodDescription& CovariateMethod();
 
+// The case of the covariate method's checked values (in the order of its inputs; a variable
+// whose mean is NaN is not used).
+CovariateInputs CovariateInputsOf(std::span<const double> values);
+
 // The covariate method's input texts from its compact form: n; MEAN,SD,VALUE of each task
 // (`tasks` of them) then of each covariate; the upper triangle of their correlations in that
 // order, row by row; the prior. The variables not given are left blank.

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "analysis/PowerCovariate.h"
 #include "analysis/PowerDifference.h"
 #include "common/Text.h"
 
@@ -264,6 +267,97 @@ ReportOutput DifferencePowerReport(std::span<const std::string> texts, const Met
     return PowerReport(kDifferenceInputs, texts, result, choices);
 }
 
+// ---- The tests allowing for covariates ----
+
+// The covariate method's inputs, with the tasks' scores the patient's expected ones and n
+// optional, then the question's: target power, alpha, alternative, simulations.
+struct CovariatePowerColumns {
+    std::vector<InputDescription> inputs;
+    std::vector<const char*> marks;
+    QuestionAt question{};
+    std::size_t simulations = 0;
+
+    CovariatePowerColumns()
+    {
+        const MethodDescription& covariate = CovariateMethod();
+        inputs.assign(covariate.Inputs.begin(), covariate.Inputs.end());
+        marks.assign(covariate.HeaderMarks.begin(), covariate.HeaderMarks.end());
+        inputs[0].Required = false;
+        inputs[0].Help = "Size of the control sample (or give --target-power)";
+        for (InputDescription& input : inputs) {
+            if (std::string_view(input.Key) == "score_a") {
+                input.Key = "expected_score_a";
+                input.Caption = "Individual's expected score on task A:";
+            } else if (std::string_view(input.Key) == "score_b") {
+                input.Key = "expected_score_b";
+                input.Caption = "Individual's expected score on task B:";
+            }
+        }
+        question = {0, inputs.size(), inputs.size() + 1, inputs.size() + 2};
+        simulations = inputs.size() + 3;
+        inputs.push_back(kDeficitInputs[4]); // target power
+        inputs.push_back(kDeficitInputs[5]); // alpha
+        inputs.push_back({"alternative", "alternative", "Alternative:",
+                          "Which side the test looks at: less (the default: below the controls; on two tasks A lower "
+                          "than B relative to the controls), greater or two-sided",
+                          InputRule::Choice, false, false, nullptr, "less|greater|two-sided"});
+        inputs.push_back({"simulations", "simulations", "Simulated studies:",
+                          "Simulated studies (default 1000000; two tasks 10000; at most 100000000)",
+                          InputRule::Simulations, false, false, "K"});
+    }
+};
+
+const CovariatePowerColumns& CovariatePowerLayout()
+{
+    static const CovariatePowerColumns columns;
+    return columns;
+}
+
+MethodResult ComputeCovariatePower(std::span<const double> v, const ComputeContext& context)
+{
+    const CovariatePowerColumns& c = CovariatePowerLayout();
+    analysis::CovariatePowerInputs in;
+    if (std::string problem = ReadQuestion(v, c.question, kDeficitAlternatives, in.Question); !problem.empty())
+        return FatalResult(problem);
+    in.Case = CovariateInputsOf(v.first(CovariateMethod().Inputs.size()));
+    in.Case.N = in.Question.N;
+    const analysis::SimulationOptions options{SimulationsOf(v[c.simulations]), context.Threads};
+    auto computed = std::make_shared<PowerCase>();
+    computed->At = [in, options](std::int32_t n) {
+        analysis::CovariatePowerInputs at = in;
+        at.Question.N = n;
+        at.Question.TargetPower.reset();
+        return analysis::CovariatePower(at, options);
+    };
+    computed->Figures = analysis::CovariatePower(in, options);
+    const bool two = in.Case.Tasks.size() == 2;
+    computed->Report.Test = !two ? "Bayesian test for a deficit allowing for covariates"
+                            : in.Case.Prior == Prior::Standard
+                                ? "Bayesian standardised difference test allowing for covariates (standard prior)"
+                                : "Bayesian standardised difference test allowing for covariates (calibrated prior)";
+    computed->Report.Effect = two ? PowerEffect::Difference : PowerEffect::Deficit;
+    computed->Report.Alpha = in.Question.Alpha;
+    computed->Report.Alternative = in.Question.Alternative;
+    if (two) computed->CurvePoints = 12;
+    return PowerResult(std::move(computed));
+}
+
+// The covariate method's header rules, and a column of n or of the target power.
+std::string CovariatePowerHeaderProblem(const std::vector<bool>& present, const std::vector<std::string>& keys)
+{
+    const CovariatePowerColumns& c = CovariatePowerLayout();
+    std::vector<bool> covariate = present;
+    covariate[0] = true; // n may stand in for the target
+    if (std::string problem = CovariateMethod().HeaderProblem(covariate, keys); !problem.empty()) return problem;
+    return PowerHeaderProblem(c.inputs, present, c.question);
+}
+
+ReportOutput CovariatePowerReport(std::span<const std::string> texts, const MethodResult& result,
+                                  const ReportChoices& choices)
+{
+    return PowerReport(CovariatePowerLayout().inputs, texts, result, choices);
+}
+
 } // namespace
 
 analysis::PowerCurve PowerCurveOfCase(const PowerCase& computed)
@@ -287,7 +381,7 @@ analysis::PowerCurve PowerCurveOfCase(const PowerCase& computed)
 
 bool IsPowerMethod(const MethodDescription& method)
 {
-    return &method == &DeficitPowerMethod() || &method == &DifferencePowerMethod();
+    return &method == &DeficitPowerMethod() || &method == &DifferencePowerMethod() || &method == &CovariatePowerMethod();
 }
 
 std::string PowerCurveTitle(const PowerCase& computed)
@@ -330,6 +424,29 @@ const MethodDescription& DifferencePowerMethod()
                                           "of n, or the smallest n that gives a target power",
                                           PowerOutputs,
                                           nullptr,
+                                          false,
+                                          true};
+    return method;
+}
+
+const MethodDescription& CovariatePowerMethod()
+{
+    static const MethodDescription method{"power-covariates",
+                                          "power-covariates",
+                                          CovariatePowerLayout().inputs,
+                                          CovariatePowerLayout().marks,
+                                          PowerColumns,
+                                          ComputeCovariatePower,
+                                          true,
+                                          CovariatePowerHeaderProblem,
+                                          CovariatePowerReport,
+                                          "Power of the tests allowing for covariates for a control sample of n, or "
+                                          "the smallest n that gives a target power",
+                                          PowerOutputs,
+                                          "(--n N | --target-power P) --task MEAN,SD,SCORE [--task MEAN,SD,SCORE] "
+                                          "[--covariate MEAN,SD,VALUE ...] --correlations R,... "
+                                          "[--prior calibrated|standard] [--names A,B,...] [--alpha A] "
+                                          "[--alternative less|greater|two-sided] [--simulations K]",
                                           false,
                                           true};
     return method;

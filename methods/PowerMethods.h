@@ -43,4 +43,9 @@ const MethodDescription& DeficitPowerMethod();
 // expected score, r; n or target_power; alpha, alternative (of A - B), test, prior, simulations.
 const MethodDescription& DifferencePowerMethod();
 
+// Power of the tests allowing for covariates (simulated studies): the covariate method's inputs
+// with the tasks' expected scores (expected_score_a, expected_score_b) and n optional; then
+// target_power, alpha, alternative, simulations.
+const MethodDescription& CovariatePowerMethod();
+
 } // namespace tarnwick::methods

@@ -46,10 +46,10 @@ TEST(MethodsCommandTest, ListsEveryMethodWithWhatItsJsonAndBatchGive)
     const Result listed = Cli({"methods", "--json"});
     ASSERT_EQ(listed.exitCode, cli::kExitOk) << listed.err;
     const nlohmann::ordered_json methods = nlohmann::ordered_json::parse(listed.out);
-    ASSERT_EQ(methods.size(), 6u);
+    ASSERT_EQ(methods.size(), 7u);
     std::map<std::string, nlohmann::ordered_json> byName;
     for (const auto& method : methods) byName[method.at("name")] = method;
-    EXPECT_EQ(byName.size(), 6u);
+    EXPECT_EQ(byName.size(), 7u);
     for (const methods::MethodDescription* method : methods::AllMethods()) {
         const nlohmann::ordered_json& m = byName.at(method->Name);
         EXPECT_EQ(m.at("command"), method->Command);

@@ -218,4 +218,46 @@ TEST(PowerCommandTest, DifferenceBadInputAndBatchRow)
     EXPECT_EQ(rows[0].at("mc_se"), "");
 }
 
+TEST(PowerCommandTest, CovariatePowerFollowsTheCovariatesOptions)
+{
+    const std::vector<std::string> base = {"power-covariates", "--task", "100,15,70", "--covariate", "100,15,100",
+                                           "--correlations", "0.5", "--simulations", "20000"};
+    const Result run = Cli(With(base, {"--n", "28", "--names", "Memory,Age"}));
+    EXPECT_EQ(run.exitCode, cli::kExitOk) << run.err;
+    EXPECT_NE(run.out.find(" Power of the Bayesian test for a deficit allowing for covariates (one-tailed: below the "
+                           "controls; alpha = 0.05)"),
+              std::string::npos);
+    EXPECT_NE(run.out.find(" Patient's expected score in units of the conditional SD (z_ccc) = -2.3094"), std::string::npos);
+
+    const struct {
+        std::vector<std::string> more;
+        int code;
+        std::string err;
+    } cases[] = {
+        {{}, cli::kExitUsage, "tarnwick-cli: --n or --target-power is required"},
+        {{"--n", "28", "--target-power", "0.8"}, cli::kExitUsage, "tarnwick-cli: --n excludes --target-power"},
+        {{"--target-power", "1.5"}, cli::kExitBadInput, "INPUT ERROR\n(  Target power:  1.5  )"},
+        {{"--n", "2"}, cli::kExitBadInput, "INPUT ERROR\n(  Sample size of the control sample:  2  )"},
+        {{"--n", "28", "--alpha", "0"}, cli::kExitBadInput, "INPUT ERROR\n(  Alpha:  0  )"},
+    };
+    for (const auto& c : cases) {
+        const Result bad = Cli(With(base, c.more));
+        EXPECT_EQ(bad.exitCode, c.code) << bad.err;
+        EXPECT_EQ(bad.err.substr(0, c.err.size()), c.err);
+        EXPECT_EQ(bad.out, "");
+    }
+
+    // A batch row of the same case gives the same figures.
+    const Result batch = Cli({"--batch", "-"}, "n,mean_a,sd_a,expected_score_a,cov1_mean,cov1_sd,cov1_value,r_a_cov1,"
+                                               "target_power,simulations\n"
+                                               ",100,15,70,100,15,100,0.5,0.5,20000\n");
+    EXPECT_EQ(batch.exitCode, cli::kExitOk) << batch.err;
+    const std::vector<Row> rows = Rows(batch.out);
+    ASSERT_EQ(rows.size(), 1u);
+    const nlohmann::json j = nlohmann::json::parse(Cli(With(base, {"--target-power", "0.5", "--json"})).out);
+    EXPECT_EQ(j["method"], "power-covariates");
+    for (const char* key : {"power", "mc_se", "simulations", "n", "target_power", "power_limit", "expected_z"})
+        EXPECT_EQ(rows[0].at(key), j["outputs"][key]["text"].get<std::string>()) << key;
+}
+
 } // namespace

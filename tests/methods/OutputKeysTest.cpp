@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
@@ -553,6 +554,45 @@ TEST(OutputKeysTest, DifferencePower)
                       });
 }
 
+// The covariate method's texts (n; mean, sd, expected score of each variable; the correlations;
+// the prior) followed by the question's: target power, alpha, alternative, simulations.
+std::vector<std::string> CovariatePowerTexts(const std::string& n, const std::vector<std::array<std::string, 3>>& variables,
+                                             const std::vector<std::string>& correlations, const std::string& simulations)
+{
+    std::vector<std::string> texts = methods::CovariateTexts(n, 1, variables, correlations, "");
+    texts.insert(texts.end(), {"", "", "", simulations});
+    return texts;
+}
+
+TEST(OutputKeysTest, CovariatePower)
+{
+    // Without covariates the test's P in the limit of its draws is the t-test's one-tailed p,
+    // so its simulated power lies within Monte Carlo error of the exact one.
+    const auto plain = RunCase(methods::CovariatePowerMethod(), CovariatePowerTexts("16", {{"100", "15", "70"}}, {}, "200000"));
+    const double p = Real(plain, "power"), se = std::sqrt(p * (1 - p) / 200000);
+    const double zAlpha = boost::math::quantile(boost::math::normal(), 0.05);
+    ExpectTable(plain, {
+                           {"power", DeficitTPower(-2, 16, 0.05), 4 * se},
+                           {"mc_se", se, 1e-15},
+                           {"simulations", 200000.0, 0},
+                           {"n", 16.0, 0},
+                           {"target_power", kAbsent},
+                           {"power_limit", Phi(zAlpha + 2), 1e-15},
+                           {"n_plateau", kAbsent},
+                           {"expected_z", -2.0, 1e-15},
+                       });
+    // One covariate at its mean, r = 0.5: the conditional SD is 15 sqrt(0.75), z_ccc = -2 / sqrt(0.75).
+    const auto one = RunCase(methods::CovariatePowerMethod(),
+                             CovariatePowerTexts("28", {{"100", "15", "70"}, {"100", "15", "100"}}, {"0.5"}, "100000"));
+    const double zccc = -2 / std::sqrt(0.75), q = Real(one, "power");
+    EXPECT_NEAR(Real(one, "expected_z"), zccc, 1e-15);
+    EXPECT_NEAR(Real(one, "power_limit"), Phi(zAlpha - zccc), 1e-15);
+    EXPECT_NEAR(Real(one, "mc_se"), std::sqrt(q * (1 - q) / 100000), 1e-15);
+    // Fewer controls than the plain test's large-sample power, more than with no covariate.
+    EXPECT_LT(q, Phi(zAlpha - zccc));
+    EXPECT_GT(q, DeficitTPower(-2, 28, 0.05));
+}
+
 TEST(OutputKeysTest, EveryMethodIsListedWithItsInputs)
 {
     std::set<std::string> names;
@@ -563,7 +603,7 @@ TEST(OutputKeysTest, EveryMethodIsListedWithItsInputs)
         EXPECT_NE(std::string(method->Summary), "") << method->Name;
     }
     EXPECT_EQ(names, (std::set<std::string>{"single-task", "two-task", "covariate", "battery", "power-deficit",
-                                             "power-difference"}));
+                                             "power-difference", "power-covariates"}));
 }
 
 } // namespace
