@@ -7,6 +7,31 @@
 
 namespace tarnwick::methods {
 
+InputVerdict<> CheckMethodInputs(const MethodDescription& method, std::span<const std::string> texts)
+{
+    // An optional number left blank is left out: not checked, its value NaN (a covariate not used).
+    const auto textOf = [&](std::size_t i) { return i < texts.size() ? texts[i] : std::string(); };
+    std::vector<InputDescription> checked;
+    std::vector<std::string> checkedTexts;
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < method.Inputs.size(); ++i) {
+        const InputDescription& input = method.Inputs[i];
+        if (!input.Required && !IsChoiceRule(input.Rule) && TrimInputBlanks(textOf(i)).empty()) continue;
+        checked.push_back(input);
+        checkedTexts.push_back(textOf(i));
+        at.push_back(i);
+    }
+    InputVerdict<> verdict = CheckInputs(checked, checkedTexts);
+    if (!verdict.Ok) {
+        verdict.Field = static_cast<int>(at[static_cast<std::size_t>(verdict.Field) - 1]) + 1;
+        return verdict;
+    }
+    std::vector<double> values(method.Inputs.size(), std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t k = 0; k < at.size(); ++k) values[at[k]] = verdict.Inputs[k];
+    verdict.Inputs = std::move(values);
+    return verdict;
+}
+
 RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> texts, CaseBuffers& buffers,
                      const RunOptions& options)
 {
@@ -14,25 +39,8 @@ RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> t
     outcome.Method = &method;
     texts.resize(method.Inputs.size());
     outcome.Texts = std::move(texts);
-    // An optional number left blank is left out: not checked, its value NaN (a covariate not used).
-    std::vector<InputDescription> checked;
-    std::vector<std::string> checkedTexts;
-    std::vector<std::size_t> at;
-    for (std::size_t i = 0; i < method.Inputs.size(); ++i) {
-        const InputDescription& input = method.Inputs[i];
-        if (!input.Required && !IsChoiceRule(input.Rule) && TrimInputBlanks(outcome.Texts[i]).empty()) continue;
-        checked.push_back(input);
-        checkedTexts.push_back(outcome.Texts[i]);
-        at.push_back(i);
-    }
-    outcome.Verdict = CheckInputs(checked, checkedTexts);
-    if (!outcome.Verdict.Ok) {
-        outcome.Verdict.Field = static_cast<int>(at[static_cast<std::size_t>(outcome.Verdict.Field) - 1]) + 1;
-        return outcome;
-    }
-    std::vector<double> values(method.Inputs.size(), std::numeric_limits<double>::quiet_NaN());
-    for (std::size_t k = 0; k < at.size(); ++k) values[at[k]] = outcome.Verdict.Inputs[k];
-    outcome.Verdict.Inputs = std::move(values);
+    outcome.Verdict = CheckMethodInputs(method, outcome.Texts);
+    if (!outcome.Verdict.Ok) return outcome;
     distrib::UniformStream fresh; // the fixed seeds
     outcome.Result = method.Compute(outcome.Verdict.Inputs, {options.Threads, buffers, options.Precision, options.Reuse,
                                                              options.Stream ? *options.Stream : fresh, options.Data});

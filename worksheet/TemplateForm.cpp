@@ -785,6 +785,7 @@ void TfrmTemplate::cmdComputeClick()
         std::vector<std::string> texts;
         for (int k = 0; k < InputCount; ++k) texts.push_back(Text(Inputs[k]));
         for (const QComboBox* choice : DirectionChoices) texts.push_back(choice->currentText().toStdString());
+        for (const QComboBox* choice : ChoiceLists) texts.push_back(choice->currentText().toStdString());
         const InputVerdict<> verdict = mode_->Check(texts);
         if (!verdict.Ok) {
             platform_.Warning(verdict.Message);

@@ -8,6 +8,7 @@
 #include "analysis/CommonScale.h"
 #include "distrib/ArgumentError.h"
 #include "estimation/BayesianAbnormality.h"
+#include "methods/Runner.h"
 
 namespace tarnwick {
 
@@ -27,7 +28,7 @@ int WorksheetMode::SavedInputCount() const
 
 InputVerdict<> WorksheetMode::Check(const std::vector<std::string>& texts)
 {
-    InputVerdict<> verdict = CheckInputs(Method().Inputs, texts);
+    InputVerdict<> verdict = methods::CheckMethodInputs(Method(), texts);
     values_ = verdict.Inputs;
     return verdict;
 }
