@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (power) {
         // The test's choice: the deficit's 0 is the exact test, the difference's 1; 2 the Bayesian.
         const std::vector<double>& v = *row.Values;
-        const double test = difference ? v[11] : v[7], simulations = difference ? v[13] : v[8];
+        const double test = difference ? v[11] : v[8], simulations = difference ? v[13] : v[6];
         const bool exact = difference ? test == 1 && std::isnan(simulations) : test == 0;
         if (!exact && (!(simulations <= 2000) || (difference && test == 2))) return 0;
     }

@@ -108,22 +108,23 @@ constexpr InputDescription kDeficitInputs[] = {
     {"expected_score", "score", "Individual's expected test score:", "The patient's expected (true) score",
      InputRule::Number, false},
     {"n", "n", "Sample size of the control sample:", "Size of the control sample (or give --target-power)",
-     InputRule::SampleSize, true, false, "N"},
+     InputRule::SampleSize, false, false, "N"},
     {"target_power", "target-power", "Target power:",
      "Power to reach instead of --n: gives the smallest control sample that reaches it", InputRule::Probability,
      false, false, "P"},
     {"alpha", "alpha", "Alpha:", "Significance level of the test (default 0.05)", InputRule::Probability, false, false,
      "A"},
+    {"simulations", "simulations", "Simulated studies:",
+     "Simulated studies of the Bayesian test (default 1000000, at most 100000000)", InputRule::Simulations, false,
+     false, "K"},
     {"alternative", "alternative", "Alternative:",
      "Which side the test looks at: less (below the controls, the default), greater or two-sided", InputRule::Choice,
      false, false, nullptr, "less|greater|two-sided"},
     {"test", "test", "Test:", "The classical single-case t-test (exact, the default) or the Bayesian test (simulated)",
      InputRule::Choice, false, false, nullptr, "classical|bayesian"},
-    {"simulations", "simulations", "Simulated studies:",
-     "Simulated studies of the Bayesian test (default 1000000, at most 100000000)", InputRule::Simulations, false,
-     false, "K"},
 };
-constexpr QuestionAt kDeficitQuestion{3, 4, 5, 6};
+// The numbers first, then the choices: the worksheet's fields and lists in input order.
+constexpr QuestionAt kDeficitQuestion{3, 4, 5, 7};
 constexpr const char* kDeficitMarks[] = {"expected_score"};
 
 MethodResult ComputeDeficitPower(std::span<const double> v, const ComputeContext& context)
@@ -131,8 +132,8 @@ MethodResult ComputeDeficitPower(std::span<const double> v, const ComputeContext
     analysis::DeficitPowerInputs in{v[0], v[1], v[2], {}};
     if (std::string problem = ReadQuestion(v, kDeficitQuestion, kDeficitAlternatives, in.Question); !problem.empty())
         return FatalResult(problem);
-    const bool bayesian = v[7] != 0;
-    analysis::SimulationOptions options{SimulationsOf(v[8]), context.Threads};
+    const bool bayesian = v[8] != 0;
+    analysis::SimulationOptions options{SimulationsOf(v[6]), context.Threads};
     if (!bayesian && options.Simulations > 0)
         return FatalResult("the classical test's power is exact: leave out the number of simulated studies");
     auto computed = std::make_shared<PowerCase>();

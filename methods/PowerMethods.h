@@ -34,8 +34,8 @@ std::string PowerCurveTitle(const PowerCase& computed);
 bool IsPowerMethod(const MethodDescription& method);
 
 // Power of the classical single-case t-test (exact) or of the Bayesian test for a deficit
-// (simulated studies): mean, sd, expected_score; n or target_power; alpha, alternative, test,
-// simulations.
+// (simulated studies): mean, sd, expected_score; n or target_power; alpha, simulations; then
+// the choices alternative and test.
 const MethodDescription& DeficitPowerMethod();
 
 // Power of the unstandardised (exact, or simulated when asked), revised standardised or

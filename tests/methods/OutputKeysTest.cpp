@@ -487,7 +487,7 @@ TEST(OutputKeysTest, DeficitPower)
     EXPECT_EQ(Real(sized, "target_power"), 0.5);
     // The Bayesian test's p tends to the t-test's one-tailed p as its draws grow, so its
     // simulated power lies within Monte Carlo error of the exact one.
-    const auto simulated = RunCase(methods::DeficitPowerMethod(), {"100", "15", "70", "16", "", "", "", "bayesian", "200000"});
+    const auto simulated = RunCase(methods::DeficitPowerMethod(), {"100", "15", "70", "16", "", "", "200000", "", "bayesian"});
     const double p = Real(simulated, "power");
     ExpectTable(simulated, {
                                {"power", DeficitTPower(z, 16, alpha), 4 * std::sqrt(p * (1 - p) / 200000)},
