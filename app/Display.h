@@ -15,6 +15,8 @@ inline constexpr const char* kBatteryNoDisplayMessage =
 inline constexpr const char* kCovariatesNoDisplayMessage =
     "tarnwick-covariates: no display found; run it on a desktop, or use tarnwick-cli covariates for the command "
     "line";
+inline constexpr const char* kPowerNoDisplayMessage =
+    "tarnwick-power: no display found; run it on a desktop, or use tarnwick-cli power-deficit for the command line";
 
 // True when the environment names a window system: QT_QPA_PLATFORM (xcb needs DISPLAY,
 // wayland needs WAYLAND_DISPLAY, any other platform is taken on trust), else DISPLAY or

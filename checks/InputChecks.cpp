@@ -165,6 +165,38 @@ std::string DirectionProblem(const std::string& label, const std::string& text, 
     return InputErrorMessage(label, quoted ? *quoted : TrimInputBlanks(text), "Enter low or high.");
 }
 
+std::vector<std::string> ChoiceWordsOf(const InputDescription& input)
+{
+    std::vector<std::string> words;
+    if (input.Rule != InputRule::Choice || !input.Choices) return words;
+    std::string_view rest = input.Choices;
+    for (std::size_t bar = rest.find('|');; bar = rest.find('|')) {
+        words.emplace_back(rest.substr(0, bar));
+        if (bar == std::string_view::npos) break;
+        rest.remove_prefix(bar + 1);
+    }
+    return words;
+}
+
+std::optional<std::size_t> ChoiceIndex(std::span<const std::string> words, std::string_view text)
+{
+    const std::string word = LowerCase(TrimInputBlanks(text));
+    if (word.empty() && !words.empty()) return 0;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (word == words[i]) return i;
+    return std::nullopt;
+}
+
+std::string ChoiceProblem(const std::string& label, std::span<const std::string> words, const std::string& text,
+                          const std::string& quoted)
+{
+    if (ChoiceIndex(words, text)) return {};
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return InputErrorMessage(label, quoted, "Enter " + list + ".");
+}
+
 InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<const std::string> texts,
                            std::span<const std::string> typed)
 {
@@ -188,6 +220,10 @@ InputVerdict<> CheckInputs(std::span<const InputDescription> inputs, std::span<c
             // 0 for calibrated (or blank), 1 for standard.
             problem = PriorProblem(label, text, quoted);
             if (problem.empty()) value = *PriorFromText(text) == Prior::Standard ? 1 : 0;
+        } else if (input.Rule == InputRule::Choice) {
+            const std::vector<std::string> words = ChoiceWordsOf(input);
+            problem = ChoiceProblem(label, words, text, quoted);
+            if (problem.empty()) value = static_cast<double>(*ChoiceIndex(words, text));
         } else {
             const FieldConversion c = ConvertInputField(text, label);
             value = c.Value;

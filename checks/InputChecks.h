@@ -110,13 +110,15 @@ enum class InputRule {
     Prior,       // not a number: "calibrated" or "standard" (any case), blank for calibrated
     Probability, // above 0 and below 1: an alpha, a target power
     Simulations, // a whole number from 1 to 100000000: simulated studies
+    Choice,      // not a number: one of the input's Choices words (any case), blank for the first; its index
     Read,        // read by the method's own reader (a file's name, a list), not by the check loop: NaN
 };
 
 // Whether an input of this rule is a choice among words rather than a number typed in a field.
 inline bool IsChoiceRule(InputRule rule)
 {
-    return rule == InputRule::Direction || rule == InputRule::Prior || rule == InputRule::Read;
+    return rule == InputRule::Direction || rule == InputRule::Prior || rule == InputRule::Choice ||
+           rule == InputRule::Read;
 }
 
 // One input of a method, as every front end shows, reads and checks it. A method's inputs are
@@ -132,7 +134,20 @@ struct InputDescription {
     bool Required = true;
     // What the usage line shows for its value ("TESTS.csv"); null: TEXT, or the choice's words.
     const char* Placeholder = nullptr;
+    // A Choice input's words, '|' between them, the first the default ("less|greater|two-sided").
+    const char* Choices = nullptr;
 };
+
+// The words of a Choice input in order; none for another rule.
+std::vector<std::string> ChoiceWordsOf(const InputDescription& input);
+
+// The index of `text` among `words` (any case, blanks around ignored; blank: 0), or nothing.
+std::optional<std::size_t> ChoiceIndex(std::span<const std::string> words, std::string_view text);
+
+// The message unless the text is one of `words` or blank ("Enter less, greater or two-sided.");
+// empty when it passes. It quotes `quoted`.
+std::string ChoiceProblem(const std::string& label, std::span<const std::string> words, const std::string& text,
+                          const std::string& quoted);
 
 // Verdict on a method's inputs checked in order; the first rejection wins.
 template <class Checked = std::vector<double>>

@@ -361,7 +361,8 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
     std::vector<std::string> checkedTexts, checkedTyped;
     std::vector<std::size_t> at;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (layout.Inputs[i] == layout.Columns.size() && !IsChoiceRule(inputs[i].Rule)) continue;
+        const bool blank = layout.Method->BlankCellsLeftOut && !inputs[i].Required && TrimInputBlanks(texts[i]).empty();
+        if ((layout.Inputs[i] == layout.Columns.size() || blank) && !IsChoiceRule(inputs[i].Rule)) continue;
         checked.push_back(inputs[i]);
         checkedTexts.push_back(texts[i]);
         checkedTyped.push_back(typed[i]);

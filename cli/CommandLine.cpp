@@ -14,9 +14,12 @@
 #include "cli/Battery.h"
 #include "cli/Covariates.h"
 #include "cli/Dissociation.h"
+#include "cli/MethodCommand.h"
+#include "cli/Power.h"
 #include "cli/SingleCase.h"
 #include "cli/StandardStreams.h"
 #include "methods/Method.h"
+#include "methods/PowerMethods.h"
 
 namespace tarnwick::cli {
 
@@ -35,7 +38,7 @@ std::vector<CLI::Option*> AddInputOptions(CLI::App& app, const methods::MethodDe
         // The command itself is the single-task method: its inputs are checked by name below,
         // so that --batch can stand without them.
         if (input.Required && *method.Command) option->required();
-        if (const std::vector<std::string> words = methods::ChoiceWords(input.Rule); !words.empty())
+        if (const std::vector<std::string> words = methods::ChoiceWords(input); !words.empty())
             option->check(CLI::IsMember(words, CLI::ignore_case))->default_str(words[0]);
         options.push_back(option);
     }
@@ -45,7 +48,8 @@ std::vector<CLI::Option*> AddInputOptions(CLI::App& app, const methods::MethodDe
 // What a subcommand adds to its method's inputs: --json, and the chart for the battery.
 std::string FrontEndUsage(const methods::MethodDescription& method)
 {
-    if (&method == &methods::BatteryBaseRateMethod()) return " [--json] [--chart FILE.svg|FILE.png|FILE.pdf]";
+    if (&method == &methods::BatteryBaseRateMethod() || methods::IsPowerMethod(method))
+        return " [--json] [--chart FILE.svg|FILE.png|FILE.pdf]";
     return std::string(" [--json]") + (method.Precise ? " [--precision fast|extended]" : "");
 }
 
@@ -96,20 +100,33 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         CLI::App* App;
         std::vector<std::string> Texts;
         bool Json = false;
+        CLI::Option* Size = nullptr;   // a power method's --n
+        CLI::Option* Target = nullptr; // and --target-power, one of which it needs
     };
     std::vector<Subcommand> subcommands;
     subcommands.reserve(methods::AllMethods().size());
-    CovariateOptions covariates;
+    CovariateOptions covariates, covariatePower;
+    covariatePower.Power = true;
     std::string chart;
     for (const methods::MethodDescription* method : methods::AllMethods()) {
         if (!*method->Command) continue;
         Subcommand& s = subcommands.emplace_back(Subcommand{method, app.add_subcommand(method->Command, method->Summary)});
         if (method == &methods::CovariateMethod()) {
             AddCovariateOptions(*s.App, covariates);
+        } else if (method == &methods::CovariatePowerMethod()) {
+            AddCovariateOptions(*s.App, covariatePower);
         } else {
-            AddInputOptions(*s.App, *method, s.Texts);
+            const std::vector<CLI::Option*> inputs = AddInputOptions(*s.App, *method, s.Texts);
             if (method == &methods::BatteryBaseRateMethod())
                 s.App->add_option("--chart", chart, "Write the profile chart to this .svg, .png or .pdf file");
+            if (methods::IsPowerMethod(*method)) {
+                s.App->add_option("--chart", chart, "Write the power curve to this .svg, .png or .pdf file");
+                // The control sample's size or, in its place, the target power.
+                for (std::size_t i = 0; i < inputs.size(); ++i)
+                    if (std::string_view(method->Inputs[i].Key) == "n") s.Size = inputs[i];
+                    else if (std::string_view(method->Inputs[i].Key) == "target_power") s.Target = inputs[i];
+                s.Size->excludes(s.Target);
+            }
             s.App->add_flag("--json", s.Json, "Print JSON instead of the report");
         }
         s.App->fallthrough(); // --precision or --json may stand on either side of the subcommand
@@ -181,11 +198,25 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         }
         if (s.Method == &methods::BatteryBaseRateMethod())
             return RunBattery({s.Texts[0], s.Texts[1], s.Texts[2], chart, json}, out, err);
-        DissociationOptions dissociation;
-        std::copy(s.Texts.begin(), s.Texts.end(), dissociation.Inputs.begin());
-        dissociation.Json = json;
-        dissociation.Precision = options.Precision;
-        return RunDissociation(dissociation, out, err);
+        if (s.Method == &methods::CovariatePowerMethod()) {
+            if (covariatePower.N.empty() && covariatePower.TargetPower.empty())
+                return usage("--n or --target-power is required");
+            covariatePower.Json = covariatePower.Json || options.Json;
+            return RunCovariatePower(covariatePower, out, err);
+        }
+        if (methods::IsPowerMethod(*s.Method)) {
+            if (!*s.Size && !*s.Target) return usage("--n or --target-power is required");
+            return RunPower(*s.Method, s.Texts, json, chart, out, err);
+        }
+        if (s.Method == &methods::TwoTaskMethod()) {
+            DissociationOptions dissociation;
+            std::copy(s.Texts.begin(), s.Texts.end(), dissociation.Inputs.begin());
+            dissociation.Json = json;
+            dissociation.Precision = options.Precision;
+            return RunDissociation(dissociation, out, err);
+        }
+        // A method with no reader of its own: its options are its inputs, as typed.
+        return RunMethodCommand(*s.Method, s.Texts, json, options.Precision, {}, out, err);
     }
     if (*batchFile) {
         batch.Json = options.Json;

@@ -8,9 +8,11 @@
 #include "checks/CovariateChecks.h"
 #include "checks/InputChecks.h"
 #include "cli/MethodCommand.h"
+#include "cli/Power.h"
 #include "cli/SingleCase.h"
 #include "common/Text.h"
 #include "methods/Method.h"
+#include "methods/PowerMethods.h"
 #include "results/CovariateReport.h"
 
 namespace tarnwick::cli {
@@ -84,7 +86,8 @@ std::string ReadUpperTriangle(const std::vector<std::string>& texts, CovariateIn
 
 void AddCovariateOptions(CLI::App& command, CovariateOptions& options)
 {
-    command.add_option("--n", options.N, "Size of the control sample")->required();
+    CLI::Option* n = command.add_option("--n", options.N, "Size of the control sample");
+    if (!options.Power) n->required();
     command.add_option("--task", options.Tasks, "A task: the controls' mean and SD and the patient's score "
                                                 "(MEAN,SD,SCORE); once for the deficit test, twice for the "
                                                 "dissociation test")
@@ -101,6 +104,19 @@ void AddCovariateOptions(CLI::App& command, CovariateOptions& options)
         ->default_str("calibrated");
     command.add_option("--names", options.Names, "Names of the tasks and covariates, in order, separated by commas");
     command.add_flag("--json", options.Json, "Print JSON instead of the report");
+    if (!options.Power) return;
+    // The power form's options are the power method's own inputs after the covariate ones.
+    const methods::MethodDescription& power = methods::CovariatePowerMethod();
+    const std::size_t first = methods::CovariateMethod().Inputs.size();
+    std::string* const texts[] = {&options.TargetPower, &options.Alpha, &options.Alternative, &options.Simulations};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const InputDescription& input = power.Inputs[first + i];
+        CLI::Option* option = command.add_option(std::string("--") + input.Option, *texts[i], input.Help);
+        if (const std::vector<std::string> words = methods::ChoiceWords(input); !words.empty())
+            option->check(CLI::IsMember(words, CLI::ignore_case))->default_str(words[0]);
+        if (i == 0) n->excludes(option);
+    }
+    command.add_option("--chart", options.Chart, "Write the power curve to this .svg, .png or .pdf file");
 }
 
 CovariateReading ReadCovariateOptions(const CovariateOptions& options)
@@ -133,7 +149,10 @@ CovariateReading ReadCovariateOptions(const CovariateOptions& options)
         }
     }
     in.NTyped = TrimInputBlanks(options.N);
-    if (std::string m = Convert(options.N, "Sample size of the control sample:", in.N); !m.empty()) return fail(m);
+    // The power form with a target has no n: the rest is checked as for any n (the search
+    // finds the n, from the smallest the test takes).
+    if (options.Power && in.NTyped.empty()) in.N = 1000000;
+    else if (std::string m = Convert(options.N, "Sample size of the control sample:", in.N); !m.empty()) return fail(m);
     for (std::size_t i = 0; i < size; ++i) {
         const bool task = i < in.Tasks.size();
         CovariateVariable& v = task ? in.Tasks[i] : in.Covariates[i - in.Tasks.size()];
@@ -153,6 +172,39 @@ CovariateReading ReadCovariateOptions(const CovariateOptions& options)
     return reading;
 }
 
+namespace {
+
+// The covariate method's texts of the options, and the variables' names for the report.
+std::vector<std::string> CovariateTextsOf(const CovariateOptions& options, const CovariateReading& reading,
+                                          methods::ReportChoices& choices)
+{
+    std::vector<std::array<std::string, 3>> variables;
+    for (const std::vector<std::string>* list : {&options.Tasks, &options.Covariates})
+        for (const std::string& variable : *list) {
+            const std::vector<std::string> parts = SplitList(variable);
+            variables.push_back({parts[0], parts[1], parts[2]});
+        }
+    for (const CovariateVariable& v : reading.Inputs.Tasks) choices.Names.push_back(v.Name);
+    for (const CovariateVariable& v : reading.Inputs.Covariates) choices.Names.push_back(v.Name);
+    return methods::CovariateTexts(options.N, options.Tasks.size(), variables, SplitList(options.Correlations),
+                                   options.Prior);
+}
+
+} // namespace
+
+int RunCovariatePower(const CovariateOptions& options, std::ostream& out, std::ostream& err)
+{
+    const CovariateReading reading = ReadCovariateOptions(options);
+    if (!reading.Ok) {
+        err << MessageForTerminal(reading.Message) << '\n';
+        return kExitBadInput;
+    }
+    methods::ReportChoices choices;
+    std::vector<std::string> texts = CovariateTextsOf(options, reading, choices);
+    texts.insert(texts.end(), {options.TargetPower, options.Alpha, options.Alternative, options.Simulations});
+    return RunPower(methods::CovariatePowerMethod(), texts, options.Json, options.Chart, out, err);
+}
+
 int RunCovariates(const CovariateOptions& options, std::ostream& out, std::ostream& err)
 {
     // The compact form's own reading first: its messages name the variables as --names does.
@@ -161,19 +213,10 @@ int RunCovariates(const CovariateOptions& options, std::ostream& out, std::ostre
         err << MessageForTerminal(reading.Message) << '\n';
         return kExitBadInput;
     }
-    std::vector<std::array<std::string, 3>> variables;
-    for (const std::vector<std::string>* list : {&options.Tasks, &options.Covariates})
-        for (const std::string& variable : *list) {
-            const std::vector<std::string> parts = SplitList(variable);
-            variables.push_back({parts[0], parts[1], parts[2]});
-        }
     methods::ReportChoices choices;
-    for (const CovariateVariable& v : reading.Inputs.Tasks) choices.Names.push_back(v.Name);
-    for (const CovariateVariable& v : reading.Inputs.Covariates) choices.Names.push_back(v.Name);
-    return RunMethodCommand(methods::CovariateMethod(),
-                            methods::CovariateTexts(options.N, options.Tasks.size(), variables,
-                                                    SplitList(options.Correlations), options.Prior),
-                            options.Json, options.Precision, choices, out, err);
+    std::vector<std::string> texts = CovariateTextsOf(options, reading, choices);
+    return RunMethodCommand(methods::CovariateMethod(), std::move(texts), options.Json, options.Precision, choices, out,
+                            err);
 }
 
 } // namespace tarnwick::cli

@@ -25,9 +25,15 @@ struct CovariateOptions {
     std::string Names;                   // the variables' names, tasks first, separated by commas
     bool Json = false;
     estimation::Precision Precision = estimation::Precision::Fast;
+    // The power form's (power-covariates): n or, in its place, the target power; alpha, the
+    // alternative, the simulated studies and the curve's file ("" when not given).
+    bool Power = false;
+    std::string TargetPower, Alpha, Alternative, Simulations, Chart;
 };
 
-// Adds --n, --task, --covariate, --correlations, --prior, --names and --json to the command.
+// Adds --n, --task, --covariate, --correlations, --prior, --names and --json to the command;
+// for the power form (options.Power) also --target-power, --alpha, --alternative,
+// --simulations and --chart, --n then excluding --target-power.
 void AddCovariateOptions(CLI::App& command, CovariateOptions& options);
 
 // The inputs of the texts, or the first problem as the message the user sees: a text that is no
@@ -53,5 +59,8 @@ std::vector<std::string> SplitList(std::string_view list);
 // Runs one case; writes the report or JSON to `out` and messages to `err`; returns the exit
 // code (kExitBadInput on a rejection, kExitEstimationError when a figure could not be computed).
 int RunCovariates(const CovariateOptions& options, std::ostream& out, std::ostream& err);
+
+// The power form: the same reading, then the power case (cli/Power.h's RunPower).
+int RunCovariatePower(const CovariateOptions& options, std::ostream& out, std::ostream& err);
 
 } // namespace tarnwick::cli

@@ -4,11 +4,18 @@
 // Input: the texts of mean, sd, n and score separated by NUL bytes; a first byte 'c' reads
 // them as a semicolon-separated file would (decimal comma). A first byte 'd' (or 'D', with
 // decimal comma) makes it a two-task row: mean_a, sd_a, mean_b, sd_b, r, n, score_a, score_b.
+// A first byte 'p' makes it a deficit power row: mean, sd, expected_score, n, target_power,
+// alpha, alternative, test, simulations; 'q' a difference power row: mean_a, sd_a,
+// expected_score_a, mean_b, sd_b, expected_score_b, r, n, target_power, alpha, alternative,
+// test, prior, simulations. A simulated power is computed only for up to 2000 simulated
+// studies (and the Bayesian test's not at all), so that a run stays quick.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/Batch.h"
 #include "cli/ResultColumns.h"
@@ -18,6 +25,22 @@ namespace {
 
 using namespace tarnwick;
 using namespace tarnwick::cli;
+
+const BatchLayout& PowerLayout(bool difference)
+{
+    static const auto make = [](bool difference) {
+        CsvRecord header;
+        header.Line = 1;
+        header.Fields = {"id", "mean", "sd", "expected_score", "n", "target_power", "alpha", "alternative", "test",
+                         "simulations"};
+        if (difference)
+            header.Fields = {"id", "mean_a", "sd_a", "expected_score_a", "mean_b", "sd_b", "expected_score_b", "r", "n",
+                             "target_power", "alpha", "alternative", "test", "prior", "simulations"};
+        return ReadLayout(header, ',', "fuzz");
+    };
+    static const BatchLayout layouts[2] = {make(false), make(true)};
+    return layouts[difference];
+}
 
 const BatchLayout& Layout(bool decimalComma, bool twoTask)
 {
@@ -40,20 +63,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char mode = text.empty() ? '\0' : text.front();
     const bool twoTask = mode == 'd' || mode == 'D';
     const bool decimalComma = mode == 'c' || mode == 'D';
-    if (twoTask || decimalComma) text.remove_prefix(1);
+    const bool difference = mode == 'q', power = mode == 'p' || difference;
+    if (twoTask || decimalComma || power) text.remove_prefix(1);
     CsvRecord record;
     record.Line = 2;
     record.Fields.emplace_back("id");
-    for (int f = 0; f < (twoTask ? 8 : 4); ++f) {
+    for (int f = 0; f < (difference ? 14 : power ? 9 : twoTask ? 8 : 4); ++f) {
         const std::size_t end = std::min(text.find('\0'), text.size());
         record.Fields.emplace_back(text.substr(0, end));
         text.remove_prefix(std::min(end + 1, text.size()));
     }
-    const BatchLayout& layout = Layout(decimalComma, twoTask);
+    const BatchLayout& layout = power ? PowerLayout(difference) : Layout(decimalComma, twoTask);
     BatchCase row = CheckRow(record, layout);
     if (!row.Checked()) {
         if (row.Error.empty()) std::abort();
         return 0;
+    }
+    if (power) {
+        // The test's choice: the deficit's 0 is the exact test, the difference's 1; 2 the Bayesian.
+        const std::vector<double>& v = *row.Values;
+        const double test = difference ? v[11] : v[8], simulations = difference ? v[13] : v[6];
+        const bool exact = difference ? test == 1 && std::isnan(simulations) : test == 0;
+        if (!exact && (!(simulations <= 2000) || (difference && test == 2))) return 0;
     }
     static CaseBuffers buffers;
     ComputeRow(row, BatchOptions{}, buffers);
@@ -61,6 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& result : row.Results)
         if (result && (result->find("nan") != std::string::npos || result->find("inf") != std::string::npos)) std::abort();
     // A single-task score equal to the mean (mean, sd, n, score) is computed at any scale of mean and SD.
-    if (!twoTask && (*row.Values)[3] == (*row.Values)[0] && !row.Error.empty()) std::abort();
+    if (!twoTask && !power && (*row.Values)[3] == (*row.Values)[0] && !row.Error.empty()) std::abort();
     return 0;
 }

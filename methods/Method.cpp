@@ -9,6 +9,7 @@
 #include "checks/CovariateChecks.h"
 #include "checks/DissociationChecks.h"
 #include "common/JsonText.h"
+#include "methods/PowerMethods.h"
 #include "results/BatteryReport.h"
 #include "results/CovariateReport.h"
 #include "results/DissociationReport.h"
@@ -410,6 +411,12 @@ ReportOutput CovariateReport(std::span<const std::string> texts, const MethodRes
 
 } // namespace
 
+CovariateInputs CovariateInputsOf(std::span<const double> values)
+{
+    std::vector<std::size_t> used;
+    return ToCovariateInputs(values, used);
+}
+
 const MethodDescription& CovariateMethod()
 {
     static const MethodDescription method{"covariate",
@@ -615,17 +622,25 @@ const char* RuleName(InputRule rule)
     case InputRule::Correlation: return "correlation";
     case InputRule::Direction: return "low|high";
     case InputRule::Prior: return "calibrated|standard";
+    case InputRule::Probability: return "probability";
+    case InputRule::Simulations: return "simulations";
+    case InputRule::Choice: return "choice";
     case InputRule::Read: return "read";
     case InputRule::Number: break;
     }
     return "number";
 }
 
-std::vector<std::string> ChoiceWords(InputRule rule)
+std::vector<std::string> ChoiceWords(const InputDescription& input)
 {
-    if (rule == InputRule::Direction) return {"low", "high"};
-    if (rule == InputRule::Prior) return {"calibrated", "standard"};
-    return {};
+    if (input.Rule == InputRule::Direction) return {"low", "high"};
+    if (input.Rule == InputRule::Prior) return {"calibrated", "standard"};
+    return ChoiceWordsOf(input);
+}
+
+std::string RuleText(const InputDescription& input)
+{
+    return input.Rule == InputRule::Choice && input.Choices ? input.Choices : RuleName(input.Rule);
 }
 
 std::string InputUsage(const MethodDescription& method)
@@ -633,9 +648,12 @@ std::string InputUsage(const MethodDescription& method)
     if (method.CompactUsage) return method.CompactUsage;
     std::string usage;
     for (const InputDescription& input : method.Inputs) {
-        const std::vector<std::string> words = ChoiceWords(input.Rule);
+        const std::vector<std::string> words = ChoiceWords(input);
         std::string value = input.Placeholder ? input.Placeholder : "TEXT";
-        if (!words.empty()) value = words[0] + "|" + words[1];
+        if (!words.empty()) {
+            value.clear();
+            for (const std::string& word : words) value += (value.empty() ? "" : "|") + word;
+        }
         const std::string option = std::string("--") + input.Option + " " + value;
         if (!usage.empty()) usage += ' ';
         usage += input.Required ? option : "[" + option + "]";
@@ -680,7 +698,7 @@ std::string MethodsJson()
             member("key", input.Key, true);
             member("option", std::string("--") + input.Option);
             member("caption", input.Caption);
-            member("rule", RuleName(input.Rule));
+            member("rule", RuleText(input));
             out += input.Required ? ", \"required\": true}" : ", \"required\": false}";
         }
         out += "],\n   \"outputs\": [";
@@ -705,7 +723,7 @@ std::string MethodsText()
         out += std::string("  usage: tarnwick-cli ") + (*method->Command ? std::string(method->Command) + " " : "") +
                InputUsage(*method) + "\n  inputs:\n";
         for (const InputDescription& input : method->Inputs)
-            out += std::string("    ") + input.Key + " (--" + input.Option + ", " + RuleName(input.Rule) +
+            out += std::string("    ") + input.Key + " (--" + input.Option + ", " + RuleText(input) +
                    (input.Required ? "" : ", optional") + "): " + input.Caption + "\n";
         out += "  outputs:\n";
         for (const analysis::Field& output : method->Outputs())
@@ -717,13 +735,16 @@ std::string MethodsText()
 std::span<const MethodDescription* const> AllMethods()
 {
     static const MethodDescription* const methods[] = {&SingleTaskMethod(), &TwoTaskMethod(), &BatteryBaseRateMethod(),
-                                                       &CovariateMethod()};
+                                                       &CovariateMethod(), &DeficitPowerMethod(),
+                                                       &DifferencePowerMethod(), &CovariatePowerMethod()};
     return methods;
 }
 
 std::span<const MethodDescription* const> BatteryMethods()
 {
-    static const MethodDescription* const methods[] = {&SingleTaskMethod(), &CovariateMethod(), &TwoTaskMethod()};
+    static const MethodDescription* const methods[] = {&SingleTaskMethod(), &CovariateMethod(), &TwoTaskMethod(),
+                                                       &DeficitPowerMethod(), &DifferencePowerMethod(),
+                                                       &CovariatePowerMethod()};
     return methods;
 }
 

@@ -104,13 +104,21 @@ struct MethodDescription {
     // of what its reader made of its Read inputs (ComputeContext::Data): what Compute refuses as
     // Fatal, which a form asks before it keeps the inputs; null: none.
     CaseProblem (*InputsProblem)(std::span<const double> values, const void* data) = nullptr;
+    // Whether a blank cell of an optional number is left out (NaN), as the runner leaves out a
+    // blank text, rather than refused: for inputs that stand in for each other (n or a target
+    // power). A method whose blank cells would lose a figure (a covariate's SD) keeps it false.
+    bool BlankCellsLeftOut = false;
 };
 
-// "number", "positive SD", "sample size", "correlation", "low|high", "calibrated|standard", "read".
+// "number", "positive SD", "sample size", "correlation", "low|high", "calibrated|standard",
+// "probability", "simulations", "choice", "read".
 const char* RuleName(InputRule rule);
 
+// An input's rule as the method lists show it: RuleName, or a Choice input's words ("less|greater|two-sided").
+std::string RuleText(const InputDescription& input);
+
 // The words a choice input takes ("low", "high"), none for a number.
-std::vector<std::string> ChoiceWords(InputRule rule);
+std::vector<std::string> ChoiceWords(const InputDescription& input);
 
 // The method's usage after the program's name: "--mean TEXT ... [--impaired-when-a low|high]".
 std::string InputUsage(const MethodDescription& method);
@@ -155,6 +163,10 @@ struct CovariateCase {
     std::vector<std::size_t> Used;
     analysis::CovariateFigures Figures;
 };
+
+// The case of the covariate method's checked values (in the order of its inputs; a variable
+// whose mean is NaN is not used).
+CovariateInputs CovariateInputsOf(std::span<const double> values);
 
 // The covariate method's input texts from its compact form: n; MEAN,SD,VALUE of each task
 // (`tasks` of them) then of each covariate; the upper triangle of their correlations in that

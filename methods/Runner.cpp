@@ -7,6 +7,11 @@
 
 namespace tarnwick::methods {
 
+InputVerdict<> CheckMethodInputs(const MethodDescription& method, std::span<const std::string> texts)
+{
+    return CheckMethod(method, std::vector<std::string>(texts.begin(), texts.end())).Verdict;
+}
+
 RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> texts, CaseBuffers& buffers,
                      const RunOptions& options)
 {

@@ -31,6 +31,11 @@ struct RunOutcome {
     std::optional<MethodResult> Result;
 };
 
+// The check loop over `texts` (in the order of the method's inputs; a missing one is blank),
+// an optional number left blank not checked and NaN among the values; the verdict's Field
+// counts every input.
+InputVerdict<> CheckMethodInputs(const MethodDescription& method, std::span<const std::string> texts);
+
 // Checks `texts` (in the order of the method's inputs; a missing one is blank) and computes a
 // case that passes. An optional number left blank is not checked and is NaN to Compute.
 RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> texts, CaseBuffers& buffers,

@@ -83,11 +83,11 @@ done
 
 # --- Desktop entries, icons, metainfo, and the desktop programs themselves -----------------------
 for id in org.example.tarnwick org.example.tarnwick.dissociation org.example.tarnwick.covariates \
-  org.example.tarnwick.battery; do
+  org.example.tarnwick.battery org.example.tarnwick.power; do
   grep -qx "/usr/share/applications/$id.desktop" "$work/files" || fail "the package has no desktop entry $id"
   grep -qx "/usr/share/metainfo/$id.metainfo.xml" "$work/files" || fail "the package has no metainfo $id"
 done
-for program in tarnwick tarnwick-dissociation tarnwick-covariates tarnwick-battery; do
+for program in tarnwick tarnwick-dissociation tarnwick-covariates tarnwick-battery tarnwick-power; do
   [[ $(man -w "$program" 2>/dev/null) == /usr/share/man/man1/$program.1.gz ]] || fail "man -w $program finds no manual page"
 done
 mapfile -t entries < <(grep '^/usr/share/applications/.*\.desktop$' "$work/files")

@@ -65,7 +65,7 @@ std::string FormsJson()
                               {"rule", methods::RuleName(input.Rule)},
                               {"required", input.Required},
                               {"saved", input.Saved},
-                              {"choices", methods::ChoiceWords(input.Rule)}});
+                              {"choices", methods::ChoiceWords(input)}});
         }
         methodsList.push_back({{"name", method->Name},
                                {"summary", method->Summary},

@@ -325,6 +325,7 @@ void TfrmTemplate::cmdComputeClick()
     } else {
         std::vector<std::string> texts = FieldTexts();
         for (const QComboBox* choice : DirectionChoices) texts.push_back(choice->currentText().toStdString());
+        for (const QComboBox* choice : ChoiceLists) texts.push_back(choice->currentText().toStdString());
         const InputVerdict<> verdict = mode_->Check(texts);
         if (!verdict.Ok) {
             platform_.Warning(verdict.Message);

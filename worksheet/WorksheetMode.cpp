@@ -7,6 +7,7 @@
 #include "analysis/CaseFigures.h"
 #include "distrib/ArgumentError.h"
 #include "distrib/UniformRandom.h"
+#include "methods/Runner.h"
 
 namespace tarnwick {
 

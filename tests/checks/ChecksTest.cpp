@@ -351,4 +351,31 @@ TEST(CheckInputsTest, APowersAlphaTargetAndSimulationsHaveTheirRules)
               (std::vector<double>{0.05, 0.8, 20, 5000}));
 }
 
+TEST(CheckInputsTest, AChoiceTakesOneOfItsWordsAsItsIndex)
+{
+    const InputDescription inputs[] = {
+        {"alternative", "alternative", "Alternative:", "", InputRule::Choice, false, false, nullptr,
+         "less|greater|two-sided"},
+        {"test", "test", "Test:", "", InputRule::Choice, false, false, nullptr, "classical|bayesian"},
+    };
+    const struct {
+        std::vector<std::string> texts;
+        int field;
+        std::string message;
+        std::vector<double> values;
+    } cases[] = {
+        {{"", ""}, 0, "", {0, 0}}, // blank: the first word
+        {{" Two-Sided\t", "BAYESIAN"}, 0, "", {2, 1}},
+        {{"greater", "classical"}, 0, "", {1, 0}},
+        {{"two sided", ""}, 1, "INPUT ERROR\r(  Alternative:  two sided  )\rEnter less, greater or two-sided.", {}},
+        {{"less", " exact "}, 2, "INPUT ERROR\r(  Test:  exact  )\rEnter classical or bayesian.", {}},
+    };
+    for (const auto& c : cases) {
+        const InputVerdict v = CheckInputs(inputs, c.texts);
+        EXPECT_EQ(v.Field, c.field) << c.texts[0];
+        EXPECT_EQ(v.Message, c.message);
+        EXPECT_EQ(v.Inputs, c.values);
+    }
+}
+
 } // namespace

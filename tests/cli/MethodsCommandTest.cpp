@@ -46,10 +46,10 @@ TEST(MethodsCommandTest, ListsEveryMethodWithWhatItsJsonAndBatchGive)
     const Result listed = Cli({"methods", "--json"});
     ASSERT_EQ(listed.exitCode, cli::kExitOk) << listed.err;
     const nlohmann::ordered_json methods = nlohmann::ordered_json::parse(listed.out);
-    ASSERT_EQ(methods.size(), 4u);
+    ASSERT_EQ(methods.size(), 7u);
     std::map<std::string, nlohmann::ordered_json> byName;
     for (const auto& method : methods) byName[method.at("name")] = method;
-    EXPECT_EQ(byName.size(), 4u);
+    EXPECT_EQ(byName.size(), 7u);
     for (const methods::MethodDescription* method : methods::AllMethods()) {
         const nlohmann::ordered_json& m = byName.at(method->Name);
         EXPECT_EQ(m.at("command"), method->Command);
@@ -96,6 +96,25 @@ TEST(MethodsCommandTest, ListsEveryMethodWithWhatItsJsonAndBatchGive)
                                                              "28,0.16,0.08,0.03,65.75,4.7,65,0.14\n")
                                            .out);
     for (const std::string& key : OutputKeys(one)) EXPECT_EQ(rows.at(0).at(key), Cell(one, key)) << key;
+
+    // The power of a deficit: every listed output, the batch's columns after its inputs (its n
+    // gives way to the output n, the smallest n where a target was given), and the choices'
+    // words as the rule.
+    const nlohmann::ordered_json power = Json({"power-deficit", "--mean", "100", "--sd", "15", "--score", "70", "--n", "16"});
+    ExpectResultShape(power, "power-deficit");
+    EXPECT_EQ(OutputKeys(power), Keys(byName["power-deficit"].at("outputs")));
+    Rows(Cli({"--batch", "-"}, "mean,sd,expected_score,n\n100,15,70,16\n").out, &header);
+    columns = OutputKeys(power);
+    columns.insert(columns.begin(), {"mean", "sd", "expected_score"});
+    columns.emplace_back("error");
+    EXPECT_EQ(header, columns);
+    const nlohmann::ordered_json difference = Json({"power-difference", "--mean-a", "100", "--sd-a", "15", "--score-a", "70",
+                                                    "--mean-b", "100", "--sd-b", "15", "--score-b", "100", "--r", "0.5",
+                                                    "--n", "16", "--test", "udt"});
+    ExpectResultShape(difference, "power-difference");
+    EXPECT_EQ(OutputKeys(difference), Keys(byName["power-difference"].at("outputs")));
+    for (const auto& input : byName["power-deficit"].at("inputs"))
+        if (input.at("key") == "alternative") EXPECT_EQ(input.at("rule"), "less|greater|two-sided");
 
     // The battery's numbered families stand for each test and each count.
     for (const auto& output : byName["battery"].at("outputs")) {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <variant>
@@ -18,7 +20,9 @@
 #include <boost/math/distributions/students_t.hpp>
 
 #include "analysis/CovariateAbnormality.h"
+#include "analysis/DifferenceTests.h"
 #include "distrib/UniformRandom.h"
+#include "methods/PowerMethods.h"
 #include "methods/Runner.h"
 #include "tests/support/ReferenceCases.h"
 
@@ -27,8 +31,11 @@ namespace {
 using namespace tarnwick;
 // A figure, a text, or nothing here: a key whose figure is checked by its definition apart (the
 // limits of a Monte Carlo estimate, through the percentages and their order).
-using Expected = std::variant<double, std::string, std::monostate>;
+// Or no figure at all: a key the case leaves out (the Monte Carlo error of an exact power).
+struct Absent {};
+using Expected = std::variant<double, std::string, std::monostate, Absent>;
 constexpr std::monostate kApart{};
+constexpr Absent kAbsent{};
 
 struct Row {
     std::string Key;
@@ -68,7 +75,9 @@ void ExpectTable(const std::map<std::string, FieldValue>& outputs, const std::ve
             ADD_FAILURE() << "no such output";
             continue;
         }
-        if (std::holds_alternative<std::monostate>(row.Value)) {
+        if (std::holds_alternative<Absent>(row.Value)) {
+            EXPECT_TRUE(std::holds_alternative<std::monostate>(outputs.at(row.Key)));
+        } else if (std::holds_alternative<std::monostate>(row.Value)) {
             EXPECT_TRUE(std::isfinite(Real(outputs, row.Key)));
         } else if (const auto* text = std::get_if<std::string>(&row.Value)) {
             const auto* value = std::get_if<std::string>(&outputs.at(row.Key));
@@ -398,6 +407,192 @@ TEST(OutputKeysTest, BatteryBaseRates)
     ExpectTable(out, rows);
 }
 
+// The single-case t-test's power straight from Boost's non-central t: t on n - 1 df with
+// non-centrality z sqrt(n / (n + 1)), below its alpha quantile.
+double DeficitTPower(double z, int n, double alpha)
+{
+    const double df = n - 1;
+    const double critical = boost::math::quantile(boost::math::students_t(df), alpha);
+    return boost::math::cdf(boost::math::non_central_t(df, z * std::sqrt(n / (n + 1.0))), critical);
+}
+
+// Both tails at alpha / 2 of the same t.
+double TwoSidedTPower(double z, int n, double alpha)
+{
+    const double df = n - 1;
+    const double critical = boost::math::quantile(boost::math::students_t(df), alpha / 2);
+    const boost::math::non_central_t t(df, z * std::sqrt(n / (n + 1.0)));
+    return boost::math::cdf(t, critical) + boost::math::cdf(boost::math::complement(t, -critical));
+}
+
+// The first n from which one more control adds less than half a percentage point.
+template <class Power>
+int Plateau(const Power& power)
+{
+    int n = 200;
+    while (n > 3 && power(n) - power(n - 1) < 0.005) --n;
+    return n;
+}
+int DeficitPlateau(double z, double alpha)
+{
+    return Plateau([&](int n) { return DeficitTPower(z, n, alpha); });
+}
+
+// The revised standardised difference test's two-sided power by studies of n controls drawn
+// one by one (an independent generator), each run through the test itself: the method draws
+// only the samples' statistics, so this checks that route.
+double ControlByControlRsdtPower(double za, double zb, double r, int n, double alpha, int studies)
+{
+    std::mt19937_64 random(20260102);
+    std::normal_distribution<double> normal;
+    int rejected = 0;
+    for (int s = 0; s < studies; ++s) {
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        for (int i = 0; i < n; ++i) {
+            const double a = normal(random), b = r * a + std::sqrt(1 - r * r) * normal(random);
+            sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
+        }
+        const double ma = sa / n, mb = sb / n;
+        const double va = (saa - n * ma * ma) / (n - 1), vb = (sbb - n * mb * mb) / (n - 1);
+        const double cab = (sab - n * ma * mb) / (n - 1);
+        const double pa = normal(random), pb = r * pa + std::sqrt(1 - r * r) * normal(random);
+        DissociationInputs in;
+        in.MeanA = ma, in.SDA = std::sqrt(va), in.MeanB = mb, in.SDB = std::sqrt(vb);
+        in.R = cab / std::sqrt(va * vb), in.N = n, in.ScoreA = za + pa, in.ScoreB = zb + pb;
+        rejected += analysis::RevisedStandardisedDifferenceTest(in).TwoTailedP < alpha;
+    }
+    return static_cast<double>(rejected) / studies;
+}
+
+TEST(OutputKeysTest, DeficitPower)
+{
+    const double z = -2, alpha = 0.05, limit = Phi(boost::math::quantile(boost::math::normal(), alpha) - z);
+    const auto out = RunCase(methods::DeficitPowerMethod(), {"100", "15", "70", "16"});
+    ExpectTable(out, {
+                         {"power", DeficitTPower(z, 16, alpha), 1e-12},
+                         {"mc_se", kAbsent},
+                         {"simulations", kAbsent},
+                         {"n", 16.0, 0},
+                         {"target_power", kAbsent},
+                         {"power_limit", limit, 1e-15},
+                         {"n_plateau", static_cast<double>(DeficitPlateau(z, alpha)), 0},
+                         {"expected_z", z, 1e-15},
+                     });
+    // With a target: the smallest n whose power reaches it.
+    const auto sized = RunCase(methods::DeficitPowerMethod(), {"100", "15", "70", "", "0.5"});
+    const int n = static_cast<int>(Real(sized, "n"));
+    EXPECT_GE(DeficitTPower(z, n, alpha), 0.5);
+    EXPECT_LT(DeficitTPower(z, n - 1, alpha), 0.5);
+    EXPECT_NEAR(Real(sized, "power"), DeficitTPower(z, n, alpha), 1e-12);
+    EXPECT_EQ(Real(sized, "target_power"), 0.5);
+    // The Bayesian test's p tends to the t-test's one-tailed p as its draws grow, so its
+    // simulated power lies within Monte Carlo error of the exact one.
+    const auto simulated = RunCase(methods::DeficitPowerMethod(), {"100", "15", "70", "16", "", "", "200000", "", "bayesian"});
+    const double p = Real(simulated, "power");
+    ExpectTable(simulated, {
+                               {"power", DeficitTPower(z, 16, alpha), 4 * std::sqrt(p * (1 - p) / 200000)},
+                               {"mc_se", std::sqrt(p * (1 - p) / 200000), 1e-15},
+                               {"simulations", 200000.0, 0},
+                               {"n", 16.0, 0},
+                               {"target_power", kAbsent},
+                               {"power_limit", limit, 1e-15},
+                               {"n_plateau", kAbsent},
+                               {"expected_z", z, 1e-15},
+                           });
+}
+
+TEST(OutputKeysTest, DifferencePower)
+{
+    // Task A 2 SDs below, task B at the mean, r = 0.5: the difference's SD is 15, so the
+    // unstandardised test's z is -2, and the standardised difference z_dcc = -2 / sqrt(2 - 2r) = -2.
+    const std::vector<std::string> texts = {"100", "15", "70", "100", "15", "100", "0.5", "16"};
+    const auto with = [&](const std::string& test, const std::string& simulations) {
+        std::vector<std::string> t = texts;
+        t.insert(t.end(), {"", "", "", test, "", simulations});
+        return t;
+    };
+    const double alpha = 0.05, c = boost::math::quantile(boost::math::normal(), alpha / 2);
+    const double limit = Phi(c + 2) + Phi(c - 2), exact = TwoSidedTPower(-2, 16, alpha);
+    const auto udt = RunCase(methods::DifferencePowerMethod(), with("udt", ""));
+    ExpectTable(udt, {
+                         {"power", exact, 1e-12},
+                         {"mc_se", kAbsent},
+                         {"simulations", kAbsent},
+                         {"n", 16.0, 0},
+                         {"target_power", kAbsent},
+                         {"power_limit", limit, 1e-15},
+                         {"n_plateau", static_cast<double>(Plateau([](int n) { return TwoSidedTPower(-2, n, 0.05); })), 0},
+                         {"expected_z", -2.0, 1e-15},
+                     });
+    // The same test by simulated studies lies within its Monte Carlo error of the exact power.
+    const auto simulated = RunCase(methods::DifferencePowerMethod(), with("udt", "400000"));
+    const double p = Real(simulated, "power"), se = std::sqrt(p * (1 - p) / 400000);
+    ExpectTable(simulated, {
+                               {"power", exact, 4 * se},
+                               {"mc_se", se, 1e-15},
+                               {"simulations", 400000.0, 0},
+                               {"n", 16.0, 0},
+                               {"target_power", kAbsent},
+                               {"power_limit", limit, 1e-15},
+                               {"n_plateau", kAbsent},
+                               {"expected_z", -2.0, 1e-15},
+                           });
+    const auto rsdt = RunCase(methods::DifferencePowerMethod(), with("rsdt", "400000"));
+    const double q = Real(rsdt, "power"), qse = std::sqrt(q * (1 - q) / 400000);
+    const int studies = 40000;
+    const double brute = ControlByControlRsdtPower(-2, 0, 0.5, 16, alpha, studies);
+    const double bruteSe = std::sqrt(brute * (1 - brute) / studies);
+    ExpectTable(rsdt, {
+                          {"power", brute, 4 * std::hypot(qse, bruteSe)},
+                          {"mc_se", qse, 1e-15},
+                          {"simulations", 400000.0, 0},
+                          {"n", 16.0, 0},
+                          {"target_power", kAbsent},
+                          {"power_limit", limit, 1e-15},
+                          {"n_plateau", kAbsent},
+                          {"expected_z", -2.0, 1e-15},
+                      });
+}
+
+// The covariate method's texts (n; mean, sd, expected score of each variable; the correlations;
+// the prior) followed by the question's: target power, alpha, alternative, simulations.
+std::vector<std::string> CovariatePowerTexts(const std::string& n, const std::vector<std::array<std::string, 3>>& variables,
+                                             const std::vector<std::string>& correlations, const std::string& simulations)
+{
+    std::vector<std::string> texts = methods::CovariateTexts(n, 1, variables, correlations, "");
+    texts.insert(texts.end(), {"", "", "", simulations});
+    return texts;
+}
+
+TEST(OutputKeysTest, CovariatePower)
+{
+    // Without covariates the test's P in the limit of its draws is the t-test's one-tailed p,
+    // so its simulated power lies within Monte Carlo error of the exact one.
+    const auto plain = RunCase(methods::CovariatePowerMethod(), CovariatePowerTexts("16", {{"100", "15", "70"}}, {}, "200000"));
+    const double p = Real(plain, "power"), se = std::sqrt(p * (1 - p) / 200000);
+    const double zAlpha = boost::math::quantile(boost::math::normal(), 0.05);
+    ExpectTable(plain, {
+                           {"power", DeficitTPower(-2, 16, 0.05), 4 * se},
+                           {"mc_se", se, 1e-15},
+                           {"simulations", 200000.0, 0},
+                           {"n", 16.0, 0},
+                           {"target_power", kAbsent},
+                           {"power_limit", Phi(zAlpha + 2), 1e-15},
+                           {"n_plateau", kAbsent},
+                           {"expected_z", -2.0, 1e-15},
+                       });
+    // One covariate at its mean, r = 0.5: the conditional SD is 15 sqrt(0.75), z_ccc = -2 / sqrt(0.75).
+    const auto one = RunCase(methods::CovariatePowerMethod(),
+                             CovariatePowerTexts("28", {{"100", "15", "70"}, {"100", "15", "100"}}, {"0.5"}, "100000"));
+    const double zccc = -2 / std::sqrt(0.75), q = Real(one, "power");
+    EXPECT_NEAR(Real(one, "expected_z"), zccc, 1e-15);
+    EXPECT_NEAR(Real(one, "power_limit"), Phi(zAlpha - zccc), 1e-15);
+    EXPECT_NEAR(Real(one, "mc_se"), std::sqrt(q * (1 - q) / 100000), 1e-15);
+    // Fewer controls than the plain test's large-sample power, more than with no covariate.
+    EXPECT_LT(q, Phi(zAlpha - zccc));
+    EXPECT_GT(q, DeficitTPower(-2, 28, 0.05));
+}
+
 TEST(OutputKeysTest, EveryMethodIsListedWithItsInputs)
 {
     std::set<std::string> names;
@@ -407,7 +602,8 @@ TEST(OutputKeysTest, EveryMethodIsListedWithItsInputs)
         EXPECT_NE(method->Report, nullptr) << method->Name;
         EXPECT_NE(std::string(method->Summary), "") << method->Name;
     }
-    EXPECT_EQ(names, (std::set<std::string>{"single-task", "two-task", "covariate", "battery"}));
+    EXPECT_EQ(names, (std::set<std::string>{"single-task", "two-task", "covariate", "battery", "power-deficit",
+                                             "power-difference", "power-covariates"}));
 }
 
 } // namespace
