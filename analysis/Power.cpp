@@ -365,7 +365,7 @@ double ClassicalDeficitPowerAt(double z, std::int32_t n, double alpha, PowerAlte
 
 PowerFigures ClassicalDeficitPower(const DeficitPowerInputs& in)
 {
-    try {
+    return PowerOrFailure([&] {
         const double z = StandardScore(in.Score, in.Mean, in.SD);
         const PowerQuestion& q = in.Question;
         const auto exact = [&](std::int32_t n) {
@@ -376,18 +376,12 @@ PowerFigures ClassicalDeficitPower(const DeficitPowerInputs& in)
         f.ExpectedZ = z;
         f.NPlateau = Plateau(exact);
         return f;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& error) {
-        PowerFigures f;
-        f.Failure = error.what();
-        return f;
-    }
+    });
 }
 
 PowerFigures BayesianDeficitPower(const DeficitPowerInputs& in, const SimulationOptions& options)
 {
-    try {
+    return PowerOrFailure([&] {
         const double z = StandardScore(in.Score, in.Mean, in.SD);
         const PowerQuestion& q = in.Question;
         const auto simulated = [&](std::int32_t n, const SimulationOptions& options) {
@@ -410,13 +404,7 @@ PowerFigures BayesianDeficitPower(const DeficitPowerInputs& in, const Simulation
         PowerFigures f = SimulatedPowerAtOrSampleSize(q, PowerLimit(z, q), simulated, options, kDefaultSimulations);
         f.ExpectedZ = z;
         return f;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& error) {
-        PowerFigures f;
-        f.Failure = error.what();
-        return f;
-    }
+    });
 }
 
 } // namespace tarnwick::analysis

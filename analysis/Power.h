@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +73,22 @@ struct PowerFigures {
     bool TargetUnreachable = false;        // no n reaches the target (the failure says why)
     std::string Failure;                   // why a figure is missing, "" when all are there
 };
+
+// The figures `compute()` gives, or its error as their failure (std::bad_alloc passes through):
+// every power function's one way of turning an error into a missing figure.
+template <class Compute>
+PowerFigures PowerOrFailure(Compute&& compute)
+{
+    try {
+        return compute();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        PowerFigures f;
+        f.Failure = error.what();
+        return f;
+    }
+}
 
 // The figures under their keys, in output order: power, mc_se, simulations, n, target_power,
 // power_limit, n_plateau, expected_z. A figure not computed (or not part of the method, as

@@ -211,7 +211,7 @@ std::int32_t SmallestCovariateSample(const CovariateInputs& in)
 
 PowerFigures CovariatePower(const CovariatePowerInputs& in, const SimulationOptions& options)
 {
-    try {
+    return PowerOrFailure([&] {
         const Population pop = PopulationOf(in.Case);
         const PowerQuestion& q = in.Question;
         const bool calibrated = in.Case.Prior == tarnwick::Prior::Calibrated;
@@ -257,13 +257,7 @@ PowerFigures CovariatePower(const CovariatePowerInputs& in, const SimulationOpti
         f.ExpectedZCaption = pop.K == 1 ? "patient's expected score in units of the conditional SD (z_ccc)"
                                         : "patient's expected standardised difference allowing for the covariates (z_dccc)";
         return f;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& error) {
-        PowerFigures f;
-        f.Failure = error.what();
-        return f;
-    }
+    });
 }
 
 } // namespace tarnwick::analysis

@@ -177,7 +177,7 @@ bool DifferencePosterior::Rejects(FastStream& stream, double za, double zb, doub
 
 PowerFigures UnstandardisedDifferencePowerExact(const DifferencePowerInputs& in)
 {
-    try {
+    return PowerOrFailure([&] {
         CheckInputs(in);
         const long double sa = in.SDA, sb = in.SDB, r = in.R;
         DeficitPowerInputs d;
@@ -188,16 +188,12 @@ PowerFigures UnstandardisedDifferencePowerExact(const DifferencePowerInputs& in)
         PowerFigures f = ClassicalDeficitPower(d);
         f.ExpectedZCaption = "patient's expected difference in units of its SD";
         return f;
-    } catch (const std::exception& error) {
-        PowerFigures f;
-        f.Failure = error.what();
-        return f;
-    }
+    });
 }
 
 PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOptions& options)
 {
-    try {
+    return PowerOrFailure([&] {
         CheckInputs(in);
         const PowerQuestion& q = in.Question;
         const ExpectedScores e = Expected(in);
@@ -255,13 +251,7 @@ PowerFigures DifferencePower(const DifferencePowerInputs& in, const SimulationOp
                                  ? "patient's expected difference in units of its SD"
                                  : "patient's expected standardised difference (z_dcc)";
         return f;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& error) {
-        PowerFigures f;
-        f.Failure = error.what();
-        return f;
-    }
+    });
 }
 
 } // namespace tarnwick::analysis

@@ -161,8 +161,10 @@ void PaintPowerCurve(QPainter& painter, const QRectF& area, const PowerCurveChar
 platform::ReportPicture PowerCurvePicture(const PowerCurveChart& chart)
 {
     const QSizeF size = PowerCurveSize();
+    // A saved picture carries the chart's title and description, as its --chart file does.
     return {size.width(), size.height(),
-            [chart](QPainter& painter, const QRectF& area) { PaintPowerCurve(painter, area, chart); }};
+            [chart](QPainter& painter, const QRectF& area) { PaintPowerCurve(painter, area, chart); }, chart.Title,
+            "Power against the number of controls"};
 }
 
 QByteArray RenderPowerCurve(const PowerCurveChart& chart, ChartFormat format)
