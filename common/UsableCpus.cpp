@@ -13,7 +13,7 @@
 #if defined(_WIN32)
 #include <bit>
 #include <windows.h>
-#else
+#elif !defined(__EMSCRIPTEN__)
 #include <sched.h>
 #endif
 
@@ -156,7 +156,12 @@ std::optional<unsigned> CgroupCpuLimit(const std::filesystem::path& root)
 
 } // namespace cpus
 
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+
+// WebAssembly opened from a page has no threads: one processor.
+unsigned UsableCpuCount() { return 1; }
+
+#elif defined(_WIN32)
 
 unsigned UsableCpuCount()
 {
