@@ -1,5 +1,8 @@
 #include "results/PowerReport.h"
 
+#include <cctype>
+#include <cmath>
+
 #include "common/NumberFormat.h"
 #include "results/FigureLines.h"
 
@@ -11,6 +14,25 @@ using namespace analysis;
 
 // A probability as a percentage with two decimals, "58.20%".
 std::string Percent(long double p) { return FormatFixed(100 * p, 2, DecimalSeparator()) + "%"; }
+
+// A target power as a percentage: two decimals when they hold it, else up to six, so that a
+// typed 0.999999 reads 99.9999% and not 100.00%.
+std::string TargetPercent(double p)
+{
+    const long double percent = 100.0L * p;
+    const long double hundredths = percent * 100;
+    if (std::fabs(hundredths - std::round(hundredths)) < 1e-6L) return Percent(p);
+    return FormatOptionalDecimals(percent, 6, DecimalSeparator()) + "%";
+}
+
+// "a" or "an" before a number as it is read aloud: an 8, an 80.10%, an 11.5%, an 18%.
+std::string IndefiniteArticle(const std::string& number)
+{
+    const auto eleven = [&](const char* two) {
+        return number.rfind(two, 0) == 0 && (number.size() == 2 || !std::isdigit(static_cast<unsigned char>(number[2])));
+    };
+    return !number.empty() && (number[0] == '8' || eleven("11") || eleven("18")) ? "an" : "a";
+}
 
 std::string Alpha(double alpha) { return FormatOptionalDecimals(alpha, 6, DecimalSeparator()); }
 
@@ -50,15 +72,15 @@ std::string Finding(const PowerReportContent& c)
 std::string PlainSummary(const PowerReportContent& c, const PowerFigures& f)
 {
     if (f.TargetUnreachable && f.TargetPower && f.PowerLimit)
-        return "No number of controls gives a power of " + Percent(*f.TargetPower) +
+        return "No number of controls gives a power of " + TargetPercent(*f.TargetPower) +
                ": however many controls there are, the power stays below " + Percent(*f.PowerLimit) +
                ", the power of the " + c.Test + " if the controls' population were known exactly. A larger effect, "
                "a larger alpha or a lower target would be needed.";
     if (!f.Power || !f.N) return "The figures needed for a summary could not be computed.";
     std::string text = f.TargetPower ? "The smallest control sample that gives a power of at least " +
-                                           Percent(*f.TargetPower) + " is " + std::to_string(*f.N) + " controls. "
+                                           TargetPercent(*f.TargetPower) + " is " + std::to_string(*f.N) + " controls. "
                                      : std::string();
-    text += "With " + std::to_string(*f.N) + " controls, a study has " + (f.McSe ? "an estimated " : "a ") +
+    text += "With " + std::to_string(*f.N) + " controls, a study has " + (f.McSe ? "an estimated " : IndefiniteArticle(Percent(*f.Power)) + " ") +
             Percent(*f.Power) + " chance that the " + c.Test + " finds " + Finding(c) + " (alpha = " + Alpha(c.Alpha) +
             ")";
     if (f.McSe) text += "; the simulation's standard error is " + FormatFixed(100 * *f.McSe, 2, DecimalSeparator()) + " percentage points";

@@ -135,4 +135,36 @@ TEST(PowerReportTest, AFailureClosesTheOutputsAndTheSeparatorIsTheReports)
     EXPECT_NE(withComma.back().find("(alpha = 0,05)"), std::string::npos);
 }
 
+// The summary reads as written English and shows the target as typed: "an 80.10%", "a 58.20%",
+// and a target of 0.999999 as 99.9999%, not as a rounded 100.00%.
+TEST(PowerReportTest, TheSummarysArticleAndTargetFollowTheNumbers)
+{
+    struct Case {
+        double Power, Target;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {0.8010, 0.8, "at least 80.00% is 18 controls. With 18 controls, a study has an 80.10% chance"},
+        {0.1150, 0.1, "at least 10.00% is 18 controls. With 18 controls, a study has an 11.50% chance"},
+        {0.1800, 0.1, "a study has an 18.00% chance"},
+        {0.0800, 0.05, "a study has an 8.00% chance"},
+        {0.1234, 0.1, "a study has a 12.34% chance"},
+        {0.9999995, 0.999999, "at least 99.9999% is 18 controls. With 18 controls, a study has a 100.00% chance"},
+    };
+    for (const Case& k : cases) {
+        PowerFigures f;
+        f.Power = k.Power;
+        f.N = 18;
+        f.TargetPower = k.Target;
+        const Lines lines = Outputs(Classical(), f);
+        EXPECT_NE(lines.back().find(k.Expected), std::string::npos) << lines.back();
+    }
+    PowerFigures out;
+    out.TargetPower = 0.999999;
+    out.TargetUnreachable = true;
+    out.PowerLimit = 0.63876;
+    EXPECT_NE(Outputs(Classical(), out).back().find("No number of controls gives a power of 99.9999%: however many"),
+              std::string::npos);
+}
+
 } // namespace
