@@ -20,6 +20,34 @@ constexpr std::array<const char*, kInputFieldCount> kCovariateCaptions{
 const ItemGridLayout kCovariateGrid{{"Variable", "Mean", "SD", "Patient's value"},
                                     kMaxCovariateTasks + kMaxCovariates};
 
+} // namespace
+
+std::vector<std::string> CovariateGridRowCaptions(const std::vector<std::string>& fields)
+{
+    if (fields.size() < 3) return {};
+    const std::optional<int> k = CountInField(fields[1], 1, kMaxCovariateTasks);
+    const std::optional<int> m = CountInField(fields[2], 0, kMaxCovariates);
+    if (!k || !m) return {};
+    std::vector<std::string> captions;
+    if (*k == 1) captions.push_back("Task");
+    else captions.insert(captions.end(), {"Task A", "Task B"});
+    for (int i = 1; i <= *m; ++i) captions.push_back("Covariate " + std::to_string(i));
+    return captions;
+}
+
+std::string CovariateGridRowRole(const std::string& caption) { return caption == "Task" ? "Task A" : caption; }
+
+std::vector<std::string> CovariateOfferedValues(int field)
+{
+    if (field == 1) return {"1", "2"};
+    if (field == 2) return {"0", "1", "2", "3", "4", "5"};
+    return {};
+}
+
+std::string CovariateDefaultFieldText(int field) { return field == 1 ? "1" : field == 2 ? "1" : ""; }
+
+namespace {
+
 class CovariateMode final : public WorksheetMode {
 public:
     explicit CovariateMode(ProgramIdentity identity) : identity_(std::move(identity)) {}
@@ -35,29 +63,11 @@ public:
 
     std::vector<std::string> GridRowCaptions(const std::vector<std::string>& fields) const override
     {
-        if (fields.size() < 3) return {};
-        const std::optional<int> k = CountInField(fields[1], 1, kMaxCovariateTasks);
-        const std::optional<int> m = CountInField(fields[2], 0, kMaxCovariates);
-        if (!k || !m) return {};
-        std::vector<std::string> captions;
-        if (*k == 1) captions.push_back("Task");
-        else captions.insert(captions.end(), {"Task A", "Task B"});
-        for (int i = 1; i <= *m; ++i) captions.push_back("Covariate " + std::to_string(i));
-        return captions;
+        return CovariateGridRowCaptions(fields);
     }
-
-    std::string GridRowRole(const std::string& caption) const override
-    {
-        return caption == "Task" ? "Task A" : caption;
-    }
-
-    std::vector<std::string> OfferedValues(int field) const override
-    {
-        if (field == 1) return {"1", "2"};
-        if (field == 2) return {"0", "1", "2", "3", "4", "5"};
-        return {};
-    }
-    std::string DefaultFieldText(int field) const override { return field == 1 ? "1" : field == 2 ? "1" : ""; }
+    std::string GridRowRole(const std::string& caption) const override { return CovariateGridRowRole(caption); }
+    std::vector<std::string> OfferedValues(int field) const override { return CovariateOfferedValues(field); }
+    std::string DefaultFieldText(int field) const override { return CovariateDefaultFieldText(field); }
     std::vector<ChoiceList> ChoiceLists() const override
     {
         return {{kCovariatePriorCaption, {PriorName(Prior::Calibrated), PriorName(Prior::Standard)}}};

@@ -35,6 +35,14 @@ struct WorksheetReportHead {
 struct ItemGridLayout {
     std::array<const char*, kGridValueColumns> ColumnCaptions;
     int MaxRows = 0;
+    // Whether the rows' correlations are entered in the matrix window (a mode may hold its
+    // one correlation in a field instead).
+    bool Matrix = true;
+    // Where the grid stands in the panel when its width is not 0 (left of fields with short
+    // captions, for a mode whose fields and lists fill the column); else below the fields.
+    struct Place {
+        int Left = 0, Top = 0, Width = 0, Height = 0;
+    } At{};
 };
 
 // What a grid mode checks at Compute: the fields in use, the grid's rows in use and the
