@@ -19,6 +19,12 @@ inline constexpr const char* kCovariatePriorCaption = "Prior (two tasks):";
 // they give no valid shape. One task's row is task A's (its role).
 std::vector<std::string> CovariateGridRowCaptions(const std::vector<std::string>& fields);
 std::string CovariateGridRowRole(const std::string& caption);
+// The numbers of tasks and covariates in fields 2 and 3, or the verdict that rejects one.
+struct CovariateCounts {
+    GridVerdict Verdict;
+    int Tasks = 0, Covariates = 0;
+};
+CovariateCounts CheckCovariateCounts(const std::vector<std::string>& fields);
 // The counts' offered values and first texts.
 std::vector<std::string> CovariateOfferedValues(int field);
 std::string CovariateDefaultFieldText(int field);

@@ -1,7 +1,6 @@
 #include "worksheet/PowerMode.h"
 
 #include <algorithm>
-#include <limits>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -112,18 +111,6 @@ private:
     std::optional<chart::PowerCurveChart> curve_;
 };
 
-constexpr std::size_t kNoInput = std::numeric_limits<std::size_t>::max();
-
-// Which of the method's inputs each place of a grid worksheet holds: each field in use (or
-// kNoInput for a field of the layout's own, a count), each grid row's mean, SD and expected
-// value, the matrix's correlations (pairs i < j, row by row) and each list.
-struct InputPlaces {
-    std::vector<std::size_t> Fields;
-    std::vector<std::array<std::size_t, 3>> Variables;
-    std::vector<std::size_t> Correlations;
-    std::vector<std::size_t> Choices;
-};
-
 std::size_t InputOfKey(const methods::MethodDescription& method, std::string_view key)
 {
     for (std::size_t i = 0; i < method.Inputs.size(); ++i)
@@ -132,8 +119,7 @@ std::size_t InputOfKey(const methods::MethodDescription& method, std::string_vie
 }
 
 // A power worksheet whose inputs stand in the fields, the item grid and the matrix window, as
-// its places say: the texts go to their inputs, the method's one check loop names the first
-// rejection, which goes to the field or cell of its input.
+// its places say (CheckPlacedEntries).
 class GridPowerMode : public WorksheetMode {
 public:
     GridPowerMode(const methods::MethodDescription& method, ProgramIdentity identity)
@@ -148,43 +134,9 @@ public:
     {
         GridVerdict shape = Place(entries.Fields);
         if (!shape.Ok) return shape;
-        std::vector<std::string> texts(method_.Inputs.size());
-        std::vector<methods::InputShown> shown(method_.Inputs.size());
-        for (std::size_t k = 0; k < places_.Fields.size() && k < entries.Fields.size(); ++k)
-            if (const std::size_t input = places_.Fields[k]; input != kNoInput) {
-                texts[input] = entries.Fields[k];
-                shown[input] = {Captions()[k], false};
-            }
-        const std::size_t rows = std::min(entries.Rows.size(), places_.Variables.size());
-        for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t c = 1; c < kGridValueColumns; ++c) {
-                const std::size_t input = places_.Variables[r][c - 1];
-                texts[input] = entries.Rows[r][c];
-                shown[input] = {GridCellCaption(*Grid(), static_cast<int>(c), entries.RowCaptions[r], entries.Rows[r][0]),
-                                true};
-            }
-        // The matrix window reads its own cells; their texts are the correlations' inputs.
-        if (entries.MatrixOk) {
-            std::size_t q = 0;
-            for (int i = 0; i < static_cast<int>(rows); ++i)
-                for (int j = i + 1; j < static_cast<int>(rows) && q < places_.Correlations.size(); ++j) {
-                    shown[places_.Correlations[q]].Required = true;
-                    texts[places_.Correlations[q++]] = entries.Matrix.Text(i, j);
-                }
-        }
-        const std::size_t lists = entries.Choices.size();
-        for (std::size_t k = 0; k < places_.Choices.size() && k < lists; ++k)
-            if (places_.Choices[k] != kNoInput) texts[places_.Choices[k]] = ChoiceText(k, entries.Choices);
-        checked_ = methods::CheckMethod(method_, std::move(texts), shown);
-        if (!checked_.Verdict.Ok) return At(checked_.Verdict.Key, checked_.Verdict.Message);
-        if (!entries.MatrixOk) return MatrixVerdict(entries);
-        if (method_.InputsProblem)
-            if (const methods::CaseProblem problem = method_.InputsProblem(checked_.Verdict.Inputs, nullptr);
-                !problem.Message.empty())
-                return At(problem.Key, problem.Message);
-        GridVerdict verdict;
-        verdict.Ok = true;
-        return verdict;
+        std::vector<std::string> choices;
+        for (std::size_t k = 0; k < entries.Choices.size(); ++k) choices.push_back(ChoiceText(k, entries.Choices));
+        return CheckPlacedEntries(method_, *Grid(), Captions(), places_, entries, choices, checked_);
     }
 
     std::string Compute() override
@@ -230,28 +182,6 @@ protected:
     InputPlaces places_;
 
 private:
-    // The rejection of the input of `key`, at its field, grid cell or matrix cell.
-    GridVerdict At(std::string_view key, const std::string& message) const
-    {
-        GridVerdict verdict;
-        verdict.Message = message;
-        const std::size_t input = InputOfKey(method_, key);
-        if (input == kNoInput) return verdict;
-        for (std::size_t k = 0; k < places_.Fields.size(); ++k)
-            if (places_.Fields[k] == input) verdict.Field = static_cast<int>(k) + 1;
-        for (std::size_t r = 0; r < places_.Variables.size(); ++r)
-            for (std::size_t c = 0; c < 3; ++c)
-                if (places_.Variables[r][c] == input) verdict.Row = static_cast<int>(r), verdict.Column = static_cast<int>(c) + 1;
-        std::size_t q = 0;
-        for (std::size_t i = 0; i < places_.Variables.size(); ++i)
-            for (std::size_t j = i + 1; j < places_.Variables.size() && q < places_.Correlations.size(); ++j, ++q)
-                if (places_.Correlations[q] == input) {
-                    verdict.InMatrix = true;
-                    verdict.MatrixRow = static_cast<int>(j), verdict.MatrixColumn = static_cast<int>(i);
-                }
-        return verdict;
-    }
-
     ProgramIdentity identity_;
     methods::CaseBuffers buffers_;
     std::optional<chart::PowerCurveChart> curve_;
@@ -357,21 +287,17 @@ protected:
     // The counts give the shape, as on the covariate worksheet.
     GridVerdict Place(const std::vector<std::string>& fields) override
     {
-        const CountField k =
-            CheckCountField(1, kCovariateTasksCaption, fields[1], 1, kMaxCovariateTasks, "The number of tasks");
-        if (!k.Verdict.Ok) return k.Verdict;
-        const CountField m =
-            CheckCountField(2, kCovariateCountCaption, fields[2], 0, kMaxCovariates, "The number of covariates");
-        if (!m.Verdict.Ok) return m.Verdict;
-        tasks_ = k.Value;
-        const methods::CovariatePlacement placement =
-            methods::PlaceCovariateInputs(static_cast<std::size_t>(k.Value), static_cast<std::size_t>(m.Value));
+        const CovariateCounts counts = CheckCovariateCounts(fields);
+        if (!counts.Verdict.Ok) return counts.Verdict;
+        tasks_ = counts.Tasks;
+        const methods::CovariatePlacement placement = methods::PlaceCovariateInputs(
+            static_cast<std::size_t>(counts.Tasks), static_cast<std::size_t>(counts.Covariates));
         places_.Fields = {0, kNoInput, kNoInput, InputOfKey(method_, "target_power"), InputOfKey(method_, "alpha"),
                           InputOfKey(method_, "simulations")};
         places_.Variables = placement.Variables;
         places_.Correlations = placement.Correlations;
         places_.Choices = {placement.Prior, InputOfKey(method_, "alternative")};
-        return k.Verdict;
+        return counts.Verdict;
     }
     // One task has no prior: the list says nothing then, as the command line without --prior.
     std::string ChoiceText(std::size_t k, const std::vector<std::string>& choices) const override
