@@ -420,7 +420,7 @@ void TfrmTemplate::EnableItemGrid()
     const ItemGridLayout* layout = mode_->Grid();
     if (!layout) return;
     const int count = mode_->InputCount();
-    // Below the fields in use, right of the buttons on the left.
+    // Where the mode puts it, else below the fields in use, right of the buttons on the left.
     const int top = 24 + 40 * (count + static_cast<int>(ChoiceLists.size()));
     if (layout->At.Width > 0) grdData->setGeometry(layout->At.Left, layout->At.Top, layout->At.Width, layout->At.Height);
     else grdData->setGeometry(220, top, Panel1->width() - 220 - 12, Panel1->height() - top - 12);
