@@ -51,6 +51,10 @@ int RunDesktopProgram(int argc, char** argv, const DesktopProgram& program)
     SetDecimalSeparator(DecimalSeparatorFromEnvironment());
 
     platform::QtPlatform platform;
+    if (program.MakeWindows) {
+        const std::unique_ptr<QObject> windows = program.MakeWindows(platform);
+        return QApplication::exec();
+    }
     Forms forms = CreateForms(platform, program.MakeMode(program.Identity));
     forms.frmTemplate->show();
     return QApplication::exec();

@@ -7,8 +7,11 @@
 // A first byte 'p' makes it a deficit power row: mean, sd, expected_score, n, target_power,
 // alpha, alternative, test, simulations; 'q' a difference power row: mean_a, sd_a,
 // expected_score_a, mean_b, sd_b, expected_score_b, r, n, target_power, alpha, alternative,
-// test, prior, simulations. A simulated power is computed only for up to 2000 simulated
-// studies (and the Bayesian test's not at all), so that a run stays quick.
+// test, prior, simulations; 'v' a covariate power row: n, mean_a, sd_a, expected_score_a, mean_b,
+// sd_b, expected_score_b, cov1_mean, cov1_sd, cov1_value, r_a_b, r_a_cov1, r_b_cov1, prior,
+// target_power, alpha, alternative, simulations. A simulated power is computed only for up to
+// 2000 simulated studies (and the Bayesian difference tests', with or without covariates, not at
+// all), so that a run stays quick.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -26,20 +29,37 @@ namespace {
 using namespace tarnwick;
 using namespace tarnwick::cli;
 
-const BatchLayout& PowerLayout(bool difference)
+enum class PowerRow { Deficit, Difference, Covariates };
+
+const BatchLayout& PowerLayout(PowerRow kind)
 {
-    static const auto make = [](bool difference) {
+    static const auto make = [](PowerRow kind) {
         CsvRecord header;
         header.Line = 1;
         header.Fields = {"id", "mean", "sd", "expected_score", "n", "target_power", "alpha", "alternative", "test",
                          "simulations"};
-        if (difference)
+        if (kind == PowerRow::Difference)
             header.Fields = {"id", "mean_a", "sd_a", "expected_score_a", "mean_b", "sd_b", "expected_score_b", "r", "n",
                              "target_power", "alpha", "alternative", "test", "prior", "simulations"};
+        if (kind == PowerRow::Covariates)
+            header.Fields = {"id",        "n",       "mean_a",     "sd_a",       "expected_score_a", "mean_b",
+                             "sd_b",      "expected_score_b", "cov1_mean", "cov1_sd", "cov1_value", "r_a_b",
+                             "r_a_cov1",  "r_b_cov1", "prior",     "target_power", "alpha",  "alternative",
+                             "simulations"};
         return ReadLayout(header, ',', "fuzz");
     };
-    static const BatchLayout layouts[2] = {make(false), make(true)};
-    return layouts[difference];
+    static const BatchLayout layouts[3] = {make(PowerRow::Deficit), make(PowerRow::Difference),
+                                           make(PowerRow::Covariates)};
+    return layouts[static_cast<int>(kind)];
+}
+
+// The checked value of the row's input `key`.
+double ValueOf(const BatchCase& row, std::string_view key)
+{
+    const auto& inputs = row.Method->Inputs;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (key == inputs[i].Key) return (*row.Values)[i];
+    std::abort();
 }
 
 const BatchLayout& Layout(bool decimalComma, bool twoTask)
@@ -63,23 +83,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char mode = text.empty() ? '\0' : text.front();
     const bool twoTask = mode == 'd' || mode == 'D';
     const bool decimalComma = mode == 'c' || mode == 'D';
-    const bool difference = mode == 'q', power = mode == 'p' || difference;
+    const bool difference = mode == 'q', covariates = mode == 'v', power = mode == 'p' || difference || covariates;
+    const PowerRow kind = difference ? PowerRow::Difference : covariates ? PowerRow::Covariates : PowerRow::Deficit;
     if (twoTask || decimalComma || power) text.remove_prefix(1);
     CsvRecord record;
     record.Line = 2;
     record.Fields.emplace_back("id");
-    for (int f = 0; f < (difference ? 14 : power ? 9 : twoTask ? 8 : 4); ++f) {
+    for (int f = 0; f < (covariates ? 18 : difference ? 14 : power ? 9 : twoTask ? 8 : 4); ++f) {
         const std::size_t end = std::min(text.find('\0'), text.size());
         record.Fields.emplace_back(text.substr(0, end));
         text.remove_prefix(std::min(end + 1, text.size()));
     }
-    const BatchLayout& layout = power ? PowerLayout(difference) : Layout(decimalComma, twoTask);
+    const BatchLayout& layout = power ? PowerLayout(kind) : Layout(decimalComma, twoTask);
     BatchCase row = CheckRow(record, layout);
     if (!row.Checked()) {
         if (row.Error.empty()) std::abort();
         return 0;
     }
-    if (power) {
+    if (covariates) {
+        // One task only (a task B without its mean is not used): two tasks take posterior draws.
+        if (!std::isnan(ValueOf(row, "mean_b")) || !(ValueOf(row, "simulations") <= 2000)) return 0;
+    } else if (power) {
         // The test's choice: the deficit's 0 is the exact test, the difference's 1; 2 the Bayesian.
         const std::vector<double>& v = *row.Values;
         const double test = difference ? v[11] : v[8], simulations = difference ? v[13] : v[6];

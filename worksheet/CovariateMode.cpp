@@ -20,6 +20,49 @@ constexpr std::array<const char*, kInputFieldCount> kCovariateCaptions{
 const ItemGridLayout kCovariateGrid{{"Variable", "Mean", "SD", "Patient's value"},
                                     kMaxCovariateTasks + kMaxCovariates};
 
+} // namespace
+
+std::vector<std::string> CovariateGridRowCaptions(const std::vector<std::string>& fields)
+{
+    if (fields.size() < 3) return {};
+    const std::optional<int> k = CountInField(fields[1], 1, kMaxCovariateTasks);
+    const std::optional<int> m = CountInField(fields[2], 0, kMaxCovariates);
+    if (!k || !m) return {};
+    std::vector<std::string> captions;
+    if (*k == 1) captions.push_back("Task");
+    else captions.insert(captions.end(), {"Task A", "Task B"});
+    for (int i = 1; i <= *m; ++i) captions.push_back("Covariate " + std::to_string(i));
+    return captions;
+}
+
+CovariateCounts CheckCovariateCounts(const std::vector<std::string>& fields)
+{
+    CovariateCounts counts;
+    const CountField k =
+        CheckCountField(1, kCovariateTasksCaption, fields[1], 1, kMaxCovariateTasks, "The number of tasks");
+    counts.Verdict = k.Verdict;
+    if (!k.Verdict.Ok) return counts;
+    const CountField m =
+        CheckCountField(2, kCovariateCountCaption, fields[2], 0, kMaxCovariates, "The number of covariates");
+    counts.Verdict = m.Verdict;
+    counts.Tasks = k.Value;
+    counts.Covariates = m.Value;
+    return counts;
+}
+
+std::string CovariateGridRowRole(const std::string& caption) { return caption == "Task" ? "Task A" : caption; }
+
+std::vector<std::string> CovariateOfferedValues(int field)
+{
+    if (field == 1) return {"1", "2"};
+    if (field == 2) return {"0", "1", "2", "3", "4", "5"};
+    return {};
+}
+
+std::string CovariateDefaultFieldText(int field) { return field == 1 ? "1" : field == 2 ? "1" : ""; }
+
+namespace {
+
 class CovariateMode final : public WorksheetMode {
 public:
     explicit CovariateMode(ProgramIdentity identity) : identity_(std::move(identity)) {}
@@ -35,29 +78,11 @@ public:
 
     std::vector<std::string> GridRowCaptions(const std::vector<std::string>& fields) const override
     {
-        if (fields.size() < 3) return {};
-        const std::optional<int> k = CountInField(fields[1], 1, kMaxCovariateTasks);
-        const std::optional<int> m = CountInField(fields[2], 0, kMaxCovariates);
-        if (!k || !m) return {};
-        std::vector<std::string> captions;
-        if (*k == 1) captions.push_back("Task");
-        else captions.insert(captions.end(), {"Task A", "Task B"});
-        for (int i = 1; i <= *m; ++i) captions.push_back("Covariate " + std::to_string(i));
-        return captions;
+        return CovariateGridRowCaptions(fields);
     }
-
-    std::string GridRowRole(const std::string& caption) const override
-    {
-        return caption == "Task" ? "Task A" : caption;
-    }
-
-    std::vector<std::string> OfferedValues(int field) const override
-    {
-        if (field == 1) return {"1", "2"};
-        if (field == 2) return {"0", "1", "2", "3", "4", "5"};
-        return {};
-    }
-    std::string DefaultFieldText(int field) const override { return field == 1 ? "1" : field == 2 ? "1" : ""; }
+    std::string GridRowRole(const std::string& caption) const override { return CovariateGridRowRole(caption); }
+    std::vector<std::string> OfferedValues(int field) const override { return CovariateOfferedValues(field); }
+    std::string DefaultFieldText(int field) const override { return CovariateDefaultFieldText(field); }
     std::vector<ChoiceList> ChoiceLists() const override
     {
         return {{kCovariatePriorCaption, {PriorName(Prior::Calibrated), PriorName(Prior::Standard)}}};
@@ -68,45 +93,17 @@ public:
     // the inputs together; each rejection goes to the field or cell of its input.
     GridVerdict CheckGrid(const GridEntries& entries) override
     {
-        const CountField k = CheckCountField(1, kCovariateTasksCaption, entries.Fields[1], 1, kMaxCovariateTasks,
-                                             "The number of tasks");
-        if (!k.Verdict.Ok) return k.Verdict;
-        const CountField m = CheckCountField(2, kCovariateCountCaption, entries.Fields[2], 0, kMaxCovariates,
-                                             "The number of covariates");
-        if (!m.Verdict.Ok) return m.Verdict;
-        const methods::MethodDescription& method = Method();
-        placement_ = methods::PlaceCovariateInputs(static_cast<std::size_t>(k.Value), static_cast<std::size_t>(m.Value));
+        const CovariateCounts counts = CheckCovariateCounts(entries.Fields);
+        if (!counts.Verdict.Ok) return counts.Verdict;
+        placement_ = methods::PlaceCovariateInputs(static_cast<std::size_t>(counts.Tasks),
+                                                   static_cast<std::size_t>(counts.Covariates));
+        const InputPlaces places{{0}, placement_.Variables, placement_.Correlations, {placement_.Prior}};
+        const GridVerdict verdict = CheckPlacedEntries(Method(), kCovariateGrid, kCovariateCaptions, places, entries,
+                                                       {entries.Choices.empty() ? "" : entries.Choices.back()}, checked_);
+        if (!verdict.Ok) return verdict;
         const std::size_t rows = std::min(entries.Rows.size(), placement_.Variables.size());
-        std::vector<std::string> texts(method.Inputs.size());
-        std::vector<methods::InputShown> shown(method.Inputs.size());
-        texts[0] = entries.Fields[0];
-        shown[0] = {kCovariateSampleCaption, true};
-        for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t c = 1; c < kGridValueColumns; ++c) {
-                const std::size_t input = placement_.Variables[r][c - 1];
-                texts[input] = entries.Rows[r][c];
-                shown[input] = {GridCellCaption(kCovariateGrid, static_cast<int>(c), entries.RowCaptions[r], entries.Rows[r][0]),
-                                true};
-            }
-        // The matrix window reads its own cells; their texts are the correlations' inputs.
-        if (entries.MatrixOk) {
-            std::size_t q = 0;
-            for (int i = 0; i < static_cast<int>(rows); ++i)
-                for (int j = i + 1; j < static_cast<int>(rows); ++j) {
-                    shown[placement_.Correlations[q]].Required = true;
-                    texts[placement_.Correlations[q++]] = entries.Matrix.Text(i, j);
-                }
-        }
-        texts[placement_.Prior] = entries.Choices.empty() ? "" : entries.Choices.back();
-        checked_ = methods::CheckMethod(method, std::move(texts), shown);
-        if (!checked_.Verdict.Ok) return At(checked_.Verdict.Key, checked_.Verdict.Message);
-        if (!entries.MatrixOk) return MatrixVerdict(entries);
-        if (const methods::CaseProblem problem = method.InputsProblem(checked_.Verdict.Inputs, nullptr); !problem.Message.empty())
-            return At(problem.Key, problem.Message);
         names_.clear();
         for (std::size_t r = 0; r < rows; ++r) names_.push_back(TrimInputBlanks(entries.Rows[r][0]));
-        GridVerdict verdict;
-        verdict.Ok = true;
         return verdict;
     }
 
@@ -150,28 +147,6 @@ private:
     const methods::CovariateCase& Case() const
     {
         return *static_cast<const methods::CovariateCase*>(checked_.Result->Figures.get());
-    }
-
-    // The rejection of the input of `key`, at its field, grid cell or matrix cell.
-    GridVerdict At(std::string_view key, const std::string& message) const
-    {
-        GridVerdict verdict;
-        verdict.Message = message;
-        const std::span<const InputDescription> inputs = Method().Inputs;
-        std::size_t input = 0;
-        while (input < inputs.size() && key != inputs[input].Key) ++input;
-        if (input == 0) verdict.Field = 1;
-        for (std::size_t r = 0; r < placement_.Variables.size(); ++r)
-            for (std::size_t c = 0; c < 3; ++c)
-                if (placement_.Variables[r][c] == input) verdict.Row = static_cast<int>(r), verdict.Column = static_cast<int>(c) + 1;
-        std::size_t q = 0;
-        for (std::size_t i = 0; i < placement_.Variables.size(); ++i)
-            for (std::size_t j = i + 1; j < placement_.Variables.size(); ++j, ++q)
-                if (placement_.Correlations[q] == input) {
-                    verdict.InMatrix = true;
-                    verdict.MatrixRow = static_cast<int>(j), verdict.MatrixColumn = static_cast<int>(i);
-                }
-        return verdict;
     }
 
     ProgramIdentity identity_;

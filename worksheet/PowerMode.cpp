@@ -1,12 +1,16 @@
 #include "worksheet/PowerMode.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "analysis/CaseFigures.h"
 #include "chart/PowerCurve.h"
+#include "checks/CovariateChecks.h"
 #include "common/Text.h"
 #include "methods/PowerMethods.h"
+#include "worksheet/CovariateMode.h"
 
 namespace tarnwick {
 
@@ -22,6 +26,20 @@ std::array<const char*, kInputFieldCount> PowerCaptions()
     for (const InputDescription& input : methods::DeficitPowerMethod().Inputs)
         if (!IsChoiceRule(input.Rule) && k < captions.size()) captions[k++] = input.Caption;
     return captions;
+}
+
+// The power curve of a computed case; none when a point of it cannot be computed (the report
+// stands without its curve).
+std::optional<chart::PowerCurveChart> CurveOf(const methods::MethodResult& result)
+{
+    const auto& computed = *static_cast<const methods::PowerCase*>(result.Figures.get());
+    try {
+        return chart::PowerCurveChart{methods::PowerCurveTitle(computed), methods::PowerCurveOfCase(computed)};
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 class PowerMode final : public WorksheetMode {
@@ -54,14 +72,7 @@ public:
             result_ = Method().Compute(checked_.Verdict.Inputs, {0, buffers, estimation::Precision::Fast, estimation::VariateReuse::Off,
                                                  fresh});
             if (!result_.Fatal.empty()) return EstimationFailureMessage(analysis::PlainFailureText(result_.Fatal), false);
-            const auto& computed = *static_cast<const methods::PowerCase*>(result_.Figures.get());
-            try {
-                curve_ = chart::PowerCurveChart{methods::PowerCurveTitle(computed), methods::PowerCurveOfCase(computed)};
-            } catch (const std::bad_alloc&) {
-                throw;
-            } catch (const std::exception&) {
-                // The report stands without its curve.
-            }
+            curve_ = CurveOf(result_);
         } catch (const std::bad_alloc&) {
             return OutOfMemoryFailure();
         }
@@ -100,7 +111,243 @@ private:
     std::optional<chart::PowerCurveChart> curve_;
 };
 
+std::size_t InputOfKey(const methods::MethodDescription& method, std::string_view key)
+{
+    for (std::size_t i = 0; i < method.Inputs.size(); ++i)
+        if (key == method.Inputs[i].Key) return i;
+    return kNoInput;
+}
+
+// A power worksheet whose inputs stand in the fields, the item grid and the matrix window, as
+// its places say (CheckPlacedEntries).
+class GridPowerMode : public WorksheetMode {
+public:
+    GridPowerMode(const methods::MethodDescription& method, ProgramIdentity identity)
+        : method_(method), identity_(std::move(identity))
+    {
+    }
+    const methods::MethodDescription& Method() const override { return method_; }
+    const ProgramIdentity& Identity() const override { return identity_; }
+    bool UsesLimitChoice() const override { return false; }
+
+    GridVerdict CheckGrid(const GridEntries& entries) override
+    {
+        GridVerdict shape = Place(entries.Fields);
+        if (!shape.Ok) return shape;
+        std::vector<std::string> choices;
+        for (std::size_t k = 0; k < entries.Choices.size(); ++k) choices.push_back(ChoiceText(k, entries.Choices));
+        return CheckPlacedEntries(method_, *Grid(), Captions(), places_, entries, choices, checked_);
+    }
+
+    std::string Compute() override
+    {
+        checked_.Result.reset();
+        curve_.reset();
+        try {
+            methods::ComputeOutcome(checked_, buffers_); // the fixed seeds, as the command line
+            const methods::MethodResult& result = *checked_.Result;
+            if (!result.Fatal.empty()) return EstimationFailureMessage(analysis::PlainFailureText(result.Fatal), false);
+            curve_ = CurveOf(result);
+        } catch (const std::bad_alloc&) {
+            checked_.Result.reset();
+            return OutOfMemoryFailure();
+        }
+        return {};
+    }
+
+    // The method's own report of the inputs as typed, as the command line writes it.
+    std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
+    {
+        methods::ReportChoices choices;
+        choices.NotesLines = head.NotesLines;
+        std::vector<std::string> lines = method_.Report(checked_.Texts, *checked_.Result, choices).Lines;
+        if (areaHasLines) lines.insert(lines.begin(), kReportRule);
+        return lines;
+    }
+
+    platform::ReportPicture Picture() const override
+    {
+        if (!curve_) return {};
+        return chart::PowerCurvePicture(*curve_);
+    }
+
+protected:
+    // The places of the inputs for the fields as typed (the shape they give), or the rejection
+    // of a field that gives none.
+    virtual GridVerdict Place(const std::vector<std::string>& fields) = 0;
+    // The text list k gives its input, of the lists' texts `choices`.
+    virtual std::string ChoiceText(std::size_t k, const std::vector<std::string>& choices) const { return choices[k]; }
+
+    const methods::MethodDescription& method_;
+    InputPlaces places_;
+
+private:
+    ProgramIdentity identity_;
+    methods::CaseBuffers buffers_;
+    std::optional<chart::PowerCurveChart> curve_;
+};
+
+// The lists of the method's choice inputs `keys`, each with the input's caption and words.
+std::vector<WorksheetMode::ChoiceList> ListsOf(const methods::MethodDescription& method,
+                                               std::initializer_list<std::string_view> keys)
+{
+    std::vector<WorksheetMode::ChoiceList> lists;
+    for (const std::string_view key : keys) {
+        const InputDescription& input = method.Inputs[InputOfKey(method, key)];
+        lists.push_back({input.Caption, methods::ChoiceWords(input)});
+    }
+    return lists;
+}
+
+// ---- The difference tests: tasks A and B in the grid, the rest in the fields ----
+
+// The grid left of the fields, whose captions are short enough; the correlation is a field.
+const ItemGridLayout kDifferenceGrid{{"Task", "Mean", "SD", "Expected score"}, 2, false, {16, 24, 412, 92}};
+
+constexpr std::array<const char*, kInputFieldCount> kDifferenceCaptions{
+    "Correlation between the tasks:", "Sample size of the control sample:", "Target power:", "Alpha:",
+    "Simulated studies:",             "Input 6 :",                          "Input 7 :",     "Input 8 :",
+};
+constexpr std::string_view kDifferenceFieldKeys[] = {"r", "n", "target_power", "alpha", "simulations"};
+constexpr std::string_view kDifferenceRowKeys[2][3] = {{"mean_a", "sd_a", "expected_score_a"},
+                                                        {"mean_b", "sd_b", "expected_score_b"}};
+
+class DifferencePowerMode final : public GridPowerMode {
+public:
+    explicit DifferencePowerMode(ProgramIdentity identity)
+        : GridPowerMode(methods::DifferencePowerMethod(), std::move(identity))
+    {
+        for (const std::string_view key : kDifferenceFieldKeys) places_.Fields.push_back(InputOfKey(method_, key));
+        for (const auto& row : kDifferenceRowKeys)
+            places_.Variables.push_back({InputOfKey(method_, row[0]), InputOfKey(method_, row[1]), InputOfKey(method_, row[2])});
+        for (const std::string_view key : {"alternative", "test", "prior"}) places_.Choices.push_back(InputOfKey(method_, key));
+    }
+    int InputCount() const override { return static_cast<int>(std::size(kDifferenceFieldKeys)); }
+    int SavedInputCount() const override { return 2; } // the correlation and n, as the method keeps them
+    const std::array<const char*, kInputFieldCount>& Captions() const override { return kDifferenceCaptions; }
+    int SampleSizeLetterField() const override { return 2; }
+    int CorrelationLetterField() const override { return 1; }
+    const ItemGridLayout* Grid() const override { return &kDifferenceGrid; }
+    std::vector<std::string> GridRowCaptions(const std::vector<std::string>&) const override
+    {
+        return {"Task A", "Task B"};
+    }
+    std::vector<ChoiceList> ChoiceLists() const override { return ListsOf(method_, {"alternative", "test", "prior"}); }
+
+protected:
+    // Only the Bayesian test has a prior: the list says nothing for the others, as the command
+    // line without --prior.
+    std::string ChoiceText(std::size_t k, const std::vector<std::string>& choices) const override
+    {
+        return k == 2 && choices[1] != "bayesian" ? std::string() : choices[k];
+    }
+
+    GridVerdict Place(const std::vector<std::string>&) override
+    {
+        GridVerdict verdict;
+        verdict.Ok = true;
+        return verdict;
+    }
+};
+
+// ---- The tests allowing for covariates: the covariate worksheet's rows and matrix ----
+
+// Above the matrix window's button, left of the fields.
+const ItemGridLayout kCovariatePowerGrid{{"Variable", "Mean", "SD", "Expected value"},
+                                         kMaxCovariateTasks + kMaxCovariates,
+                                         true,
+                                         {16, 24, 412, 218}};
+
+constexpr std::array<const char*, kInputFieldCount> kCovariatePowerCaptions{
+    kCovariateSampleCaption, kCovariateTasksCaption, kCovariateCountCaption, "Target power:",
+    "Alpha:",                "Simulated studies:",   "Input 7 :",            "Input 8 :",
+};
+
+class CovariatePowerMode final : public GridPowerMode {
+public:
+    explicit CovariatePowerMode(ProgramIdentity identity)
+        : GridPowerMode(methods::CovariatePowerMethod(), std::move(identity))
+    {
+    }
+    int InputCount() const override { return 6; }
+    int SavedInputCount() const override { return 3; } // n and the two counts
+    const std::array<const char*, kInputFieldCount>& Captions() const override { return kCovariatePowerCaptions; }
+    int SampleSizeLetterField() const override { return 1; }
+    const ItemGridLayout* Grid() const override { return &kCovariatePowerGrid; }
+    std::vector<std::string> GridRowCaptions(const std::vector<std::string>& fields) const override
+    {
+        return CovariateGridRowCaptions(fields);
+    }
+    std::string GridRowRole(const std::string& caption) const override { return CovariateGridRowRole(caption); }
+    std::vector<std::string> OfferedValues(int field) const override { return CovariateOfferedValues(field); }
+    std::string DefaultFieldText(int field) const override { return CovariateDefaultFieldText(field); }
+    std::vector<ChoiceList> ChoiceLists() const override { return ListsOf(method_, {"prior", "alternative"}); }
+
+protected:
+    // The counts give the shape, as on the covariate worksheet.
+    GridVerdict Place(const std::vector<std::string>& fields) override
+    {
+        const CovariateCounts counts = CheckCovariateCounts(fields);
+        if (!counts.Verdict.Ok) return counts.Verdict;
+        tasks_ = counts.Tasks;
+        const methods::CovariatePlacement placement = methods::PlaceCovariateInputs(
+            static_cast<std::size_t>(counts.Tasks), static_cast<std::size_t>(counts.Covariates));
+        places_.Fields = {0, kNoInput, kNoInput, InputOfKey(method_, "target_power"), InputOfKey(method_, "alpha"),
+                          InputOfKey(method_, "simulations")};
+        places_.Variables = placement.Variables;
+        places_.Correlations = placement.Correlations;
+        places_.Choices = {placement.Prior, InputOfKey(method_, "alternative")};
+        return counts.Verdict;
+    }
+    // One task has no prior: the list says nothing then, as the command line without --prior.
+    std::string ChoiceText(std::size_t k, const std::vector<std::string>& choices) const override
+    {
+        return k == 0 && tasks_ == 1 ? std::string() : choices[k];
+    }
+
+private:
+    int tasks_ = 1;
+};
+
 } // namespace
+
+const char* PowerFamilyText(PowerFamily family)
+{
+    switch (family) {
+    case PowerFamily::Difference: return "difference";
+    case PowerFamily::Covariates: return "with covariates";
+    case PowerFamily::Deficit: break;
+    }
+    return "deficit";
+}
+
+ProgramIdentity PowerIdentityOf(PowerFamily family)
+{
+    ProgramIdentity identity = PowerIdentity();
+    if (family == PowerFamily::Difference) identity.DataFileName = "tarnwick-power-difference.txt";
+    else if (family == PowerFamily::Covariates) identity.DataFileName = "tarnwick-power-covariates.txt";
+    return identity;
+}
+
+std::unique_ptr<WorksheetMode> MakeDifferencePowerMode(ProgramIdentity identity)
+{
+    return std::make_unique<DifferencePowerMode>(std::move(identity));
+}
+
+std::unique_ptr<WorksheetMode> MakeCovariatePowerMode(ProgramIdentity identity)
+{
+    return std::make_unique<CovariatePowerMode>(std::move(identity));
+}
+
+std::unique_ptr<WorksheetMode> MakePowerModeOf(PowerFamily family)
+{
+    switch (family) {
+    case PowerFamily::Difference: return MakeDifferencePowerMode();
+    case PowerFamily::Covariates: return MakeCovariatePowerMode();
+    case PowerFamily::Deficit: break;
+    }
+    return MakePowerMode(PowerIdentityOf(family));
+}
 
 std::unique_ptr<WorksheetMode> MakePowerMode(ProgramIdentity identity)
 {

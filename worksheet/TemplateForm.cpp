@@ -420,9 +420,10 @@ void TfrmTemplate::EnableItemGrid()
     const ItemGridLayout* layout = mode_->Grid();
     if (!layout) return;
     const int count = mode_->InputCount();
-    // Below the fields in use, right of the buttons on the left.
+    // Where the mode puts it, else below the fields in use, right of the buttons on the left.
     const int top = 24 + 40 * (count + static_cast<int>(ChoiceLists.size()));
-    grdData->setGeometry(220, top, Panel1->width() - 220 - 12, Panel1->height() - top - 12);
+    if (layout->At.Width > 0) grdData->setGeometry(layout->At.Left, layout->At.Top, layout->At.Width, layout->At.Height);
+    else grdData->setGeometry(220, top, Panel1->width() - 220 - 12, Panel1->height() - top - 12);
     grdData->Enable(*layout, [this](const std::string& caption) { return mode_->GridRowRole(caption); });
     lblItems->setText(QStringLiteral("Items"));
     // A count applies when its editing ends, not at each key: on the way from 8 to 20 the "2"
@@ -433,7 +434,7 @@ void TfrmTemplate::EnableItemGrid()
             connect(list, &QComboBox::currentIndexChanged, this, &TfrmTemplate::UpdateGridRows);
     }
     // The matrix window exists from the start (its button shows while there are correlations).
-    if (!frmMatrix) EnableMatrixInput(matrix::kMinMatrixSize);
+    if (!frmMatrix && layout->Matrix) EnableMatrixInput(matrix::kMinMatrixSize);
     UpdateGridRows();
     // Tab leads through the fields in use (a list in place of its field), the choices, then
     // into the grid, where it runs from cell to cell, and on to the notes.
@@ -450,8 +451,10 @@ void TfrmTemplate::EnableItemGrid()
     }
     for (QComboBox* list : ChoiceLists) chain(list);
     chain(grdData);
-    chain(cmdMatrix);
-    chain(cmdHelp);
+    if (cmdMatrix) {
+        chain(cmdMatrix);
+        chain(cmdHelp);
+    }
     chain(memoComments);
     fieldEvents_->SetTabChain(std::move(order), this);
 }
@@ -461,7 +464,7 @@ void TfrmTemplate::UpdateGridRows()
     if (!grdData->Enabled() || !grdData->ShowRows(mode_->GridRowCaptions(FieldTexts()))) return;
     // The correlations of the rows in use; one variable alone has none.
     const int rows = static_cast<int>(grdData->RowCaptions().size());
-    if (rows >= matrix::kMinMatrixSize) {
+    if (rows >= matrix::kMinMatrixSize && mode_->Grid()->Matrix) {
         EnableMatrixInput(rows, grdData->Names());
         grdData->RestoreCorrelations();
     } else if (cmdMatrix) {

@@ -1,5 +1,6 @@
 #include "worksheet/WorksheetMode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -190,6 +191,71 @@ GridNumbers ConvertGridNumbers(const ItemGridLayout& layout, const std::vector<s
     }
     numbers.Verdict.Ok = true;
     return numbers;
+}
+
+GridVerdict PlacedVerdict(const methods::MethodDescription& method, const InputPlaces& places, std::string_view key,
+                          const std::string& message)
+{
+    GridVerdict verdict;
+    verdict.Message = message;
+    std::size_t input = 0;
+    while (input < method.Inputs.size() && key != method.Inputs[input].Key) ++input;
+    if (input == method.Inputs.size()) return verdict;
+    for (std::size_t k = 0; k < places.Fields.size(); ++k)
+        if (places.Fields[k] == input) verdict.Field = static_cast<int>(k) + 1;
+    for (std::size_t r = 0; r < places.Variables.size(); ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (places.Variables[r][c] == input) verdict.Row = static_cast<int>(r), verdict.Column = static_cast<int>(c) + 1;
+    std::size_t q = 0;
+    for (std::size_t i = 0; i < places.Variables.size(); ++i)
+        for (std::size_t j = i + 1; j < places.Variables.size() && q < places.Correlations.size(); ++j, ++q)
+            if (places.Correlations[q] == input) {
+                verdict.InMatrix = true;
+                verdict.MatrixRow = static_cast<int>(j), verdict.MatrixColumn = static_cast<int>(i);
+            }
+    return verdict;
+}
+
+GridVerdict CheckPlacedEntries(const methods::MethodDescription& method, const ItemGridLayout& layout,
+                               const std::array<const char*, kInputFieldCount>& captions, const InputPlaces& places,
+                               const GridEntries& entries, const std::vector<std::string>& choices,
+                               methods::RunOutcome& outcome)
+{
+    std::vector<std::string> texts(method.Inputs.size());
+    std::vector<methods::InputShown> shown(method.Inputs.size());
+    for (std::size_t k = 0; k < places.Fields.size() && k < entries.Fields.size(); ++k)
+        if (const std::size_t input = places.Fields[k]; input != kNoInput) {
+            texts[input] = entries.Fields[k];
+            shown[input].Caption = captions[k];
+        }
+    const std::size_t rows = std::min(entries.Rows.size(), places.Variables.size());
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 1; c < kGridValueColumns; ++c) {
+            const std::size_t input = places.Variables[r][c - 1];
+            texts[input] = entries.Rows[r][c];
+            shown[input] = {GridCellCaption(layout, static_cast<int>(c), entries.RowCaptions[r], entries.Rows[r][0]), true};
+        }
+    // The matrix window reads its own cells; their texts are the correlations' inputs.
+    if (entries.MatrixOk) {
+        std::size_t q = 0;
+        for (int i = 0; i < static_cast<int>(rows); ++i)
+            for (int j = i + 1; j < static_cast<int>(rows) && q < places.Correlations.size(); ++j) {
+                shown[places.Correlations[q]].Required = true;
+                texts[places.Correlations[q++]] = entries.Matrix.Text(i, j);
+            }
+    }
+    for (std::size_t k = 0; k < places.Choices.size() && k < choices.size(); ++k)
+        if (places.Choices[k] != kNoInput) texts[places.Choices[k]] = choices[k];
+    outcome = methods::CheckMethod(method, std::move(texts), shown);
+    if (!outcome.Verdict.Ok) return PlacedVerdict(method, places, outcome.Verdict.Key, outcome.Verdict.Message);
+    if (!entries.MatrixOk) return MatrixVerdict(entries);
+    if (method.InputsProblem)
+        if (const methods::CaseProblem problem = method.InputsProblem(outcome.Verdict.Inputs, nullptr);
+            !problem.Message.empty())
+            return PlacedVerdict(method, places, problem.Key, problem.Message);
+    GridVerdict verdict;
+    verdict.Ok = true;
+    return verdict;
 }
 
 std::optional<int> CountInField(const std::string& text, int low, int high)
