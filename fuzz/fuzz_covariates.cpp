@@ -18,13 +18,14 @@
 
 #include "analysis/CovariateAbnormality.h"
 #include "cli/Batch.h"
-#include "cli/Covariates.h"
 #include "common/Csv.h"
+#include "methods/CovariateForm.h"
 
 namespace {
 
 using namespace tarnwick;
 using namespace tarnwick::cli;
+using namespace tarnwick::methods;
 
 std::vector<std::string> Texts(std::string_view text)
 {
@@ -67,7 +68,7 @@ void Header(const std::vector<std::string>& texts)
 void Options(std::vector<std::string> texts)
 {
     texts.resize(7);
-    CovariateOptions options;
+    CovariateFormTexts options;
     options.N = texts[0];
     for (const std::string* task : {&texts[1], &texts[2]})
         if (!task->empty()) options.Tasks.push_back(*task);
@@ -80,7 +81,7 @@ void Options(std::vector<std::string> texts)
     options.Correlations = texts[4];
     options.Names = texts[5];
     options.Prior = texts[6];
-    const CovariateReading reading = ReadCovariateOptions(options);
+    const CovariateReading reading = ReadCovariateForm(options);
     if (!reading.Ok) {
         if (reading.Message.empty()) std::abort();
         return;
