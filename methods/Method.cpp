@@ -7,6 +7,7 @@
 
 #include "analysis/CovariateAbnormality.h"
 #include "checks/CovariateChecks.h"
+#include "methods/BatteryFiles.h"
 #include "methods/CovariateForm.h"
 #include "checks/DissociationChecks.h"
 #include "common/JsonText.h"
@@ -610,7 +611,9 @@ const MethodDescription& BatteryBaseRateMethod()
                                           BatteryOutputs,
                                           nullptr,
                                           false,
-                                          BatteryInputsProblem};
+                                          BatteryInputsProblem,
+                                          false,
+                                          ReadBatteryFiles};
     return method;
 }
 

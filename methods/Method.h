@@ -99,6 +99,13 @@ struct CompactForm {
     CompactReading (*Read)(std::span<const std::vector<std::string>> given) = nullptr;
 };
 
+// What a method's reader made of its Read inputs: the data its Compute takes
+// (ComputeContext::Data), or the first problem.
+struct InputsRead {
+    std::string Message; // "" when read
+    std::shared_ptr<const void> Data;
+};
+
 struct MethodDescription {
     const char* Name;     // what a battery of it is called in messages: "single-task", "two-task"
     const char* Command;  // tarnwick-cli's subcommand; "" for the options of the command itself
@@ -139,6 +146,9 @@ struct MethodDescription {
     // blank text, rather than refused: for inputs that stand in for each other (n or a target
     // power). A method whose blank cells would lose a figure (a covariate's SD) keeps it false.
     bool BlankCellsLeftOut = false;
+    // For a method with Read inputs, their reader: the texts (in input order) to the data its
+    // Compute takes (the battery's files to its tests and matrix); null: none.
+    InputsRead (*ReadInputs)(std::span<const std::string> texts) = nullptr;
 };
 
 // "number", "positive SD", "sample size", "correlation", "low|high", "calibrated|standard",
@@ -207,8 +217,8 @@ std::vector<std::string> CovariateTexts(const std::string& n, std::size_t tasks,
                                         const std::vector<std::string>& correlations, const std::string& prior);
 
 // Base rates of abnormal scores on a battery of tests: the tests file, the correlations file and
-// the cut-off, read by the command line's file reader into analysis::BatteryInputs, which
-// Compute takes as its data.
+// the cut-off, read by its ReadInputs (methods/BatteryFiles.h) into analysis::BatteryInputs,
+// which Compute takes as its data; the desktop's grid and matrix window read them there.
 const MethodDescription& BatteryBaseRateMethod();
 
 // A computed battery, as its MethodResult's Figures hold it (the chart is drawn from it).
