@@ -55,7 +55,9 @@ TEST(MethodsCommandTest, ListsEveryMethodWithWhatItsJsonAndBatchGive)
         EXPECT_EQ(m.at("command"), method->Command);
         std::vector<std::string> inputs;
         for (const InputDescription& input : method->Inputs) inputs.emplace_back(input.Key);
-        EXPECT_EQ(Keys(m.at("inputs")), inputs) << method->Name;
+        ASSERT_EQ(Keys(m.at("inputs")), inputs) << method->Name;
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            EXPECT_EQ(m.at("inputs")[i].at("caption"), method->Inputs[i].Caption) << inputs[i];
         // Each output listed with its kind and caption as the method gives them; a batch's
         // result columns are the same keys, "error" last.
         std::vector<std::string> outputs;
