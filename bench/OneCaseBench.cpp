@@ -63,7 +63,8 @@ analysis::BatteryInputs TwentyTests()
     in.R = matrix::CorrelationMatrix(k);
     for (int i = 1; i < k; ++i)
         for (int j = 0; j < i; ++j) in.R.SetPair(i, j, 0.3 + 0.4 * std::pow(0.5, i - j));
-    for (int i = 0; i < k; ++i) in.Tests.push_back({"T" + std::to_string(i + 1), 100, 15, 100.0 - 2.25 * i});
+    // ("T" + a string would make GCC 12 warn falsely.)
+    for (int i = 0; i < k; ++i) in.Tests.push_back({std::string("T").append(std::to_string(i + 1)), 100, 15, 100.0 - 2.25 * i});
     return in;
 }
 

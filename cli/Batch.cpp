@@ -349,33 +349,18 @@ BatchCase CheckRow(const CsvRecord& record, const BatchLayout& layout)
     const std::vector<std::string> texts = InputTexts(c, layout.Inputs, layout.DecimalComma);
     // The messages quote the cells as typed, decimal commas and all.
     const std::vector<std::string> typed = InputTexts(c, layout.Inputs, false);
-    if (!layout.Method->HeaderProblem) {
-        InputVerdict<> verdict = CheckInputs(layout.Method->Inputs, texts, typed);
-        if (verdict.Ok) c.Values = std::move(verdict.Inputs);
-        else c.Error = Rejection(c, verdict.Message);
-        return c;
-    }
-    // The inputs with a column (and the choices, whose blank has a meaning); the others NaN.
+    // A method whose inputs depend on the columns there leaves out an input without a column
+    // and, where it lets blank cells stand for a left-out input, a blank cell; every other cell
+    // must be given. A method without such inputs checks every cell.
     const auto inputs = layout.Method->Inputs;
-    std::vector<InputDescription> checked;
-    std::vector<std::string> checkedTexts, checkedTyped;
-    std::vector<std::size_t> at;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const bool blank = layout.Method->BlankCellsLeftOut && !inputs[i].Required && TrimInputBlanks(texts[i]).empty();
-        if ((layout.Inputs[i] == layout.Columns.size() || blank) && !IsChoiceRule(inputs[i].Rule)) continue;
-        checked.push_back(inputs[i]);
-        checkedTexts.push_back(texts[i]);
-        checkedTyped.push_back(typed[i]);
-        at.push_back(i);
-    }
-    const InputVerdict<> verdict = CheckInputs(checked, checkedTexts, checkedTyped);
-    if (!verdict.Ok) {
-        c.Error = Rejection(c, verdict.Message);
-        return c;
-    }
-    std::vector<double> values(inputs.size(), std::numeric_limits<double>::quiet_NaN());
-    for (std::size_t k = 0; k < at.size(); ++k) values[at[k]] = verdict.Inputs[k];
-    c.Values = std::move(values);
+    std::vector<methods::InputShown> shown(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        shown[i].Required = !layout.Method->HeaderProblem ||
+                            (layout.Inputs[i] != layout.Columns.size() &&
+                             (inputs[i].Required || !layout.Method->BlankCellsLeftOut));
+    methods::RunOutcome outcome = methods::CheckMethod(*layout.Method, texts, shown, typed);
+    if (outcome.Verdict.Ok) c.Values = std::move(outcome.Verdict.Inputs);
+    else c.Error = Rejection(c, outcome.Verdict.Message);
     return c;
 }
 
@@ -398,9 +383,11 @@ const std::vector<std::string>& ResultColumnsOf(const methods::MethodDescription
 
 void ComputeRow(BatchCase& row, const BatchOptions& options, CaseBuffers& buffers)
 {
-    distrib::UniformStream stream; // every row from the fixed seeds
-    const methods::MethodResult result =
-        row.Method->Compute(*row.Values, {1, buffers, options.Precision, options.Reuse, stream});
+    methods::RunOptions run; // every row from the fixed seeds, on its worker's thread alone
+    run.Threads = 1;
+    run.Precision = options.Precision;
+    run.Reuse = options.Reuse;
+    const methods::MethodResult result = methods::ComputeValues(*row.Method, *row.Values, buffers, run);
     if (!result.Failure.empty()) row.Error = LinePrefix(row.Line) + OneLine(analysis::PlainFailureText(result.Failure));
     row.Results = methods::RowTexts(ResultColumnsOf(row.Method), result);
 }

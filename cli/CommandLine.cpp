@@ -12,8 +12,6 @@
 
 #include "cli/Batch.h"
 #include "cli/Battery.h"
-#include "cli/Covariates.h"
-#include "cli/Dissociation.h"
 #include "cli/MethodCommand.h"
 #include "cli/Power.h"
 #include "cli/SingleCase.h"
@@ -93,42 +91,59 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     caseOptions.insert(caseOptions.end(), {limits, notes});
     for (CLI::Option* option : caseOptions) batchFile->excludes(option);
 
-    // A subcommand per method, its options from the method's inputs (the covariate method's
-    // compact form has its own reader, cli/Covariates.*).
+    // A subcommand per method, its options from the method's inputs or from its compact form
+    // (whose reader the method owns).
     struct Subcommand {
-        const methods::MethodDescription* Method;
-        CLI::App* App;
+        const methods::MethodDescription* Method = nullptr;
+        CLI::App* App = nullptr;
         std::vector<std::string> Texts;
+        // A compact form's texts: one list per option, a repeated option's, or one text.
+        std::vector<std::vector<std::string>> Lists;
+        std::vector<std::string> Singles;
         bool Json = false;
         CLI::Option* Size = nullptr;   // a power method's --n
         CLI::Option* Target = nullptr; // and --target-power, one of which it needs
     };
     std::vector<Subcommand> subcommands;
     subcommands.reserve(methods::AllMethods().size());
-    CovariateOptions covariates, covariatePower;
-    covariatePower.Power = true;
     std::string chart;
     for (const methods::MethodDescription* method : methods::AllMethods()) {
         if (!*method->Command) continue;
-        Subcommand& s = subcommands.emplace_back(Subcommand{method, app.add_subcommand(method->Command, method->Summary)});
-        if (method == &methods::CovariateMethod()) {
-            AddCovariateOptions(*s.App, covariates);
-        } else if (method == &methods::CovariatePowerMethod()) {
-            AddCovariateOptions(*s.App, covariatePower);
+        Subcommand& s = subcommands.emplace_back();
+        s.Method = method;
+        s.App = app.add_subcommand(method->Command, method->Summary);
+        std::vector<std::pair<std::string_view, CLI::Option*>> keyed; // the options that stand for one input each
+        const auto addJson = [&] { s.App->add_flag("--json", s.Json, "Print JSON instead of the report"); };
+        if (method->Compact) {
+            const methods::CompactForm& form = method->Compact();
+            s.Lists.resize(form.Options.size());
+            s.Singles.resize(form.Options.size());
+            for (std::size_t i = 0; i < form.Options.size(); ++i) {
+                const methods::CompactOption& o = form.Options[i];
+                if (i == form.CaseOptions) addJson();
+                const std::string name = std::string("--") + o.Option;
+                CLI::Option* option = o.Repeated ? s.App->add_option(name, s.Lists[i], o.Help)->allow_extra_args(false)
+                                                 : s.App->add_option(name, s.Singles[i], o.Help);
+                if (o.Required) option->required();
+                if (!o.Words.empty()) option->check(CLI::IsMember(o.Words, CLI::ignore_case))->default_str(o.Words[0]);
+                keyed.emplace_back(o.Key, option);
+            }
+            if (form.CaseOptions >= form.Options.size()) addJson();
         } else {
             const std::vector<CLI::Option*> inputs = AddInputOptions(*s.App, *method, s.Texts);
+            for (std::size_t i = 0; i < inputs.size(); ++i) keyed.emplace_back(method->Inputs[i].Key, inputs[i]);
             if (method == &methods::BatteryBaseRateMethod())
                 s.App->add_option("--chart", chart, "Write the profile chart to this .svg, .png or .pdf file");
-            if (methods::IsPowerMethod(*method)) {
-                s.App->add_option("--chart", chart, "Write the power curve to this .svg, .png or .pdf file");
-                // The control sample's size or, in its place, the target power.
-                for (std::size_t i = 0; i < inputs.size(); ++i)
-                    if (std::string_view(method->Inputs[i].Key) == "n") s.Size = inputs[i];
-                    else if (std::string_view(method->Inputs[i].Key) == "target_power") s.Target = inputs[i];
-                s.Size->excludes(s.Target);
-            }
-            s.App->add_flag("--json", s.Json, "Print JSON instead of the report");
         }
+        if (methods::IsPowerMethod(*method)) {
+            s.App->add_option("--chart", chart, "Write the power curve to this .svg, .png or .pdf file");
+            // The control sample's size or, in its place, the target power.
+            for (const auto& [key, option] : keyed)
+                if (key == "n") s.Size = option;
+                else if (key == "target_power") s.Target = option;
+            s.Size->excludes(s.Target);
+        }
+        if (!method->Compact) addJson();
         s.App->fallthrough(); // --precision or --json may stand on either side of the subcommand
     }
     bool listJson = false;
@@ -191,32 +206,26 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         for (CLI::Option* option : refused)
             if (*option) return usage(option->get_name() + " cannot be combined with " + name);
         const bool json = s.Json || options.Json;
-        if (s.Method == &methods::CovariateMethod()) {
-            covariates.Json = covariates.Json || options.Json;
-            covariates.Precision = options.Precision;
-            return RunCovariates(covariates, out, err);
+        const bool power = methods::IsPowerMethod(*s.Method);
+        if (power && !*s.Size && !*s.Target) return usage("--n or --target-power is required");
+        methods::ReportChoices choices;
+        std::vector<std::string> texts = s.Texts;
+        if (s.Method->Compact) {
+            std::vector<std::vector<std::string>> given;
+            for (std::size_t i = 0; i < s.Lists.size(); ++i)
+                given.push_back(s.Method->Compact().Options[i].Repeated ? s.Lists[i] : std::vector{s.Singles[i]});
+            methods::CompactReading reading = s.Method->Compact().Read(given);
+            if (!reading.Message.empty()) {
+                err << MessageForTerminal(reading.Message) << '\n';
+                return kExitBadInput;
+            }
+            texts = std::move(reading.Texts);
+            choices.Names = std::move(reading.Names);
         }
         if (s.Method == &methods::BatteryBaseRateMethod())
-            return RunBattery({s.Texts[0], s.Texts[1], s.Texts[2], chart, json}, out, err);
-        if (s.Method == &methods::CovariatePowerMethod()) {
-            if (covariatePower.N.empty() && covariatePower.TargetPower.empty())
-                return usage("--n or --target-power is required");
-            covariatePower.Json = covariatePower.Json || options.Json;
-            return RunCovariatePower(covariatePower, out, err);
-        }
-        if (methods::IsPowerMethod(*s.Method)) {
-            if (!*s.Size && !*s.Target) return usage("--n or --target-power is required");
-            return RunPower(*s.Method, s.Texts, json, chart, out, err);
-        }
-        if (s.Method == &methods::TwoTaskMethod()) {
-            DissociationOptions dissociation;
-            std::copy(s.Texts.begin(), s.Texts.end(), dissociation.Inputs.begin());
-            dissociation.Json = json;
-            dissociation.Precision = options.Precision;
-            return RunDissociation(dissociation, out, err);
-        }
-        // A method with no reader of its own: its options are its inputs, as typed.
-        return RunMethodCommand(*s.Method, s.Texts, json, options.Precision, {}, out, err);
+            return RunBattery({texts[0], texts[1], texts[2], chart, json}, out, err);
+        if (power) return RunPower(*s.Method, texts, json, chart, out, err);
+        return RunMethodCommand(*s.Method, std::move(texts), json, options.Precision, choices, out, err);
     }
     if (*batchFile) {
         batch.Json = options.Json;

@@ -1,13 +1,9 @@
 #include "cli/ResultColumns.h"
 
+#include "methods/Method.h"
+
 namespace tarnwick::cli {
 
-std::vector<std::string> SingleTaskResultColumns()
-{
-    std::vector<std::string> columns;
-    for (const analysis::Field& field : analysis::TaskFields({})) columns.push_back(field.Key);
-    columns.push_back("error");
-    return columns;
-}
+std::vector<std::string> SingleTaskResultColumns() { return methods::SingleTaskMethod().ResultColumns(); }
 
 } // namespace tarnwick::cli

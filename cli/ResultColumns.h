@@ -16,8 +16,8 @@ using analysis::FailureText;
 using analysis::NoncentralInterval;
 using analysis::TTestResult;
 
-// Names of a single-task case's result columns in output order: the keys of
-// analysis::TaskFields, then "error".
+// Names of a single-task case's result columns in output order: the single-task method's
+// (the keys of analysis::TaskFields, then "error").
 std::vector<std::string> SingleTaskResultColumns();
 inline const std::vector<std::string> kResultColumns = SingleTaskResultColumns();
 

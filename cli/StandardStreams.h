@@ -43,8 +43,9 @@ public:
     const char* LineEnd() const { return lineEnd_; }
 
 private:
-    std::ostream& out_;
-    int previousMode_ = -1; // Windows: the mode to restore
+    // Used on Windows alone.
+    [[maybe_unused]] std::ostream& out_;
+    [[maybe_unused]] int previousMode_ = -1; // the mode to restore
     const char* lineEnd_ = "\n";
 };
 

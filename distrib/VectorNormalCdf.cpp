@@ -29,7 +29,7 @@ bool ApplyRules(double u, double& p)
 // the plain bounds. Returns the index in the block of a score that raises, or `width`.
 int Block(const double* u, double* p, int width, Kernel kernel)
 {
-    double scores[8]; // p may be u
+    double scores[8] = {}; // p may be u; the kernel reads `width` of them
     for (int l = 0; l < width; ++l) scores[l] = u[l];
     if (kernel(scores, p)) return width;
     for (int l = 0; l < width; ++l)

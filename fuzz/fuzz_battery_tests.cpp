@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "analysis/Battery.h"
-#include "cli/BatteryFiles.h"
+#include "methods/BatteryFiles.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void Check(bool ok)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const tarnwick::cli::BatteryTestsRead read = tarnwick::cli::ReadBatteryTestsText(text);
+    const tarnwick::methods::BatteryTestsRead read = tarnwick::methods::ReadBatteryTestsText(text);
     if (!read.Ok) {
         Check(!read.Message.empty() && read.Tests.empty());
         return 0;

@@ -5,8 +5,9 @@
 //        header's reading (which tasks, covariates and correlations), the row's checks and,
 //        when they pass, the row's computation, whose results must be finite texts;
 //   'o': the command's option texts n, task A, task B ("" for none), covariates (';' between
-//        them), --correlations, --names, --prior: their reading and checks, and for accepted
-//        inputs the closed-form figures, which must be finite.
+//        them), --correlations, --names, --prior: their reading and checks (the compact form's
+//        reader giving the same verdict, the method's check loop taking what it accepts), and
+//        for accepted inputs the closed-form figures, which must be finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,13 +19,15 @@
 
 #include "analysis/CovariateAbnormality.h"
 #include "cli/Batch.h"
-#include "cli/Covariates.h"
 #include "common/Csv.h"
+#include "methods/CovariateForm.h"
+#include "methods/Runner.h"
 
 namespace {
 
 using namespace tarnwick;
 using namespace tarnwick::cli;
+using namespace tarnwick::methods;
 
 std::vector<std::string> Texts(std::string_view text)
 {
@@ -67,7 +70,7 @@ void Header(const std::vector<std::string>& texts)
 void Options(std::vector<std::string> texts)
 {
     texts.resize(7);
-    CovariateOptions options;
+    CovariateFormTexts options;
     options.N = texts[0];
     for (const std::string* task : {&texts[1], &texts[2]})
         if (!task->empty()) options.Tasks.push_back(*task);
@@ -80,11 +83,18 @@ void Options(std::vector<std::string> texts)
     options.Correlations = texts[4];
     options.Names = texts[5];
     options.Prior = texts[6];
-    const CovariateReading reading = ReadCovariateOptions(options);
+    const CovariateReading reading = ReadCovariateForm(options);
+    // The command's reader of the same options agrees, and the method's own check loop takes
+    // the texts it places wherever the form took them.
+    const std::vector<std::vector<std::string>> given{{options.N},           options.Tasks,   options.Covariates,
+                                                      {options.Correlations}, {options.Prior}, {options.Names}};
+    const CompactReading compact = CovariateForm().Read(given);
+    if (compact.Message != reading.Message) std::abort();
     if (!reading.Ok) {
         if (reading.Message.empty()) std::abort();
         return;
     }
+    if (!CheckMethod(CovariateMethod(), compact.Texts).Verdict.Ok) std::abort();
     try {
         const analysis::ConditionalFigures c = analysis::ComputeConditionalFigures(reading.Inputs);
         for (const double v : {c.MeanA, c.SDA, c.Z, c.MeanB.value_or(0), c.SDB.value_or(1), c.R.value_or(0)})

@@ -7,6 +7,8 @@
 
 #include "analysis/CovariateAbnormality.h"
 #include "checks/CovariateChecks.h"
+#include "methods/BatteryFiles.h"
+#include "methods/CovariateForm.h"
 #include "checks/DissociationChecks.h"
 #include "common/JsonText.h"
 #include "methods/PowerMethods.h"
@@ -431,8 +433,7 @@ const MethodDescription& CovariateMethod()
                                           "Bayesian tests for a deficit (one task) or a dissociation (two tasks) allowing "
                                           "for covariates",
                                           CovariateOutputs,
-                                          "--n N --task MEAN,SD,SCORE [--task MEAN,SD,SCORE] [--covariate MEAN,SD,VALUE ...]"
-                                          " --correlations R,... [--prior calibrated|standard] [--names A,B,...]",
+                                          CovariateForm,
                                           true,
                                           CovariateInputsProblem};
     return method;
@@ -610,7 +611,9 @@ const MethodDescription& BatteryBaseRateMethod()
                                           BatteryOutputs,
                                           nullptr,
                                           false,
-                                          BatteryInputsProblem};
+                                          BatteryInputsProblem,
+                                          false,
+                                          ReadBatteryFiles};
     return method;
 }
 
@@ -645,7 +648,7 @@ std::string RuleText(const InputDescription& input)
 
 std::string InputUsage(const MethodDescription& method)
 {
-    if (method.CompactUsage) return method.CompactUsage;
+    if (method.Compact) return method.Compact().Usage;
     std::string usage;
     for (const InputDescription& input : method.Inputs) {
         const std::vector<std::string> words = ChoiceWords(input);

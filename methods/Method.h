@@ -68,6 +68,44 @@ struct CaseProblem {
     std::string Key;
 };
 
+// One option of a compact form (covariates: --task MEAN,SD,SCORE stands for three inputs).
+struct CompactOption {
+    const char* Option; // without the leading dashes
+    const char* Key;    // the input it stands for alone ("n", "target_power"), "" when it stands for several
+    std::string Help;
+    bool Required = false;
+    bool Repeated = false;          // taken each time it is given, in order
+    std::vector<std::string> Words; // a choice's words, the default first; none for free text
+};
+
+// What a compact form's reader made of its options: the method's input texts (in the order of
+// its inputs) and the variables' names for the report, or the first problem.
+struct CompactReading {
+    std::string Message; // "" when read
+    std::vector<std::string> Texts;
+    std::vector<std::string> Names;
+};
+
+// A subcommand whose options are a compact form of the method's inputs, read by the method's
+// own reader rather than one option an input.
+struct CompactForm {
+    std::vector<CompactOption> Options;
+    // How many of Options describe the case; the rest (a power question's) follow the front
+    // end's own options (--json) in the help.
+    std::size_t CaseOptions = 0;
+    const char* Usage = ""; // the usage line after the subcommand
+    // The options' texts in the order of Options: a repeated one's as given (none when not
+    // given), any other's exactly one ("" when not given).
+    CompactReading (*Read)(std::span<const std::vector<std::string>> given) = nullptr;
+};
+
+// What a method's reader made of its Read inputs: the data its Compute takes
+// (ComputeContext::Data), or the first problem.
+struct InputsRead {
+    std::string Message; // "" when read
+    std::shared_ptr<const void> Data;
+};
+
 struct MethodDescription {
     const char* Name;     // what a battery of it is called in messages: "single-task", "two-task"
     const char* Command;  // tarnwick-cli's subcommand; "" for the options of the command itself
@@ -96,8 +134,8 @@ struct MethodDescription {
     // test_<i>_z), with its kind and caption. What `tarnwick-cli methods` lists.
     std::vector<analysis::Field> (*Outputs)() = nullptr;
     // For a subcommand whose options are a compact form of the inputs rather than one option an
-    // input (covariates: --task MEAN,SD,SCORE), that form's usage; null: one option per input.
-    const char* CompactUsage = nullptr;
+    // input (covariates: --task MEAN,SD,SCORE), that form; null: one option per input.
+    const CompactForm& (*Compact)() = nullptr;
     // Whether the precision of its draws' normal probabilities can be chosen (--precision).
     bool Precise = true;
     // For a method whose inputs must also fit together, the first problem of checked values and
@@ -108,6 +146,9 @@ struct MethodDescription {
     // blank text, rather than refused: for inputs that stand in for each other (n or a target
     // power). A method whose blank cells would lose a figure (a covariate's SD) keeps it false.
     bool BlankCellsLeftOut = false;
+    // For a method with Read inputs, their reader: the texts (in input order) to the data its
+    // Compute takes (the battery's files to its tests and matrix); null: none.
+    InputsRead (*ReadInputs)(std::span<const std::string> texts) = nullptr;
 };
 
 // "number", "positive SD", "sample size", "correlation", "low|high", "calibrated|standard",
@@ -176,8 +217,8 @@ std::vector<std::string> CovariateTexts(const std::string& n, std::size_t tasks,
                                         const std::vector<std::string>& correlations, const std::string& prior);
 
 // Base rates of abnormal scores on a battery of tests: the tests file, the correlations file and
-// the cut-off, read by the command line's file reader into analysis::BatteryInputs, which
-// Compute takes as its data.
+// the cut-off, read by its ReadInputs (methods/BatteryFiles.h) into analysis::BatteryInputs,
+// which Compute takes as its data; the desktop's grid and matrix window read them there.
 const MethodDescription& BatteryBaseRateMethod();
 
 // A computed battery, as its MethodResult's Figures hold it (the chart is drawn from it).

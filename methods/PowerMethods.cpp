@@ -10,6 +10,7 @@
 #include "analysis/PowerCovariate.h"
 #include "analysis/PowerDifference.h"
 #include "common/Text.h"
+#include "methods/CovariateForm.h"
 
 namespace tarnwick::methods {
 
@@ -446,10 +447,7 @@ const MethodDescription& CovariatePowerMethod()
                                           "Power of the tests allowing for covariates for a control sample of n, or "
                                           "the smallest n that gives a target power",
                                           PowerOutputs,
-                                          "(--n N | --target-power P) --task MEAN,SD,SCORE [--task MEAN,SD,SCORE] "
-                                          "[--covariate MEAN,SD,VALUE ...] --correlations R,... "
-                                          "[--prior calibrated|standard] [--names A,B,...] [--alpha A] "
-                                          "[--alternative less|greater|two-sided] [--simulations K]",
+                                          CovariatePowerForm,
                                           false,
                                           nullptr,
                                           true};

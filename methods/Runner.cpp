@@ -21,7 +21,7 @@ RunOutcome RunMethod(const MethodDescription& method, std::vector<std::string> t
 }
 
 RunOutcome CheckMethod(const MethodDescription& method, std::vector<std::string> texts,
-                       std::span<const InputShown> shown)
+                       std::span<const InputShown> shown, std::span<const std::string> typed)
 {
     RunOutcome outcome;
     outcome.Method = &method;
@@ -29,7 +29,7 @@ RunOutcome CheckMethod(const MethodDescription& method, std::vector<std::string>
     outcome.Texts = std::move(texts);
     // An optional number left blank is left out: not checked, its value NaN (a covariate not used).
     std::vector<InputDescription> checked;
-    std::vector<std::string> checkedTexts;
+    std::vector<std::string> checkedTexts, checkedTyped;
     std::vector<std::size_t> at;
     for (std::size_t i = 0; i < method.Inputs.size(); ++i) {
         const InputDescription& input = method.Inputs[i];
@@ -38,9 +38,10 @@ RunOutcome CheckMethod(const MethodDescription& method, std::vector<std::string>
         checked.push_back(input);
         if (i < shown.size() && !shown[i].Caption.empty()) checked.back().Caption = shown[i].Caption.c_str();
         checkedTexts.push_back(outcome.Texts[i]);
+        if (!typed.empty()) checkedTyped.push_back(i < typed.size() ? typed[i] : outcome.Texts[i]);
         at.push_back(i);
     }
-    outcome.Verdict = CheckInputs(checked, checkedTexts);
+    outcome.Verdict = CheckInputs(checked, checkedTexts, checkedTyped);
     if (!outcome.Verdict.Ok) {
         outcome.Verdict.Field = static_cast<int>(at[static_cast<std::size_t>(outcome.Verdict.Field) - 1]) + 1;
         return outcome;
@@ -51,12 +52,17 @@ RunOutcome CheckMethod(const MethodDescription& method, std::vector<std::string>
     return outcome;
 }
 
-void ComputeOutcome(RunOutcome& outcome, CaseBuffers& buffers, const RunOptions& options)
+MethodResult ComputeValues(const MethodDescription& method, std::span<const double> values, CaseBuffers& buffers,
+                           const RunOptions& options)
 {
     distrib::UniformStream fresh; // the fixed seeds
-    outcome.Result = outcome.Method->Compute(outcome.Verdict.Inputs, {options.Threads, buffers, options.Precision,
-                                                                      options.Reuse, options.Stream ? *options.Stream : fresh,
-                                                                      options.Data});
+    return method.Compute(values, {options.Threads, buffers, options.Precision, options.Reuse,
+                                   options.Stream ? *options.Stream : fresh, options.Data});
+}
+
+void ComputeOutcome(RunOutcome& outcome, CaseBuffers& buffers, const RunOptions& options)
+{
+    outcome.Result = ComputeValues(*outcome.Method, outcome.Verdict.Inputs, buffers, options);
 }
 
 std::string OutcomeJson(const RunOutcome& outcome)

@@ -50,12 +50,19 @@ struct InputShown {
 };
 
 // RunMethod's two halves, for a front end that does something between them (the desktop keeps
-// the control data of inputs that passed): the check, which leaves the outcome without a
-// result, and the computation of an outcome whose inputs passed. `shown`, when given, holds
-// one entry per input.
+// the control data of inputs that passed; the batch checks rows as it reads them and computes
+// them on its workers): the check, which leaves the outcome without a result, and the
+// computation of an outcome whose inputs passed. `shown`, when given, holds one entry per
+// input; `typed`, when given, the texts as the user typed them, which the messages quote (a
+// batch's cells before their decimal commas were read as points).
 RunOutcome CheckMethod(const MethodDescription& method, std::vector<std::string> texts,
-                       std::span<const InputShown> shown = {});
+                       std::span<const InputShown> shown = {}, std::span<const std::string> typed = {});
 void ComputeOutcome(RunOutcome& outcome, CaseBuffers& buffers, const RunOptions& options = {});
+
+// The method's Compute of checked values (CheckMethod's verdict), in the caller's stream or
+// from the fixed seeds: what ComputeOutcome runs.
+MethodResult ComputeValues(const MethodDescription& method, std::span<const double> values, CaseBuffers& buffers,
+                           const RunOptions& options = {});
 
 // The one JSON shape of a run (ResultJson): the method's name, each input given (a required one
 // always, an optional one when typed) as typed, every output, and the error: the refused input's

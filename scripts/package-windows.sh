@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows release: tarnwick-<version>-windows-x64.zip with tarnwick-cli.exe (linked
 # statically: it runs on a bare 64-bit Windows), the page tarnwick-web.html (scripts/build-web.sh),
-# README.md, docs/user-guide.md and the licence notes of what the program links. Cross-builds with
-# mingw-w64 first when the build folder has no program yet.
+# README.md with the documents it links to (docs/*.md) and the licence notes of what the program
+# links. Cross-builds with mingw-w64 first when the build folder has no program yet.
 #   bash scripts/package-windows.sh [BUILD_DIR]    (default build-windows; prints the zip's path)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +18,7 @@ mkdir -p "$stage/licences" "$stage/docs"
 cp "$build/cli/tarnwick-cli.exe" "$stage/"
 x86_64-w64-mingw32-strip "$stage/tarnwick-cli.exe"
 cp README.md "$stage/README.md"
-cp docs/user-guide.md "$stage/docs/user-guide.md" # README.md links to it there
+cp docs/*.md "$stage/docs/" # the documents README.md links to, where its links look for them
 bash scripts/build-web.sh "$stage/tarnwick-web.html" >&2
 cp packaging/windows/NOTICE.txt "$stage/"
 

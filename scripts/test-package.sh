@@ -41,6 +41,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libqt6widgets6; do
   [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
+# The README and every document it links to, laid out as its links expect.
+dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
+for doc in README.md docs/*.md; do
+  grep -qx "./usr/share/doc/tarnwick/$doc" "$work/contents" || fail "the package lacks /usr/share/doc/tarnwick/$doc"
+done
 cp "$deb" "$work/"
 chmod 644 "$work/$(basename "$deb")"
 apt_get install "$work/$(basename "$deb")" >"$work/apt.log" 2>&1 || fail "apt-get install: $(cat "$work/apt.log")"

@@ -152,7 +152,7 @@ zip_file=$(bash scripts/package-windows.sh "$build" | tail -n 1)
 mkdir "$work/unzipped"
 unzip -q "$zip_file" -d "$work/unzipped"
 unpacked=$(find "$work/unzipped" -name tarnwick-cli.exe)
-for file in README.md docs/user-guide.md NOTICE.txt tarnwick-web.html licences/CLI11.txt licences/Boost.txt licences/nlohmann-json.txt \
+for file in README.md docs/*.md NOTICE.txt tarnwick-web.html licences/CLI11.txt licences/Boost.txt licences/nlohmann-json.txt \
             licences/mingw-w64-runtime-and-winpthreads.txt; do
   [[ -f $(dirname "$unpacked")/$file ]] || fail "the zip lacks $file"
 done

@@ -326,7 +326,7 @@ TEST(BayesianDifferenceThreadsTest, EveryThreadCountGivesThePlainSequenceBitForB
         const DrawOutcome expected = SequentialDraws(in, from);
         raised += !expected.error.empty();
         // The last run's parses give up 3 uniforms past their cut: the stitch draws on its own.
-        for (const auto [threads, meetingLimit] : {std::pair{1u, 0u}, {2u, 0u}, {3u, 0u}, {3u, 3u}}) {
+        for (const auto& [threads, meetingLimit] : {std::pair{1u, 0u}, {2u, 0u}, {3u, 0u}, {3u, 3u}}) {
             SCOPED_TRACE(::testing::Message() << threads << " threads, meeting limit " << meetingLimit);
             if (meetingLimit) tarnwick::estimation::detail::SetMeetingLimit(meetingLimit, true);
             const DrawOutcome r = LibraryDraws(in, from, threads);

@@ -99,10 +99,11 @@ TEST(ClassicalTest, ExtremeNoncentralitiesStillGiveFiniteOrderedLimits)
         EXPECT_GT(ci.EffectUpper, c.zcc);
         EXPECT_LE(ci.PctLower, ci.PctUpper);
         const double tObs = c.zcc * std::sqrt(static_cast<double>(c.n));
-        if (std::fabs(tObs) >= kAsymptoticKappa * std::sqrt(2.0 * (c.n - 1)))
+        if (std::fabs(tObs) >= kAsymptoticKappa * std::sqrt(2.0 * (c.n - 1))) {
             EXPECT_EQ(ci.Method, NoncentralMethod::Asymptotic);
-        else if (std::fabs(tObs) > kSeriesLimit)
+        } else if (std::fabs(tObs) > kSeriesLimit) {
             EXPECT_EQ(ci.Method, NoncentralMethod::Quadrature);
+        }
     }
     const NoncentralInterval far = NoncentralTInterval(10, 5000);
     EXPECT_EQ(Fixed(far.EffectLower, 4), "2738.8102");

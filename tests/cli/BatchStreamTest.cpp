@@ -125,14 +125,12 @@ TEST(CsvReaderTest, RecordsAcrossReadBlocksAndTheLengthLimit)
     std::string text = "id,note\n";
     std::vector<std::string> notes;
     const char* ends[] = {"\n", "\r\n", "\r"};
-    std::size_t lines = 1;
     for (int i = 0; text.size() < 600000; ++i) {
         std::string note = std::string(static_cast<std::size_t>(i % 97), 'x') + "\"" + std::string(i % 3, '\n');
         notes.push_back(note);
         std::string quoted;
         for (const char c : note) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         text += std::to_string(i) + ",\"" + quoted + "\"" + ends[i % 3];
-        lines += 1 + i % 3;
     }
     std::istringstream in(text);
     CsvReader reader(in);
@@ -247,7 +245,7 @@ TEST(BatchEdgesTest, RowsWithARepeatedSampleSizePrintTheSameBytesWhenTheyShareVa
             std::string outputs[2];
             for (const auto reuse : {tarnwick::estimation::VariateReuse::Off, tarnwick::estimation::VariateReuse::On}) {
                 BatchOptions options;
-                options.Input = "-";
+                options.Input = std::string("-"); // not a literal's assignment, on which GCC 12 warns falsely
                 options.Json = json;
                 options.Jobs = 2;
                 options.Reuse = reuse;
@@ -293,12 +291,16 @@ TEST(BatchPoolTest, ThreadsThatFailToStartLeaveFewerWorkers)
                     [&](std::size_t i, unsigned slot) {
                         EXPECT_LT(slot, pool.Threads());
                         // With a worker there, the caller (slot 0) only keeps watch.
-                        if (starts > 0) EXPECT_NE(slot, 0u);
+                        if (starts > 0) {
+                            EXPECT_NE(slot, 0u);
+                        }
                         ++runs[i];
                     },
                     [&](std::size_t done) { watched = std::max(watched, done); });
                 EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), 50);
-                if (starts == 0) EXPECT_EQ(watched, 50u); // the caller computes and reports each row
+                if (starts == 0) {
+                    EXPECT_EQ(watched, 50u); // the caller computes and reports each row
+                }
             }
         }
         EXPECT_EQ(running.load(), 0); // every worker stopped and joined

@@ -10,9 +10,9 @@
 
 #include "analysis/Battery.h"
 #include "cli/Battery.h"
-#include "cli/BatteryFiles.h"
 #include "cli/SingleCase.h"
 #include "common/NumberFormat.h"
+#include "methods/BatteryFiles.h"
 #include "tests/support/CliSupport.h"
 #include "tests/support/Files.h"
 #include "tests/support/JsonSupport.h"
@@ -21,6 +21,7 @@ namespace {
 
 using namespace tarnwick;
 using namespace tarnwick::cli;
+using namespace tarnwick::methods;
 using namespace tarnwick::test_support;
 
 const char* const kTests = "name,mean,sd,score\n"

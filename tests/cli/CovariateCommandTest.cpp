@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/Covariates.h"
 #include "cli/SingleCase.h"
 #include "tests/support/CliSupport.h"
 #include "tests/support/JsonSupport.h"

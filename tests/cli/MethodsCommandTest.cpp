@@ -55,7 +55,23 @@ TEST(MethodsCommandTest, ListsEveryMethodWithWhatItsJsonAndBatchGive)
         EXPECT_EQ(m.at("command"), method->Command);
         std::vector<std::string> inputs;
         for (const InputDescription& input : method->Inputs) inputs.emplace_back(input.Key);
-        EXPECT_EQ(Keys(m.at("inputs")), inputs) << method->Name;
+        ASSERT_EQ(Keys(m.at("inputs")), inputs) << method->Name;
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            EXPECT_EQ(m.at("inputs")[i].at("caption"), method->Inputs[i].Caption) << inputs[i];
+        // Each output listed with its kind and caption as the method gives them; a batch's
+        // result columns are the same keys, "error" last.
+        std::vector<std::string> outputs;
+        const nlohmann::ordered_json& listedOutputs = m.at("outputs");
+        for (const analysis::Field& output : method->Outputs()) outputs.push_back(output.Key);
+        ASSERT_EQ(Keys(listedOutputs), outputs) << method->Name;
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            const analysis::Field output = method->Outputs()[i];
+            EXPECT_EQ(listedOutputs[i].at("kind"), methods::KindName(output.Kind)) << output.Key;
+            EXPECT_EQ(listedOutputs[i].at("caption"), output.Caption) << output.Key;
+        }
+        if (method == &methods::BatteryBaseRateMethod()) continue; // no batch: its outputs are as many as its tests
+        outputs.emplace_back("error");
+        EXPECT_EQ(method->ResultColumns(), outputs) << method->Name;
     }
 
     // Each method's --json gives the listed outputs, in the listed order, under the one shape;
@@ -113,8 +129,18 @@ TEST(MethodsCommandTest, ListsEveryMethodWithWhatItsJsonAndBatchGive)
                                                     "--n", "16", "--test", "udt"});
     ExpectResultShape(difference, "power-difference");
     EXPECT_EQ(OutputKeys(difference), Keys(byName["power-difference"].at("outputs")));
+    const nlohmann::ordered_json covariatePower =
+        Json({"power-covariates", "--n", "28", "--task", "100,15,70", "--covariate", "100,15,100", "--correlations", "0.5",
+              "--simulations", "2000"});
+    ExpectResultShape(covariatePower, "power-covariates");
+    std::vector<std::string> listedPower;
+    for (const std::string& key : Keys(byName["power-covariates"].at("outputs")))
+        if (covariatePower.at("outputs").contains(key)) listedPower.push_back(key);
+    EXPECT_EQ(listedPower, OutputKeys(covariatePower)); // in the listed order
     for (const auto& input : byName["power-deficit"].at("inputs"))
-        if (input.at("key") == "alternative") EXPECT_EQ(input.at("rule"), "less|greater|two-sided");
+        if (input.at("key") == "alternative") {
+            EXPECT_EQ(input.at("rule"), "less|greater|two-sided");
+        }
 
     // The battery's numbered families stand for each test and each count.
     for (const auto& output : byName["battery"].at("outputs")) {

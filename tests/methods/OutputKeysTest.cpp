@@ -395,7 +395,9 @@ TEST(OutputKeysTest, BatteryBaseRates)
         for (int j = 1; j <= 3; ++j) {
             const std::string key = std::string(families[f]) + "_pct_at_least_" + std::to_string(j);
             rows.push_back({key, kApart});
-            if (j > 1) EXPECT_LE(Real(out, key), Real(out, std::string(families[f]) + "_pct_at_least_" + std::to_string(j - 1)));
+            if (j > 1) {
+                EXPECT_LE(Real(out, key), Real(out, std::string(families[f]) + "_pct_at_least_" + std::to_string(j - 1)));
+            }
         }
     }
     // Ignoring the correlations: binomial(3, 0.1) at 1, 2 and 3 or more.

@@ -1,4 +1,4 @@
-#include "cli/BatteryFiles.h"
+#include "methods/BatteryFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,11 +8,13 @@
 #include <fstream>
 #include <optional>
 
+#include "checks/InputChecks.h"
 #include "common/Csv.h"
+#include "common/InputField.h"
 #include "common/Text.h"
 #include "common/Utf8Path.h"
 
-namespace tarnwick::cli {
+namespace tarnwick::methods {
 
 namespace {
 
@@ -117,4 +119,42 @@ bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text
     return true;
 }
 
-} // namespace tarnwick::cli
+InputsRead ReadBatteryFiles(std::span<const std::string> texts)
+{
+    const std::string &testsFile = texts[0], &correlationsFile = texts[1], &cutoffText = texts[2];
+    InputsRead read;
+    const auto refuse = [&](std::string message) {
+        read.Message = std::move(message);
+        return read;
+    };
+    auto in = std::make_shared<analysis::BatteryInputs>();
+    if (!cutoffText.empty()) {
+        const FieldConversion cutoff = ConvertInputField(cutoffText, "--cutoff");
+        if (cutoff.Error || TrimInputBlanks(cutoffText).find_first_of("0123456789") == std::string::npos)
+            return refuse("--cutoff: \"" + TrimInputBlanks(cutoffText) + "\" is not a number.");
+        in->CutoffPercent = cutoff.Value;
+        in->CutoffTyped = TrimInputBlanks(cutoffText);
+    }
+
+    std::string text, message;
+    if (!ReadSmallFile(testsFile, kMaxTestsTextBytes, text, message)) return refuse(message);
+    const BatteryTestsRead tests = ReadBatteryTestsText(text);
+    if (!tests.Ok) return refuse(testsFile + ": " + tests.Message);
+    in->Tests = tests.Tests;
+    // A count of tests out of range is the first thing to say, before the matrix's size.
+    if (in->Tests.size() < static_cast<std::size_t>(analysis::kBatteryMinTests)) return refuse(analysis::BatteryProblem(*in));
+
+    if (!ReadSmallFile(correlationsFile, matrix::kMaxMatrixTextBytes, text, message)) return refuse(message);
+    matrix::MatrixReadOptions matrixOptions;
+    matrixOptions.ExpectedSize = static_cast<int>(in->Tests.size());
+    for (const analysis::BatteryTest& t : in->Tests) matrixOptions.ExpectedNames.push_back(t.Name);
+    const matrix::MatrixReadResult matrix = matrix::ReadMatrixText(text, matrixOptions);
+    if (!matrix.Ok) return refuse(correlationsFile + ": " + matrix.Message);
+    in->R = matrix.Matrix;
+
+    if (const std::string problem = analysis::BatteryProblem(*in); !problem.empty()) return refuse(problem);
+    read.Data = std::move(in);
+    return read;
+}
+
+} // namespace tarnwick::methods

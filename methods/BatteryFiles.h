@@ -1,14 +1,17 @@
 #pragma once
-// The files of `tarnwick-cli battery`: the tests (name, mean, sd, score) and the correlation
-// matrix, read by the battery's CSV rules (a ';'- or tab-separated file takes decimal commas).
+// The battery's reader of its inputs as files: the tests (name, mean, sd, score) and the
+// correlation matrix, read by the battery's CSV rules (a ';'- or tab-separated file takes
+// decimal commas), and the cut-off.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/Battery.h"
 #include "matrix/MatrixText.h"
+#include "methods/Method.h"
 
-namespace tarnwick::cli {
+namespace tarnwick::methods {
 
 // Longest tests file read: far more than 20 tests need.
 inline constexpr std::size_t kMaxTestsTextBytes = std::size_t{1} << 20;
@@ -29,4 +32,10 @@ BatteryTestsRead ReadBatteryTestsText(std::string_view text);
 // NAME: reason") when it cannot be read or is longer.
 bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& message);
 
-} // namespace tarnwick::cli
+// The battery method's reader (its ReadInputs): the tests file's name, the correlations file's
+// name and the cut-off as typed ("" for the default) to analysis::BatteryInputs, or the first
+// problem: a cut-off that is no number, a file that cannot be read or holds no battery, a
+// matrix of another size or other names, inputs that do not fit together.
+InputsRead ReadBatteryFiles(std::span<const std::string> texts);
+
+} // namespace tarnwick::methods
