@@ -65,15 +65,16 @@ public:
 
     std::string Compute() override
     {
+        checked_.Result.reset();
         curve_.reset();
         try {
             methods::CaseBuffers buffers;
-            distrib::UniformStream fresh; // the fixed seeds, as the command line
-            result_ = Method().Compute(checked_.Verdict.Inputs, {0, buffers, estimation::Precision::Fast, estimation::VariateReuse::Off,
-                                                 fresh});
-            if (!result_.Fatal.empty()) return EstimationFailureMessage(analysis::PlainFailureText(result_.Fatal), false);
-            curve_ = CurveOf(result_);
+            methods::ComputeOutcome(checked_, buffers); // the fixed seeds, as the command line
+            const methods::MethodResult& result = *checked_.Result;
+            if (!result.Fatal.empty()) return EstimationFailureMessage(analysis::PlainFailureText(result.Fatal), false);
+            curve_ = CurveOf(result);
         } catch (const std::bad_alloc&) {
+            checked_.Result.reset();
             return OutOfMemoryFailure();
         }
         return {};
@@ -81,7 +82,7 @@ public:
 
     std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
     {
-        const auto& computed = *static_cast<const methods::PowerCase*>(result_.Figures.get());
+        const auto& computed = *static_cast<const methods::PowerCase*>(checked_.Result->Figures.get());
         PowerReportContent content = computed.Report;
         content.Identity = identity_;
         content.NotesCaption = head.NotesCaption;
@@ -107,7 +108,6 @@ public:
 
 private:
     ProgramIdentity identity_;
-    methods::MethodResult result_;
     std::optional<chart::PowerCurveChart> curve_;
 };
 
