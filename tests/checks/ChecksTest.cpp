@@ -54,11 +54,6 @@ public:
 
 class ChecksTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetCheckNotifier(&notifier_);
-    }
-    void TearDown() override { SetCheckNotifier(nullptr); }
     std::vector<std::string> Events() { return std::exchange(notifier_.events, {}); }
 
     RecordingNotifier notifier_;
@@ -159,13 +154,13 @@ TEST_F(ChecksTest, MessagesQuoteTheTextWhateverTheDecimalSeparator)
 TEST_F(ChecksTest, KeyFilter)
 {
     for (char32_t key : {char32_t{8}, char32_t{9}, char32_t{13}, U'-', U'.', U'0', U'5', U'9'}) {
-        EXPECT_EQ(FilterNumericKey(key), key) << static_cast<int>(key);
+        EXPECT_EQ(FilterNumericKey(key, notifier_), key) << static_cast<int>(key);
         EXPECT_TRUE(IsNumericKey(key));
     }
     EXPECT_TRUE(Events().empty());
     for (char32_t key : {U'a', U'E', U' ', U'+', U',', char32_t{22}, char32_t{3}, U'/', U':', U'\u00e9'}) {
         SCOPED_TRACE(static_cast<int>(key));
-        EXPECT_EQ(FilterNumericKey(key), char32_t{0});
+        EXPECT_EQ(FilterNumericKey(key, notifier_), char32_t{0});
         EXPECT_FALSE(IsNumericKey(key));
         EXPECT_EQ(Events(), (std::vector<std::string>{"beep", std::string("warning:") + kNumericKeyMessage}));
     }
@@ -173,13 +168,13 @@ TEST_F(ChecksTest, KeyFilter)
 
 TEST_F(ChecksTest, LengthLimit)
 {
-    EXPECT_EQ(LimitInputLength("1234567"), "123456");
+    EXPECT_EQ(LimitInputLength("1234567", notifier_), "123456");
     EXPECT_EQ(Events(), (std::vector<std::string>{"beep", std::string("warning:") + kMaxLengthMessage}));
-    EXPECT_EQ(LimitInputLength("0.12345"), "0.1234");
+    EXPECT_EQ(LimitInputLength("0.12345", notifier_), "0.1234");
     EXPECT_EQ(Events().size(), 2u);
-    EXPECT_EQ(LimitInputLength(""), "");
-    EXPECT_EQ(LimitInputLength("123456"), "123456");
-    EXPECT_EQ(LimitInputLength("-1.5"), "-1.5");
+    EXPECT_EQ(LimitInputLength("", notifier_), "");
+    EXPECT_EQ(LimitInputLength("123456", notifier_), "123456");
+    EXPECT_EQ(LimitInputLength("-1.5", notifier_), "-1.5");
     EXPECT_TRUE(Events().empty());
 }
 
@@ -203,7 +198,7 @@ TEST_F(ChecksTest, InsertedTextIsRefusedWholeOrPassesWithoutTheBlanksAroundIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(FilterInsertedText(c.text), c.result);
+        EXPECT_EQ(FilterInsertedText(c.text, notifier_), c.result);
         const std::vector<std::string> refused{"beep", std::string("warning:") + (c.message ? c.message : "")};
         EXPECT_EQ(Events(), c.result ? std::vector<std::string>{} : refused);
     }
@@ -211,10 +206,10 @@ TEST_F(ChecksTest, InsertedTextIsRefusedWholeOrPassesWithoutTheBlanksAroundIt)
 
 TEST_F(ChecksTest, InsertionLongerThanAFieldIsRefusedNotCut)
 {
-    EXPECT_TRUE(CheckInsertedLength("123456"));
-    EXPECT_TRUE(CheckInsertedLength(""));
+    EXPECT_TRUE(CheckInsertedLength("123456", notifier_));
+    EXPECT_TRUE(CheckInsertedLength("", notifier_));
     EXPECT_TRUE(Events().empty());
-    EXPECT_FALSE(CheckInsertedLength("1234567890"));
+    EXPECT_FALSE(CheckInsertedLength("1234567890", notifier_));
     EXPECT_EQ(Events(), (std::vector<std::string>{"beep", std::string("warning:") + kMaxLengthMessage}));
 }
 
