@@ -91,6 +91,34 @@ TEST_F(ChecksTest, AcceptedTexts)
     EXPECT_TRUE(Events().empty());
 }
 
+// Each digit is one Extended step rounded to a double, the same bits with the x87 type and the
+// software type. Every case below reads otherwise in another precision: with double steps
+// (".00160"), with binary128 steps, as where long double is that ("5523.913391" ...), with an
+// integer part beyond 64 bits, or with a divisor 10^place the C library's powl rounds.
+TEST(NumberReaderTest, DigitsAreReadInExtendedOnEveryPlatform)
+{
+    const std::string places160(160, '0');
+    const struct {
+        std::string text;
+        double value;
+    } cases[] = {
+        {".00160", 0x1.a36e2eb1c432dp-10},
+        {"5523.913391", 0x1.593e9d3fe1976p+12},
+        {"6774.135796515", 0x1.a7622c38f76d7p+12},
+        {"7734.54239095972911551", 0x1.e368ada2249bp+12},
+        {"628928593061643891715.4", 0x1.10c119b976ebep+69},
+        {"0.000000000000000000000000000000000000000001234567", 0x1.b8821b12002d8p-140},
+        {"0." + places160 + "7", 0x1.f7e0db3799aa2p-533}, // a product of exact powers of ten
+        {"0." + std::string(5000, '0') + "1", 0}, // 10^5001 is beyond the format: the digit adds nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const FieldConversion conversion = ConvertInputField(c.text, kMeanLabel);
+        ASSERT_FALSE(conversion.Error);
+        EXPECT_EQ(conversion.Value, c.value);
+    }
+}
+
 TEST_F(ChecksTest, RejectedTextsShowTheBadTextMessage)
 {
     const struct {
