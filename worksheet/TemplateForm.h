@@ -15,6 +15,7 @@
 #include "worksheet/ControlDataKeeper.h"
 #include "worksheet/ItemGridTable.h"
 #include "worksheet/NotesArea.h"
+#include "worksheet/ProgramForms.h"
 #include "worksheet/WorksheetControls.h"
 #include "worksheet/WorksheetMode.h"
 
@@ -97,17 +98,5 @@ private:
     std::unique_ptr<ComputeCommand> compute_;
     std::unique_ptr<WorksheetStart> start_;
 };
-
-// The program's two windows, created in start-up order and linked to each other.
-struct Forms {
-    std::unique_ptr<TfrmTemplate> frmTemplate;
-    std::unique_ptr<TfrmTemplateResults> frmTemplateResults;
-    Forms();
-    Forms(Forms&&) noexcept;
-    Forms& operator=(Forms&&) noexcept;
-    ~Forms();
-};
-// The single-task program's forms, or those of `mode`.
-Forms CreateForms(platform::Platform& platform, std::unique_ptr<WorksheetMode> mode = nullptr);
 
 } // namespace tarnwick
