@@ -12,11 +12,12 @@ namespace {
 constexpr const char* kNotNumericSentence = "\rEnter numeric data only.";
 constexpr const char* kEmptySentence = "\rData have not been entered in this field.";
 
-// 10^j for 0 <= j <= 27, exactly: 5^j < 2^63 there, so 5^j 2^j has at most 64 significant
-// bits.
+// 10^j for 0 <= j <= 27, exactly: 10^18 < 2^63 converts as it is, and from there 5^j < 2^63,
+// so 5^j 2^j has at most 64 significant bits.
 constexpr std::int32_t kExactTenPowers = 27;
 Extended ExactPowerOfTen(std::int32_t j)
 {
+    if (j <= 18) return Extended(IntegerPower(10, j));
     return Extended(static_cast<std::uint64_t>(IntegerPower(5, j))) * Extended(std::uint64_t{1} << j);
 }
 
@@ -26,8 +27,9 @@ Extended ExactPowerOfTen(std::int32_t j)
 // same bits everywhere.
 Extended FractionScale(std::int32_t j)
 {
-    Extended scale = 1;
-    for (; j > kExactTenPowers; j -= kExactTenPowers) {
+    if (j <= kExactTenPowers) return ExactPowerOfTen(j);
+    Extended scale = ExactPowerOfTen(kExactTenPowers);
+    for (j -= kExactTenPowers; j > kExactTenPowers; j -= kExactTenPowers) {
         scale *= ExactPowerOfTen(kExactTenPowers);
         if (!xmath::isfinite(scale)) return scale; // past the format's range: the digit adds 0
     }
