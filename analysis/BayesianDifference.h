@@ -10,7 +10,7 @@
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
 #include "estimation/BayesianAbnormality.h"
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 
 namespace tarnwick::analysis {
 

@@ -13,7 +13,7 @@
 #include "common/CaseInputs.h"
 #include "estimation/BayesianAbnormality.h"
 #include "estimation/MonteCarloDriver.h"
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 
 namespace tarnwick::analysis {
 

@@ -6,7 +6,7 @@
 #include <boost/math/distributions/students_t.hpp>
 
 #include "analysis/Classical.h"
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 
 namespace tarnwick::analysis {
 

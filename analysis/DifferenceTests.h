@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "common/CaseInputs.h"
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 
 namespace tarnwick::analysis {
 

@@ -14,7 +14,7 @@
 #include "common/CaseInputs.h"
 #include "common/NumberFormat.h"
 #include "common/OutputRecords.h"
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 
 namespace tarnwick::analysis {
 

@@ -6,9 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 #include "distrib/ExtendedMath.h"
-#include "distrib/SoftExtended.h"
+#include "common/SoftExtended.h"
 
 namespace {
 

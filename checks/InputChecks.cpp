@@ -8,16 +8,11 @@ namespace tarnwick {
 
 namespace {
 
-CheckNotifier* gNotifier = nullptr;
-
-void Warn(const std::string& text)
+// A refusal: the beep, then its warning.
+void Refuse(CheckNotifier& notifier, const std::string& text)
 {
-    if (gNotifier) gNotifier->Warning(text);
-}
-
-void Beep()
-{
-    if (gNotifier) gNotifier->Beep();
+    notifier.Beep();
+    notifier.Warning(text);
 }
 
 std::string RangeMessage(const std::string& label, const std::string& text, const char* sentence)
@@ -27,8 +22,6 @@ std::string RangeMessage(const std::string& label, const std::string& text, cons
 }
 
 } // namespace
-
-void SetCheckNotifier(CheckNotifier* notifier) { gNotifier = notifier; }
 
 std::string PositiveSDProblem(const std::string& label, double value, const std::string& text)
 {
@@ -49,15 +42,14 @@ bool IsNumericKey(char32_t key)
     return key == 8 || key == 9 || key == 13 || key == '-' || key == '.' || (key >= '0' && key <= '9');
 }
 
-char32_t FilterNumericKey(char32_t key)
+char32_t FilterNumericKey(char32_t key, CheckNotifier& notifier)
 {
     if (IsNumericKey(key)) return key;
-    Beep();
-    Warn(kNumericKeyMessage);
+    Refuse(notifier, kNumericKeyMessage);
     return 0;
 }
 
-std::optional<std::string> FilterInsertedText(const std::string& text)
+std::optional<std::string> FilterInsertedText(const std::string& text, CheckNotifier& notifier)
 {
     std::string_view body = text;
     // A copied cell brings its tab or line end along, a copied word its blanks.
@@ -66,27 +58,25 @@ std::optional<std::string> FilterInsertedText(const std::string& text)
     while (!body.empty() && blank(body.back())) body.remove_suffix(1);
     for (const char c : body) {
         if (c == '-' || c == '.' || (c >= '0' && c <= '9')) continue;
-        Beep();
         // A decimal comma, as spreadsheets in many languages copy numbers.
         const bool comma = c == ',' && body.find_first_not_of("-.,0123456789") == std::string_view::npos;
-        Warn(comma ? kDecimalCommaMessage : kNumericKeyMessage);
+        Refuse(notifier, comma ? kDecimalCommaMessage : kNumericKeyMessage);
         return std::nullopt;
     }
     return std::string(body);
 }
 
-bool CheckInsertedLength(const std::string& result)
+bool CheckInsertedLength(const std::string& result, CheckNotifier& notifier)
 {
     std::size_t characters = 0;
     for (const char c : result)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
     if (characters <= static_cast<std::size_t>(kMaxInputLength)) return true;
-    Beep();
-    Warn(kMaxLengthMessage);
+    Refuse(notifier, kMaxLengthMessage);
     return false;
 }
 
-std::string LimitInputLength(const std::string& text)
+std::string LimitInputLength(const std::string& text, CheckNotifier& notifier)
 {
     // Count characters, not bytes, of the UTF-8 text.
     std::size_t characters = 0, cut = text.size();
@@ -99,8 +89,7 @@ std::string LimitInputLength(const std::string& text)
         ++characters;
     }
     if (cut == text.size()) return text;
-    Beep();
-    Warn(kMaxLengthMessage);
+    Refuse(notifier, kMaxLengthMessage);
     return text.substr(0, cut);
 }
 

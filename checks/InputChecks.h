@@ -35,16 +35,15 @@ inline constexpr const char* kMaxLengthMessage = "Maximum length of input is 6 c
 inline constexpr const char* kDecimalCommaMessage =
     "INPUT ERROR\r\rUse a decimal point, not a comma (12.5, not 12,5).";
 
-// Where the checks' warnings and beeps go (the desktop program shows a warning box).
+// Where the key filter's and the length rule's warnings and beeps go: each entry (a form's
+// fields, a grid, a matrix window, the page's module) hands its own, so that no two share one
+// (the desktop program shows a warning box, the page keeps the text for its message line).
 class CheckNotifier {
 public:
     virtual ~CheckNotifier() = default;
     virtual void Warning(const std::string& text) = 0;
     virtual void Beep() = 0;
 };
-
-// Installs the notifier used by the functions below; null makes them silent.
-void SetCheckNotifier(CheckNotifier* notifier);
 
 // The standard-deviation message for a value not above 0, quoting `text` (the value as
 // typed); empty when it passes.
@@ -81,24 +80,26 @@ std::string PriorProblem(const std::string& label, const std::string& text,
 // True for the characters a numeric field accepts: backspace, tab, CR, '-', '.', digits.
 bool IsNumericKey(char32_t key);
 
-// The key, or the null character after a beep and a warning when it is not numeric.
-char32_t FilterNumericKey(char32_t key);
+// The key, or the null character after a beep and a warning through `notifier` when it is not
+// numeric.
+char32_t FilterNumericKey(char32_t key, CheckNotifier& notifier);
 
-// The first six characters of a longer text, after a beep and a warning; other texts unchanged.
-std::string LimitInputLength(const std::string& text);
+// The first six characters of a longer text, after a beep and a warning through `notifier`;
+// other texts unchanged.
+std::string LimitInputLength(const std::string& text, CheckNotifier& notifier);
 
 // A text that enters a field in one piece (pasted or dropped) without the blanks, tabs and
 // line ends around it (as a copied cell or word brings them), or nothing after a beep and a
-// warning when a character of it is one the key filter refuses: the decimal-comma message
+// warning through `notifier` when a character of it is one the key filter refuses: the decimal-comma message
 // when that character is a comma in a number, else the key filter's. Only '-', '.' and
 // digits pass: the control keys that the filter lets through type nothing, so a text holding
 // one is refused too.
-std::optional<std::string> FilterInsertedText(const std::string& text);
+std::optional<std::string> FilterInsertedText(const std::string& text, CheckNotifier& notifier);
 
 // True when `result`, a field's text after an insertion, has at most six characters;
-// otherwise beeps, warns with the length message and returns false (the insertion is
-// refused whole, not cut).
-bool CheckInsertedLength(const std::string& result);
+// otherwise beeps, warns through `notifier` with the length message and returns false (the
+// insertion is refused whole, not cut).
+bool CheckInsertedLength(const std::string& result, CheckNotifier& notifier);
 
 // The rule an input is checked by after its conversion to a number.
 enum class InputRule {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/Extended.h"
 #include "common/Text.h"
 
 namespace tarnwick {
@@ -11,11 +12,28 @@ namespace {
 constexpr const char* kNotNumericSentence = "\rEnter numeric data only.";
 constexpr const char* kEmptySentence = "\rData have not been entered in this field.";
 
-// 10^j as a divisor for the j-th fraction place.
-long double FractionScale(std::int32_t j)
+// 10^j for 0 <= j <= 27, exactly: 10^18 < 2^63 converts as it is, and from there 5^j < 2^63,
+// so 5^j 2^j has at most 64 significant bits.
+constexpr std::int32_t kExactTenPowers = 27;
+Extended ExactPowerOfTen(std::int32_t j)
 {
-    if (j <= 18) return static_cast<long double>(IntegerPower(10, j));
-    return std::pow(10.0L, static_cast<long double>(j));
+    if (j <= 18) return Extended(IntegerPower(10, j));
+    return Extended(static_cast<std::uint64_t>(IntegerPower(5, j))) * Extended(std::uint64_t{1} << j);
+}
+
+// 10^j as a divisor for the j-th fraction place, in Extended on every platform (the C library's
+// powl is the platform's own): exact to 10^27, correctly rounded to 10^54 (one rounding of a
+// product of exact powers), and beyond it a product of them with a rounding at each step, the
+// same bits everywhere.
+Extended FractionScale(std::int32_t j)
+{
+    if (j <= kExactTenPowers) return ExactPowerOfTen(j);
+    Extended scale = ExactPowerOfTen(kExactTenPowers);
+    for (j -= kExactTenPowers; j > kExactTenPowers; j -= kExactTenPowers) {
+        scale *= ExactPowerOfTen(kExactTenPowers);
+        if (!xmath::isfinite(scale)) return scale; // past the format's range: the digit adds 0
+    }
+    return scale * ExactPowerOfTen(j);
 }
 
 } // namespace
@@ -66,9 +84,10 @@ FieldConversion ConvertInputField(const std::string& text, const std::string& la
             digits = true;
             const int d = c - '0';
             if (integerMode) {
-                value = static_cast<double>(static_cast<long double>(value) * 10 + d);
+                // One rounding to 64 bits, then one to the double, on every platform.
+                value = static_cast<double>(Extended(value) * Extended(10) + Extended(d));
             } else {
-                value = static_cast<double>(value + d / FractionScale(place));
+                value = static_cast<double>(Extended(value) + Extended(d) / FractionScale(place));
                 ++place;
             }
         } else {

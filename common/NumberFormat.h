@@ -7,7 +7,7 @@
 namespace tarnwick {
 
 // A number type of the library's own that converts to long double exactly (the software
-// extended type, distrib/SoftExtended.h): printed through that conversion.
+// extended type, common/SoftExtended.h): printed through that conversion.
 template <typename T>
 concept ExactlyPrintable = !std::is_arithmetic_v<T> && requires(T v) { static_cast<long double>(v); };
 

@@ -1,7 +1,7 @@
 #pragma once
 // Constants shared by the distributions library. Each real is the extended value
 // nearest to the decimal written (the literals are converted at compile time).
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 
 namespace tarnwick::distrib::detail {
 

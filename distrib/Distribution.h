@@ -2,7 +2,7 @@
 // Base classes of the probability distributions: checked parameters, support,
 // the thirteen virtual operations and the generic quantile search.
 #include <cstdint>
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 
 namespace tarnwick::distrib {
 

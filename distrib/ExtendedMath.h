@@ -4,7 +4,7 @@
 // reductions and a short series, about 2^-110 relative), then rounded once to nearest even. So a
 // result does not depend on the processor's logarithm instructions or the C library, and is the
 // correctly rounded value except within about 2^-46 units of the last place of a halfway case.
-#include "distrib/ExtendedBits.h"
+#include "common/ExtendedBits.h"
 
 namespace tarnwick::distrib::detail {
 

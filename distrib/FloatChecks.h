@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "distrib/ArgumentError.h"
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 #include "distrib/ExtendedMath.h"
 
 namespace tarnwick::distrib::detail {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 
 namespace tarnwick::distrib {
 

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "estimation/MonteCarloDriver.h"
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 
 namespace tarnwick::estimation {
 

@@ -58,7 +58,7 @@
 #include "estimation/ScratchSpace.h"
 #include "estimation/StitchedDraws.h"
 #include "estimation/WorkerPool.h"
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 
 namespace tarnwick::estimation {
 

@@ -15,6 +15,17 @@
 #include "fuzz/Require.h"
 #include "results/ReportText.h"
 
+namespace {
+
+// The field rules' warnings and beeps go nowhere here.
+class SilentNotifier final : public tarnwick::CheckNotifier {
+public:
+    void Warning(const std::string&) override {}
+    void Beep() override {}
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace tarnwick;
@@ -32,15 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(single.Text.find_first_of("0123456789") != std::string::npos);
         Require(std::isfinite(single.Value));
     }
-    (void)LimitInputLength(whole);
+    SilentNotifier silent;
+    (void)LimitInputLength(whole, silent);
     (void)FormatInputLine(whole, whole);
     for (const char c : input) (void)IsNumericKey(static_cast<unsigned char>(c));
     // A pasted text goes in whole or not at all: the number's characters only, as they stand
     // in the text, and refused when longer than a field takes.
-    if (const std::optional<std::string> pasted = FilterInsertedText(whole)) {
+    if (const std::optional<std::string> pasted = FilterInsertedText(whole, silent)) {
         Require(pasted->find_first_not_of("-.0123456789") == std::string::npos);
         Require(whole.find(*pasted) != std::string::npos);
-        Require(CheckInsertedLength(*pasted) == (pasted->size() <= static_cast<std::size_t>(kMaxInputLength)));
+        Require(CheckInsertedLength(*pasted, silent) == (pasted->size() <= static_cast<std::size_t>(kMaxInputLength)));
     }
 
     std::array<std::string, kComputeInputCount> texts;

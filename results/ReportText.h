@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "results/Metrics_Papers.h"
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 
 namespace tarnwick {
 

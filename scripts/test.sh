@@ -46,7 +46,7 @@ release() {
   QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 }
 
-# The software extended type (distrib/SoftExtended.h) in place of the x87's long double: the
+# The software extended type (common/SoftExtended.h) in place of the x87's long double: the
 # Qt-free programs and every test of theirs, the exactness tests included, must give the same
 # bits as the release tree, as they will where long double is not the x87 type.
 soft() {

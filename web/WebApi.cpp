@@ -15,13 +15,9 @@ namespace {
 
 using nlohmann::json;
 
-// Keeps the last warning the check functions give (the desktop shows it in a box).
+// Keeps the last warning the field rules give one request (the desktop shows it in a box).
 class KeptWarning final : public CheckNotifier {
 public:
-    KeptWarning() { SetCheckNotifier(this); }
-    ~KeptWarning() override { SetCheckNotifier(nullptr); }
-    KeptWarning(const KeptWarning&) = delete;
-    KeptWarning& operator=(const KeptWarning&) = delete;
     void Warning(const std::string& text) override { Text = PageMessage(text); }
     void Beep() override {}
     std::string Text;
@@ -82,26 +78,26 @@ std::string FormsJson()
 std::string KeyJson(char32_t key)
 {
     KeptWarning warning;
-    if (FilterNumericKey(key) != 0) return Dump({{"ok", true}});
+    if (FilterNumericKey(key, warning) != 0) return Dump({{"ok", true}});
     return Dump({{"ok", false}, {"message", warning.Text}});
 }
 
 std::string LengthJson(const std::string& text)
 {
     KeptWarning warning;
-    const std::string kept = LimitInputLength(text);
+    const std::string kept = LimitInputLength(text, warning);
     return Dump({{"text", kept}, {"message", warning.Text}});
 }
 
 std::string InsertJson(const std::string& current, std::size_t start, std::size_t end, const std::string& text)
 {
     KeptWarning warning;
-    const std::optional<std::string> accepted = FilterInsertedText(text);
+    const std::optional<std::string> accepted = FilterInsertedText(text, warning);
     if (!accepted) return Dump({{"ok", false}, {"message", warning.Text}});
     start = std::min(start, current.size());
     end = std::min(std::max(end, start), current.size());
     const std::string result = current.substr(0, start) + *accepted + current.substr(end);
-    if (!CheckInsertedLength(result)) return Dump({{"ok", false}, {"message", warning.Text}});
+    if (!CheckInsertedLength(result, warning)) return Dump({{"ok", false}, {"message", warning.Text}});
     return Dump({{"ok", true}, {"text", result}});
 }
 

@@ -22,15 +22,16 @@
 
 namespace tarnwick {
 
-InputFieldEvents::InputFieldEvents(const std::array<QLineEdit*, kInputFieldCount>& fields, QObject* parent)
-    : QObject(parent), fields_(fields)
+InputFieldEvents::InputFieldEvents(platform::Platform& platform, const std::array<QLineEdit*, kInputFieldCount>& fields,
+                                   QObject* parent)
+    : QObject(parent), notifier_(platform), fields_(fields)
 {
 }
 
 void InputFieldEvents::KeyUp(QLineEdit* field)
 {
     if (field->text().size() <= kMaxInputLength) return;
-    field->setText(QString::fromStdString(LimitInputLength(field->text().toStdString())));
+    field->setText(QString::fromStdString(LimitInputLength(field->text().toStdString(), notifier_)));
     field->selectAll();
 }
 
@@ -49,7 +50,7 @@ bool InputFieldEvents::Filter(int k, QEvent* event)
         }
         // The clipboard's keys paste through the same filter as the menu; a refused key leaves
         // the text and the caret as they were.
-        switch (ClassifyNumericKey(*key)) {
+        switch (ClassifyNumericKey(*key, notifier_)) {
         case NumericKey::Paste: Insert(k, QApplication::clipboard()->text(QClipboard::Clipboard)); return true;
         case NumericKey::Refused: return true;
         case NumericKey::Pass: return false;
@@ -130,7 +131,7 @@ void InputFieldEvents::Insert(int k, const QString& text)
 {
     QLineEdit* field = fields_[static_cast<std::size_t>(k)];
     // A refused text changes nothing: typing goes on where the caret stands.
-    const std::optional<std::string> accepted = FilterInsertedText(text.toStdString());
+    const std::optional<std::string> accepted = FilterInsertedText(text.toStdString(), notifier_);
     if (!accepted) return;
     // The field's text as it would stand: a text too long goes in not at all, rather than cut
     // to a number nobody meant.
@@ -138,7 +139,7 @@ void InputFieldEvents::Insert(int k, const QString& text)
     const int start = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
     const int length = field->hasSelectedText() ? static_cast<int>(field->selectedText().size()) : 0;
     result.replace(start, length, QString::fromStdString(*accepted));
-    if (!CheckInsertedLength(result.toStdString())) return;
+    if (!CheckInsertedLength(result.toStdString(), notifier_)) return;
     field->insert(QString::fromStdString(*accepted));
 }
 

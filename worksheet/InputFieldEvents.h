@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "common/InputField.h"
+#include "worksheet/NumericField.h"
 
 class QComboBox;
 class QEvent;
@@ -25,7 +26,9 @@ class InputFieldEvents : public QObject {
     Q_OBJECT
 
 public:
-    InputFieldEvents(const std::array<QLineEdit*, kInputFieldCount>& fields, QObject* parent);
+    // The fields' refusals are beeped and warned about on `platform`.
+    InputFieldEvents(platform::Platform& platform, const std::array<QLineEdit*, kInputFieldCount>& fields,
+                     QObject* parent);
 
     // An event of field k (0-based): true when it is taken here and must go no further.
     bool Filter(int k, QEvent* event);
@@ -47,11 +50,12 @@ signals:
 
 private:
     // After a key that changed the text: a text longer than a field takes is cut to it.
-    static void KeyUp(QLineEdit* field);
+    void KeyUp(QLineEdit* field);
     // Focuses the widget after (or before) `from` in the tab chain; false when `from` is not
     // in it.
     bool FocusBeside(QWidget* from, bool next);
 
+    PlatformNotifier notifier_; // the fields' own: where their key filter and length rule warn
     std::array<QLineEdit*, kInputFieldCount> fields_;
     std::array<std::optional<QString>, kInputFieldCount> textAtKeyPress_; // a field's text when a key went down
     std::vector<QWidget*> tabChain_;

@@ -33,7 +33,10 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 // key filter with its warning, a pasted number read as a pasted cell is).
 class ItemGridTable::CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(platform::Platform& platform, QObject* parent) : QStyledItemDelegate(parent), platform_(platform) {}
+    CellDelegate(platform::Platform& platform, QObject* parent)
+        : QStyledItemDelegate(parent), platform_(platform), notifier_(platform)
+    {
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -58,7 +61,7 @@ public:
         if (editor && event->type() == QEvent::KeyPress && !editor->validator() && NameTooLong(editor, *static_cast<QKeyEvent*>(event)))
             return true;
         if (editor && event->type() == QEvent::KeyPress && editor->validator()) {
-            switch (ClassifyNumericKey(*static_cast<QKeyEvent*>(event))) {
+            switch (ClassifyNumericKey(*static_cast<QKeyEvent*>(event), notifier_)) {
             case NumericKey::Paste: InsertNumber(editor, QApplication::clipboard()->text(QClipboard::Clipboard)); return true;
             case NumericKey::Refused: return true;
             case NumericKey::Pass: break;
@@ -102,10 +105,14 @@ private:
     }
 
     platform::Platform& platform_;
+    PlatformNotifier notifier_; // the cell editors' key filter warns through it
 };
 
 
-ItemGridTable::ItemGridTable(platform::Platform& platform, QWidget* parent) : QTableWidget(parent), platform_(platform) {}
+ItemGridTable::ItemGridTable(platform::Platform& platform, QWidget* parent)
+    : QTableWidget(parent), platform_(platform), notifier_(platform)
+{
+}
 
 void ItemGridTable::Enable(const ItemGridLayout& layout, std::function<std::string(const std::string&)> role)
 {
@@ -301,7 +308,7 @@ bool ItemGridTable::FilterKey(QKeyEvent* key)
         return true;
     }
     // A key that would start typing into a number's cell follows the numeric entries' rule.
-    if (currentColumn() > 0 && ClassifyNumericKey(*key) == NumericKey::Refused) return true;
+    if (currentColumn() > 0 && ClassifyNumericKey(*key, notifier_) == NumericKey::Refused) return true;
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 
 #include "controldata/ControlData.h"
+#include "worksheet/NumericField.h"
 #include "worksheet/WorksheetMode.h"
 
 class QKeyEvent;
@@ -87,6 +88,7 @@ private:
     void KeepRows();
 
     platform::Platform& platform_;
+    PlatformNotifier notifier_; // the number cells' key filter warns through it
     const ItemGridLayout* layout_ = nullptr;
     std::function<std::string(const std::string&)> role_;
     MatrixWindow* matrix_ = nullptr;

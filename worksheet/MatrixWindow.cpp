@@ -116,7 +116,7 @@ private:
 };
 
 MatrixWindow::MatrixWindow(platform::Platform& platform, int size, std::vector<std::string> names, QWidget* parent)
-    : QWidget(parent, Qt::Window), platform_(platform)
+    : QWidget(parent, Qt::Window), platform_(platform), notifier_(platform)
 {
     setObjectName(QStringLiteral("frmMatrix"));
     setWindowTitle(QString::fromLatin1(kMatrixWindowTitle));
@@ -463,12 +463,12 @@ bool MatrixWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     // A key that would start typing into a cell follows the numeric entries' rule.
-    return ClassifyNumericKey(*key) == NumericKey::Refused;
+    return ClassifyNumericKey(*key, notifier_) == NumericKey::Refused;
 }
 
 bool MatrixWindow::FilterEditorKey(QLineEdit* editor, QEvent* event)
 {
-    switch (ClassifyNumericKey(*static_cast<QKeyEvent*>(event))) {
+    switch (ClassifyNumericKey(*static_cast<QKeyEvent*>(event), notifier_)) {
     case NumericKey::Paste: PasteIntoEditor(editor, QApplication::clipboard()->text(QClipboard::Clipboard)); return true;
     case NumericKey::Refused: return true;
     case NumericKey::Pass: return false;

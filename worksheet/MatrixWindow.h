@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "matrix/CorrelationMatrix.h"
+#include "worksheet/NumericField.h"
 
 class QFrame;
 class QKeyEvent;
@@ -127,6 +128,7 @@ private:
     void Refuse(const std::string& message);
 
     platform::Platform& platform_;
+    PlatformNotifier notifier_; // the cells' key filter warns through it
     std::vector<std::string> names_;
     std::optional<matrix::CorrelationMatrix> accepted_;
 };

@@ -5,11 +5,15 @@
 #include <QRegularExpressionValidator>
 
 #include "matrix/MatrixText.h"
+#include "platform/Platform.h"
 #include "worksheet/KeyInput.h"
 
 namespace tarnwick {
 
-NumericKey ClassifyNumericKey(const QKeyEvent& key, const std::function<char32_t(char32_t)>& filter)
+void PlatformNotifier::Warning(const std::string& text) { platform_.Warning(text); }
+void PlatformNotifier::Beep() { platform_.Beep(); }
+
+NumericKey ClassifyNumericKey(const QKeyEvent& key, CheckNotifier& notifier)
 {
     if (key.matches(QKeySequence::Paste)) return NumericKey::Paste;
     // Escape and the usual editing keys edit (or close an editor); every other character a key
@@ -19,7 +23,7 @@ NumericKey ClassifyNumericKey(const QKeyEvent& key, const std::function<char32_t
          {QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Copy, QKeySequence::Cut})
         if (key.matches(editing)) return NumericKey::Pass;
     const std::optional<char32_t> typed = TypedCharacter(key.key(), key.modifiers(), key.text());
-    if (typed) return filter(*typed) == 0 ? NumericKey::Refused : NumericKey::Pass;
+    if (typed) return FilterNumericKey(*typed, notifier) == 0 ? NumericKey::Refused : NumericKey::Pass;
     // Without this the line edit would insert the character of an Alt or Meta key unfiltered.
     if ((key.modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !key.text().isEmpty() && key.text().at(0).isPrint())
         return NumericKey::Refused;

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -160,5 +161,30 @@ void WorksheetControls::CreateWorksheetControls(QWidget* client, platform::Platf
                         RadioGroup1Items->button(0), RadioGroup1Items->button(1), RadioGroup1Items->button(2),
                         memoComments, cmdCompute, btnclearData, ExitBtn};
     for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);}
+
+int WorksheetControls::RadioGroup1ItemIndex() const { return RadioGroup1Items->checkedId(); }
+
+std::vector<std::string> WorksheetControls::NotesLines() const { return memoComments->Lines(); }
+
+std::vector<std::string> WorksheetControls::FieldTexts(int count) const
+{
+    std::vector<std::string> texts;
+    for (int k = 0; k < count && k < kInputFieldCount; ++k) texts.push_back(Inputs[k]->text().toStdString());
+    return texts;
+}
+
+std::vector<std::string> WorksheetControls::ChoiceTexts() const
+{
+    std::vector<std::string> texts;
+    for (const QComboBox* choice : DirectionChoices) texts.push_back(choice->currentText().toStdString());
+    for (const QComboBox* choice : ChoiceLists) texts.push_back(choice->currentText().toStdString());
+    return texts;
+}
+
+void SelectRejectedField(QLineEdit* field)
+{
+    field->setFocus();
+    field->selectAll();
+}
 
 } // namespace tarnwick

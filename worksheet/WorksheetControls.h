@@ -4,10 +4,13 @@
 // the item grid and its captions, the matrix help, and the Compute, Clear Data and Exit
 // buttons. What they do is the form's (TemplateForm.h) and its parts'.
 #include <array>
+#include <string>
+#include <vector>
 
 #include "common/InputField.h"
 
 class QButtonGroup;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -22,6 +25,8 @@ namespace platform {
 class Platform;
 }
 class ItemGridTable;
+class MatrixButton;
+class MatrixWindow;
 class NotesArea;
 
 struct WorksheetControls {
@@ -50,6 +55,33 @@ struct WorksheetControls {
 
     std::array<QLineEdit*, kInputFieldCount> Inputs; // txtInput1 ... txtinput8
     std::array<QLabel*, kInputFieldCount> Labels;    // Label1 ... Label8
+
+    // What the mode's layout adds at start-up (worksheet/WorksheetStart.*):
+    // one small choice ("low" or "high") per direction input of the method, beside the field
+    // of that task's score: which scores indicate impairment;
+    std::vector<QComboBox*> DirectionChoices;
+    // the lists of offered values, one per field that has them (the field is its text);
+    std::vector<QComboBox*> OfferedLists;
+    // the mode's choices below the fields (a prior, for one), with their captions.
+    std::vector<QComboBox*> ChoiceLists;
+    std::vector<QLabel*> ChoiceLabels;
+    // The correlation-matrix entry, made when it is switched on (worksheet/GridWiring.*).
+    MatrixButton* cmdMatrix = nullptr;
+    MatrixWindow* frmMatrix = nullptr;
+    QLabel* lblHelp = nullptr;
+
+    // Selected index of RadioGroup1.
+    int RadioGroup1ItemIndex() const;
+    // The notes as the notes area holds them (NotesArea::Lines).
+    std::vector<std::string> NotesLines() const;
+    // The texts of fields 1 to `count`.
+    std::vector<std::string> FieldTexts(int count) const;
+    // The texts of the direction choices, then of the mode's choices, as the check takes them.
+    std::vector<std::string> ChoiceTexts() const;
 };
+
+// Focuses a field with its whole text selected, after a check refused its value: typing after
+// the box replaces the refused text instead of adding to it.
+void SelectRejectedField(QLineEdit* field);
 
 } // namespace tarnwick

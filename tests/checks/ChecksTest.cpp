@@ -54,11 +54,6 @@ public:
 
 class ChecksTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetCheckNotifier(&notifier_);
-    }
-    void TearDown() override { SetCheckNotifier(nullptr); }
     std::vector<std::string> Events() { return std::exchange(notifier_.events, {}); }
 
     RecordingNotifier notifier_;
@@ -94,6 +89,34 @@ TEST_F(ChecksTest, AcceptedTexts)
         EXPECT_EQ(conversion.Text, TrimInputBlanks(c.text));
     }
     EXPECT_TRUE(Events().empty());
+}
+
+// Each digit is one Extended step rounded to a double, the same bits with the x87 type and the
+// software type. Every case below reads otherwise in another precision: with double steps
+// (".00160"), with binary128 steps, as where long double is that ("5523.913391" ...), with an
+// integer part beyond 64 bits, or with a divisor 10^place the C library's powl rounds.
+TEST(NumberReaderTest, DigitsAreReadInExtendedOnEveryPlatform)
+{
+    const std::string places160(160, '0');
+    const struct {
+        std::string text;
+        double value;
+    } cases[] = {
+        {".00160", 0x1.a36e2eb1c432dp-10},
+        {"5523.913391", 0x1.593e9d3fe1976p+12},
+        {"6774.135796515", 0x1.a7622c38f76d7p+12},
+        {"7734.54239095972911551", 0x1.e368ada2249bp+12},
+        {"628928593061643891715.4", 0x1.10c119b976ebep+69},
+        {"0.000000000000000000000000000000000000000001234567", 0x1.b8821b12002d8p-140},
+        {"0." + places160 + "7", 0x1.f7e0db3799aa2p-533}, // a product of exact powers of ten
+        {"0." + std::string(5000, '0') + "1", 0}, // 10^5001 is beyond the format: the digit adds nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const FieldConversion conversion = ConvertInputField(c.text, kMeanLabel);
+        ASSERT_FALSE(conversion.Error);
+        EXPECT_EQ(conversion.Value, c.value);
+    }
 }
 
 TEST_F(ChecksTest, RejectedTextsShowTheBadTextMessage)
@@ -159,13 +182,13 @@ TEST_F(ChecksTest, MessagesQuoteTheTextWhateverTheDecimalSeparator)
 TEST_F(ChecksTest, KeyFilter)
 {
     for (char32_t key : {char32_t{8}, char32_t{9}, char32_t{13}, U'-', U'.', U'0', U'5', U'9'}) {
-        EXPECT_EQ(FilterNumericKey(key), key) << static_cast<int>(key);
+        EXPECT_EQ(FilterNumericKey(key, notifier_), key) << static_cast<int>(key);
         EXPECT_TRUE(IsNumericKey(key));
     }
     EXPECT_TRUE(Events().empty());
     for (char32_t key : {U'a', U'E', U' ', U'+', U',', char32_t{22}, char32_t{3}, U'/', U':', U'\u00e9'}) {
         SCOPED_TRACE(static_cast<int>(key));
-        EXPECT_EQ(FilterNumericKey(key), char32_t{0});
+        EXPECT_EQ(FilterNumericKey(key, notifier_), char32_t{0});
         EXPECT_FALSE(IsNumericKey(key));
         EXPECT_EQ(Events(), (std::vector<std::string>{"beep", std::string("warning:") + kNumericKeyMessage}));
     }
@@ -173,13 +196,13 @@ TEST_F(ChecksTest, KeyFilter)
 
 TEST_F(ChecksTest, LengthLimit)
 {
-    EXPECT_EQ(LimitInputLength("1234567"), "123456");
+    EXPECT_EQ(LimitInputLength("1234567", notifier_), "123456");
     EXPECT_EQ(Events(), (std::vector<std::string>{"beep", std::string("warning:") + kMaxLengthMessage}));
-    EXPECT_EQ(LimitInputLength("0.12345"), "0.1234");
+    EXPECT_EQ(LimitInputLength("0.12345", notifier_), "0.1234");
     EXPECT_EQ(Events().size(), 2u);
-    EXPECT_EQ(LimitInputLength(""), "");
-    EXPECT_EQ(LimitInputLength("123456"), "123456");
-    EXPECT_EQ(LimitInputLength("-1.5"), "-1.5");
+    EXPECT_EQ(LimitInputLength("", notifier_), "");
+    EXPECT_EQ(LimitInputLength("123456", notifier_), "123456");
+    EXPECT_EQ(LimitInputLength("-1.5", notifier_), "-1.5");
     EXPECT_TRUE(Events().empty());
 }
 
@@ -203,7 +226,7 @@ TEST_F(ChecksTest, InsertedTextIsRefusedWholeOrPassesWithoutTheBlanksAroundIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(FilterInsertedText(c.text), c.result);
+        EXPECT_EQ(FilterInsertedText(c.text, notifier_), c.result);
         const std::vector<std::string> refused{"beep", std::string("warning:") + (c.message ? c.message : "")};
         EXPECT_EQ(Events(), c.result ? std::vector<std::string>{} : refused);
     }
@@ -211,10 +234,10 @@ TEST_F(ChecksTest, InsertedTextIsRefusedWholeOrPassesWithoutTheBlanksAroundIt)
 
 TEST_F(ChecksTest, InsertionLongerThanAFieldIsRefusedNotCut)
 {
-    EXPECT_TRUE(CheckInsertedLength("123456"));
-    EXPECT_TRUE(CheckInsertedLength(""));
+    EXPECT_TRUE(CheckInsertedLength("123456", notifier_));
+    EXPECT_TRUE(CheckInsertedLength("", notifier_));
     EXPECT_TRUE(Events().empty());
-    EXPECT_FALSE(CheckInsertedLength("1234567890"));
+    EXPECT_FALSE(CheckInsertedLength("1234567890", notifier_));
     EXPECT_EQ(Events(), (std::vector<std::string>{"beep", std::string("warning:") + kMaxLengthMessage}));
 }
 

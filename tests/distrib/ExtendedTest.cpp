@@ -9,9 +9,9 @@
 #include <random>
 
 #include "distrib/Constants.h"
-#include "distrib/Extended.h"
+#include "common/Extended.h"
 #include "distrib/ExtendedMath.h"
-#include "distrib/SoftExtended.h"
+#include "common/SoftExtended.h"
 
 namespace tarnwick::distrib {
 namespace {

@@ -47,6 +47,7 @@ private slots:
     void keyFilter_data();
     void keyFilter();
     void sixCharacterCut();
+    void eachWorksheetWarnsOnItsOwnPlatform();
     void computeRejectsInputs_data();
     void computeRejectsInputs();
     void notesBlockInReport();
@@ -246,6 +247,27 @@ void WorksheetTest::keyFilter()
     const std::vector<std::string> expected(static_cast<std::size_t>(warnings), kNumericKeyMessage);
     QCOMPARE(session.Platform().Texts(BoxKind::Warning), expected);
     QCOMPARE(session.Platform().Beeps, warnings);
+}
+
+void WorksheetTest::eachWorksheetWarnsOnItsOwnPlatform()
+{
+    // Two worksheets at once, each with its own platform: a refused key warns on its own
+    // worksheet's alone, and one worksheet going leaves the other's warnings in place.
+    GuiSession first;
+    first.Start();
+    {
+        GuiSession second;
+        second.Start();
+        QTest::keyClick(second.Worksheet().txtInput1, 'x');
+        QCOMPARE(second.Platform().Texts(BoxKind::Warning), std::vector<std::string>{kNumericKeyMessage});
+        QVERIFY(first.Platform().Boxes.empty());
+        QCOMPARE(first.Platform().Beeps, 0);
+    }
+    QTest::keyClick(first.Worksheet().txtInput1, 'x');
+    QTest::keyClicks(first.Worksheet().txtInput2, "1234567");
+    QCOMPARE(first.Platform().Texts(BoxKind::Warning),
+             (std::vector<std::string>{kNumericKeyMessage, kMaxLengthMessage}));
+    QCOMPARE(first.Platform().Beeps, 2);
 }
 
 void WorksheetTest::sixCharacterCut()

@@ -9,13 +9,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "distrib/ExtendedBits.h"
+#include "common/ExtendedBits.h"
 
 #if !defined(TARNWICK_SOFT_EXTENDED) && (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64 && \
     LDBL_MAX_EXP == 16384
 #define TARNWICK_X87_EXTENDED 1
 #else
-#include "distrib/SoftExtended.h"
+#include "common/SoftExtended.h"
 #endif
 
 namespace tarnwick {

@@ -11,7 +11,7 @@
 #include <concepts>
 #include <cstdint>
 
-#include "distrib/ExtendedBits.h"
+#include "common/ExtendedBits.h"
 
 namespace tarnwick::distrib {
 

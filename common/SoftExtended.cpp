@@ -1,4 +1,4 @@
-#include "distrib/SoftExtended.h"
+#include "common/SoftExtended.h"
 
 #include <cfloat>
 #include <cmath>
