@@ -347,7 +347,7 @@ void MatrixWindow::PasteBlock(const QString& clipboard)
     }
     // A whole matrix of other variables' names: the reader's message, as reading the same text
     // from a file gives, not the block's about a name being no number.
-    if (names_.size() == static_cast<std::size_t>(k) && matrix::ReadMatrixText(bytes, {.ExpectedSize = k}).Ok) {
+    if (names_.size() == static_cast<std::size_t>(k) && matrix::ReadMatrixText(bytes, {.ExpectedSize = k, .ExpectedNames = {}}).Ok) {
         Refuse("The pasted text cannot go into the correlation matrix:\r\r" + whole.Message);
         return;
     }
