@@ -13,8 +13,8 @@ sqrt(se_project^2 + se_brute^2) (an exact figure has no error of its own).
     /usr/bin/python3 bench/brute_force_power.py --cli build/cli/tarnwick-cli            # everything
     /usr/bin/python3 bench/brute_force_power.py --cli ... --only rsdt --studies 200000
 
-Exit status 1 when a cell lies more than --limit combined errors away (4.5 by default: the
-largest of some 1500 normal deviates lies beyond 4 about once in 20 runs).
+Exit status 1 when a cell's binomial test (below) lies more than --limit normal deviates away
+(4.5 by default: the largest of some 1500 normal deviates lies beyond 4 about once in 20 runs).
 """
 
 import argparse
@@ -165,32 +165,45 @@ class Report:
     def __init__(self, name):
         self.name = name
         self.worst = (0.0, "")
+        self.worst_exact = (0.0, "")
         self.signed = []
 
     def compare(self, label, a, studies_a, b, studies_b):
         """Power a from studies_a simulated studies against b from studies_b (0: exact). Each
         error is sqrt(p (1 - p) / K) at the common p under agreement: the exact one, else the
-        pooled proportion (so that a cell where one side saw no rejection still has an error)."""
+        pooled proportion (so that a cell where one side saw no rejection still has an error).
+        Where rejections are few that normal scale overstates a difference, so each cell also
+        gets the binomial test's two-sided mid-p as a normal deviate: the count against
+        Bin(K, exact power), or one count given both against Bin(total, K_a / (K_a + K_b))."""
         if studies_b == 0:
             p = b
         else:
             p = (a * studies_a + b * studies_b) / (studies_a + studies_b)
         var = p * (1 - p) * (1 / studies_a + (1 / studies_b if studies_b else 0))
         signed = (a - b) / math.sqrt(var) if var > 0 else (0.0 if a == b else math.inf)
-        units = abs(signed)
         self.signed.append(signed)
-        if units >= self.worst[0]:
-            self.worst = (units, f"{label}: {a:.7f} ({studies_a} studies) vs {b:.7f} ({studies_b or 'exact'})")
-        return units
+        count = round(a * studies_a)
+        if studies_b == 0:
+            trials, q = studies_a, b
+        else:
+            trials, q = count + round(b * studies_b), studies_a / (studies_a + studies_b)
+        tail = min(stats.binom.sf(count, trials, q) + 0.5 * stats.binom.pmf(count, trials, q),
+                   stats.binom.cdf(count - 1, trials, q) + 0.5 * stats.binom.pmf(count, trials, q))
+        exact = -stats.norm.ppf(min(tail, 0.5))
+        text = f"{label}: {a:.7f} ({studies_a} studies) vs {b:.7f} ({studies_b or 'exact'})"
+        if abs(signed) >= self.worst[0]:
+            self.worst = (abs(signed), text)
+        if exact >= self.worst_exact[0]:
+            self.worst_exact = (exact, text)
 
     def show(self):
         # A fault shifts many cells one way: the mean of the signed differences shows it where
         # no single cell stands out; their RMS should be near 1.
         d = np.array(self.signed)
-        print(f"{self.name}: {d.size} cells, largest |difference| {self.worst[0]:.2f} combined MC errors"
-              f" ({self.worst[1]}); signed differences' mean {d.mean():+.3f}, RMS {math.sqrt((d * d).mean()):.3f}",
-              flush=True)
-        return self.worst[0]
+        print(f"{self.name}: {d.size} cells; largest |difference| {self.worst[0]:.2f} combined MC errors"
+              f" ({self.worst[1]}); by the binomial test {self.worst_exact[0]:.2f} ({self.worst_exact[1]});"
+              f" signed differences' mean {d.mean():+.3f}, RMS {math.sqrt((d * d).mean()):.3f}", flush=True)
+        return self.worst_exact[0]
 
 
 def check_rsdt(args, rng):
@@ -241,27 +254,36 @@ def check_udt(args, rng):
 
 
 def bayesian_difference_p(rng, n, m, sa, sb, rs, xa, xb, prior, draws):
-    """The Bayesian standardised difference test's P for one sample: the mean over posterior
-    draws of Phi(z_dcc), z_dcc = ((xa - mu_a)/sigma_a - (xb - mu_b)/sigma_b) / sqrt(2 - 2 rho).
-    Sigma is inverse-Wishart with df n and scale (n - 1) S (standard prior), or df n - 2 and
-    scale (n - 2) S with each draw weighted by sqrt(1 - rho^2) (the calibrated prior's
-    acceptance probability, as an importance weight); mu | Sigma ~ N(m, Sigma / n)."""
-    s = np.array([[sa * sa, rs * sa * sb], [rs * sa * sb, sb * sb]])
-    df, scale = (n, (n - 1) * s) if prior == "standard" else (n - 2, (n - 2) * s)
-    # Sigma^-1 ~ Wishart(df, scale^-1): sums of df outer products of N(0, scale^-1) vectors.
-    lw = np.linalg.cholesky(np.linalg.inv(scale))
-    g = rng.standard_normal((draws, df, 2)) @ lw.T
-    w = np.einsum("kia,kib->kab", g, g)
-    sigma = np.linalg.inv(w)
-    va, vb, cab = sigma[:, 0, 0], sigma[:, 1, 1], sigma[:, 0, 1]
+    """The Bayesian standardised difference test's P for each of a few samples (arrays over
+    samples): the mean over posterior draws of Phi(z_dcc), z_dcc = ((xa - mu_a)/sigma_a -
+    (xb - mu_b)/sigma_b) / sqrt(2 - 2 rho). Sigma is inverse-Wishart with df n and scale
+    (n - 1) S (standard prior), or df n - 2 and scale (n - 2) S with each draw weighted by
+    sqrt(1 - rho^2) (the calibrated prior's acceptance probability, as an importance weight);
+    mu | Sigma ~ N(m, Sigma / n)."""
+    cov = np.empty((len(sa), 2, 2))
+    cov[:, 0, 0], cov[:, 1, 1] = sa * sa, sb * sb
+    cov[:, 0, 1] = cov[:, 1, 0] = rs * sa * sb
+    df, scale = (n, (n - 1) * cov) if prior == "standard" else (n - 2, (n - 2) * cov)
+    # Sigma^-1 ~ Wishart(df, scale^-1) = L B B' L' (L L' = scale^-1; B lower triangular, its
+    # diagonal the roots of chi-squares on df and df - 1, below it a standard normal).
+    lw = np.linalg.cholesky(np.linalg.inv(scale))  # samples x 2 x 2
+    shape = (len(sa), draws)
+    b = np.zeros(shape + (2, 2))
+    b[..., 0, 0] = np.sqrt(rng.chisquare(df, shape))
+    b[..., 1, 1] = np.sqrt(rng.chisquare(df - 1, shape))
+    b[..., 1, 0] = rng.standard_normal(shape)
+    lb = np.einsum("sab,skbc->skac", lw, b)
+    sigma = np.linalg.inv(np.einsum("skac,skbc->skab", lb, lb))
+    va, vb, cab = sigma[..., 0, 0], sigma[..., 1, 1], sigma[..., 0, 1]
     rho = cab / np.sqrt(va * vb)
-    mu = m + np.einsum("kab,kb->ka", np.linalg.cholesky(sigma), rng.standard_normal((draws, 2))) / math.sqrt(n)
-    z = ((xa - mu[:, 0]) / np.sqrt(va) - (xb - mu[:, 1]) / np.sqrt(vb)) / np.sqrt(2 - 2 * rho)
+    mu = m[:, None, :] + np.einsum("skab,skb->ska", np.linalg.cholesky(sigma),
+                                   rng.standard_normal((len(sa), draws, 2))) / math.sqrt(n)
+    z = ((xa[:, None] - mu[..., 0]) / np.sqrt(va) - (xb[:, None] - mu[..., 1]) / np.sqrt(vb)) / np.sqrt(2 - 2 * rho)
     phi = stats.norm.cdf(z)
     if prior == "standard":
-        return phi.mean()
+        return phi.mean(axis=1)
     weight = np.sqrt(1 - rho * rho)
-    return (weight * phi).sum() / weight.sum()
+    return (weight * phi).sum(axis=1) / weight.sum(axis=1)
 
 
 def check_bayesian_difference(args, rng):
@@ -278,8 +300,10 @@ def check_bayesian_difference(args, rng):
         for (z, r, n, a, s), row in zip(cells, table):
             sample, patient = controls_and_patient(rng, args.bayesian_studies, n, r, z * math.sqrt(2 - 2 * r), 0.0)
             m, sa, sb, rs = summaries(sample)
-            p = np.array([bayesian_difference_p(rng, n, m[i], sa[i], sb[i], rs[i], patient[i, 0], patient[i, 1], prior,
-                                                args.posterior_draws) for i in range(args.bayesian_studies)])
+            p = np.concatenate([bayesian_difference_p(rng, n, m[i:i + 20], sa[i:i + 20], sb[i:i + 20], rs[i:i + 20],
+                                                      patient[i:i + 20, 0], patient[i:i + 20, 1], prior,
+                                                      args.posterior_draws)
+                                for i in range(0, args.bayesian_studies, 20)])
             hits = int(np.count_nonzero(rejects(1 - p, a, s)))  # P is the mass below: 1 - P above
             b = hits / args.bayesian_studies
             report.compare(f"Z_DCC {z} r {r} n {n} alpha {a} {s}", float(row["power"]), int(row["simulations"]), b,
@@ -360,7 +384,7 @@ def main():
     parser.add_argument("--only", choices=["rsdt", "udt", "bayesian", "deficit"], action="append")
     parser.add_argument("--studies", type=int, default=200000, help="brute-force studies a cell")
     parser.add_argument("--project-simulations", type=int, default=1000000)
-    parser.add_argument("--bayesian-studies", type=int, default=2000, help="brute-force studies of a Bayesian cell")
+    parser.add_argument("--bayesian-studies", type=int, default=4000, help="brute-force studies of a Bayesian cell")
     parser.add_argument("--bayesian-project-simulations", type=int, default=40000)
     parser.add_argument("--posterior-draws", type=int, default=10000, help="posterior draws a brute-force study")
     parser.add_argument("--jobs", type=int, default=0, help="tarnwick-cli's batch threads (0: one per core)")
@@ -375,7 +399,7 @@ def main():
     rng = np.random.default_rng(args.seed)
     checks = {"rsdt": check_rsdt, "udt": check_udt, "bayesian": check_bayesian_difference, "deficit": check_deficit}
     worst = max(checks[name](args, rng) for name in (args.only or list(checks)))
-    print(f"largest |difference| {worst:.2f} combined MC errors (limit {args.limit})")
+    print(f"largest binomial-test deviate {worst:.2f} (limit {args.limit})")
     return 0 if worst <= args.limit else 1
 
 
