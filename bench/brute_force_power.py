@@ -13,7 +13,7 @@ sqrt(se_project^2 + se_brute^2) (an exact figure has no error of its own).
     /usr/bin/python3 bench/brute_force_power.py --cli build/cli/tarnwick-cli            # everything
     /usr/bin/python3 bench/brute_force_power.py --cli ... --only rsdt --studies 200000
 
-Exit status 1 when a cell's binomial test (below) lies more than --limit normal deviates away
+Exit status 1 when a cell's exact test (below) lies more than --limit normal deviates away
 (4.5 by default: the largest of some 1500 normal deviates lies beyond 4 about once in 20 runs).
 """
 
@@ -173,8 +173,8 @@ class Report:
         error is sqrt(p (1 - p) / K) at the common p under agreement: the exact one, else the
         pooled proportion (so that a cell where one side saw no rejection still has an error).
         Where rejections are few that normal scale overstates a difference, so each cell also
-        gets the binomial test's two-sided mid-p as a normal deviate: the count against
-        Bin(K, exact power), or one count given both against Bin(total, K_a / (K_a + K_b))."""
+        gets an exact test's mid-p (the smaller tail) as a normal deviate: the count against
+        Bin(K, exact power), or one count given both (Fisher's exact test: hypergeometric)."""
         if studies_b == 0:
             p = b
         else:
@@ -184,11 +184,10 @@ class Report:
         self.signed.append(signed)
         count = round(a * studies_a)
         if studies_b == 0:
-            trials, q = studies_a, b
+            law = stats.binom(studies_a, b)
         else:
-            trials, q = count + round(b * studies_b), studies_a / (studies_a + studies_b)
-        tail = min(stats.binom.sf(count, trials, q) + 0.5 * stats.binom.pmf(count, trials, q),
-                   stats.binom.cdf(count - 1, trials, q) + 0.5 * stats.binom.pmf(count, trials, q))
+            law = stats.hypergeom(studies_a + studies_b, studies_a, count + round(b * studies_b))
+        tail = min(law.sf(count), law.cdf(count - 1)) + 0.5 * law.pmf(count)
         exact = -stats.norm.ppf(min(tail, 0.5))
         text = f"{label}: {a:.7f} ({studies_a} studies) vs {b:.7f} ({studies_b or 'exact'})"
         if abs(signed) >= self.worst[0]:
@@ -201,7 +200,7 @@ class Report:
         # no single cell stands out; their RMS should be near 1.
         d = np.array(self.signed)
         print(f"{self.name}: {d.size} cells; largest |difference| {self.worst[0]:.2f} combined MC errors"
-              f" ({self.worst[1]}); by the binomial test {self.worst_exact[0]:.2f} ({self.worst_exact[1]});"
+              f" ({self.worst[1]}); by the exact test {self.worst_exact[0]:.2f} ({self.worst_exact[1]});"
               f" signed differences' mean {d.mean():+.3f}, RMS {math.sqrt((d * d).mean()):.3f}", flush=True)
         return self.worst_exact[0]
 
@@ -209,7 +208,10 @@ class Report:
 def check_rsdt(args, rng):
     """The revised test on the grid Z_DCC x n x alpha x side x r: the project's at
     --project-simulations against control-by-control studies."""
-    cells = [(z, r, n, a, s) for r in (0.0, 0.5) for z in Z_DCCS for n in SIZES for a in ALPHAS for s in SIDES]
+    # `less` too: the side away from the patient's difference, whose few rejections test the
+    # lower tail.
+    cells = [(z, r, n, a, s) for r in (0.0, 0.5) for z in Z_DCCS for n in SIZES for a in ALPHAS
+             for s in SIDES + ["less"]]
     rows = [difference_row(z, r, n, a, s, "rsdt", args.project_simulations) for z, r, n, a, s in cells]
     table, seconds = run_batch(args.cli, DIFFERENCE_HEADER, rows, args.jobs)
     print(f"rsdt: tarnwick-cli ran {len(rows)} cells of {args.project_simulations} studies in {seconds:.1f} s", flush=True)
@@ -220,11 +222,12 @@ def check_rsdt(args, rng):
             for n in SIZES:
                 brute[(z, r, n)] = brute_difference(rng, args.studies, n, r, z * math.sqrt(2 - 2 * r), 0.0, "rsdt")
     print(f"rsdt: brute force {len(brute)} designs of {args.studies} studies in {time.monotonic() - start:.0f} s")
-    report = Report("rsdt")
+    table_cells, away = Report("rsdt, greater and two-sided"), Report("rsdt, less")
     for (z, r, n, a, s), row in zip(cells, table):
         b, studies_b = brute[(z, r, n)].power(a, s)
-        report.compare(f"Z_DCC {z} r {r} n {n} alpha {a} {s}", float(row["power"]), int(row["simulations"]), b, studies_b)
-    return report.show()
+        (away if s == "less" else table_cells).compare(f"Z_DCC {z} r {r} n {n} alpha {a} {s}", float(row["power"]),
+                                                       int(row["simulations"]), b, studies_b)
+    return max(table_cells.show(), away.show())
 
 
 def check_udt(args, rng):
@@ -399,7 +402,7 @@ def main():
     rng = np.random.default_rng(args.seed)
     checks = {"rsdt": check_rsdt, "udt": check_udt, "bayesian": check_bayesian_difference, "deficit": check_deficit}
     worst = max(checks[name](args, rng) for name in (args.only or list(checks)))
-    print(f"largest binomial-test deviate {worst:.2f} (limit {args.limit})")
+    print(f"largest exact-test deviate {worst:.2f} (limit {args.limit})")
     return 0 if worst <= args.limit else 1
 
 
