@@ -14,7 +14,8 @@ sqrt(se_project^2 + se_brute^2) (an exact figure has no error of its own).
     /usr/bin/python3 bench/brute_force_power.py --cli ... --only rsdt --studies 200000
 
 Exit status 1 when a cell's exact test (below) lies more than --limit normal deviates away
-(4.5 by default: the largest of some 1500 normal deviates lies beyond 4 about once in 20 runs).
+(4.5 by default: of some 2500 independent normal deviates one lies beyond 4.5 about once in
+60 runs).
 """
 
 import argparse
