@@ -175,7 +175,7 @@ class Report:
         pooled proportion (so that a cell where one side saw no rejection still has an error).
         Where rejections are few that normal scale overstates a difference, so each cell also
         gets an exact test's mid-p (the smaller tail) as a normal deviate: the count against
-        Bin(K, exact power), or one count given both (Fisher's exact test: hypergeometric)."""
+        Bin(K, exact power), or one count given their sum against the hypergeometric law."""
         if studies_b == 0:
             p = b
         else:
