@@ -260,4 +260,35 @@ TEST(PowerCommandTest, CovariatePowerFollowsTheCovariatesOptions)
         EXPECT_EQ(rows[0].at(key), j["outputs"][key]["text"].get<std::string>()) << key;
 }
 
+// Cells of the revised test's power table (bench/power_table_rsdt.csv) as one batch at 10^6
+// studies a row, task B at its mean and task A z_dcc sqrt(2 - 2r) above: the printed powers.
+// Beside each, an independent brute force of 2 x 10^6 studies simulated control by control
+// (bench/brute_force_power.py), which every printed power lies within 1.7 combined MC SEs of.
+TEST(PowerCommandTest, RevisedTestsTableCellsAgreeWithSimulatingEveryControl)
+{
+    const struct {
+        const char* row; // expected_score_a,r,n,alpha,alternative
+        const char* power;
+        const char* mcSe;
+    } cells[] = {
+        {"0.5,0.5,4,0.05,greater", "0.1037210", "0.0003049"},                  // brute 0.10405 +- 0.00022
+        {"2,0.5,10,0.05,two-sided", "0.3736340", "0.0004838"},                 // brute 0.37387 +- 0.00034
+        {"4,0.5,24,0.1,greater", "0.9913810", "0.0000924"},                    // brute 0.99131 +- 0.00007
+        {"4.242640687119286,0,16,0.1,two-sided", "0.8512260", "0.0003559"},    // brute 0.85182 +- 0.00025
+        {"1.4142135623730951,0,5,0.05,greater", "0.1850230", "0.0003883"},     // brute 0.18530 +- 0.00027
+        {"1.5,0.5,7,0.1,two-sided", "0.3242620", "0.0004681"},                 // brute 0.32522 +- 0.00033
+    };
+    std::string batch = "mean_a,sd_a,mean_b,sd_b,expected_score_b,test,simulations,expected_score_a,r,n,alpha,alternative\n";
+    for (const auto& c : cells) batch += std::string("0,1,0,1,0,rsdt,1000000,") + c.row + "\n";
+    const Result r = Cli({"--batch", "-"}, batch);
+    EXPECT_EQ(r.exitCode, cli::kExitOk) << r.err;
+    const std::vector<Row> rows = Rows(r.out);
+    ASSERT_EQ(rows.size(), std::size(cells));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].at("power"), cells[i].power) << cells[i].row;
+        EXPECT_EQ(rows[i].at("mc_se"), cells[i].mcSe) << cells[i].row;
+        EXPECT_EQ(rows[i].at("simulations"), "1000000");
+    }
+}
+
 } // namespace
