@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -123,7 +124,7 @@ void ItemGridTable::Enable(const ItemGridLayout& layout, std::function<std::stri
     for (const char* caption : layout.ColumnCaptions) headers << QString::fromLatin1(caption);
     setHorizontalHeaderLabels(headers);
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < kGridValueColumns; ++c) setColumnWidth(c, 92);
+    FitColumns();
     delegate_ = new CellDelegate(platform_, this);
     setItemDelegate(delegate_);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -161,7 +162,38 @@ bool ItemGridTable::ShowRows(std::vector<std::string> captions)
         if (kept != keptRows_.end()) keptRows_.erase(kept);
     }
     if (currentRow() < 0 || currentRow() >= rows) setCurrentCell(0, 0);
+    FitColumns();
     return true;
+}
+
+void ItemGridTable::FitColumns()
+{
+    // Every heading shows whole, at any font size. The value columns take their usual width
+    // where the grid has room for it beside the names' column, which takes the rest and is
+    // never narrower than its heading; in a narrow grid they take what their headings and six
+    // characters need.
+    const QFontMetrics metrics = horizontalHeader()->fontMetrics();
+    const int pad = metrics.averageCharWidth() * 2;
+    const auto headingWidth = [&](int c) {
+        return metrics.horizontalAdvance(horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString()) + pad;
+    };
+    const int nameWidth = headingWidth(0);
+    horizontalHeader()->setMinimumSectionSize(nameWidth);
+    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("-00.00")) + pad;
+    constexpr int kUsualValueWidth = 92;
+    std::array<int, kGridValueColumns> widths{};
+    int usual = nameWidth;
+    for (int c = 1; c < kGridValueColumns; ++c) {
+        widths[static_cast<std::size_t>(c)] = std::max(valueWidth, headingWidth(c));
+        usual += std::max(kUsualValueWidth, widths[static_cast<std::size_t>(c)]);
+    }
+    // The row headings' width as their captions make it (the header itself may not have
+    // followed new captions yet).
+    int rowHeadings = verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
+    for (const std::string& caption : captions_) rowHeadings = std::max(rowHeadings, metrics.horizontalAdvance(Q(caption)) + pad);
+    const bool room = usual <= width() - 2 * frameWidth() - rowHeadings;
+    for (int c = 1; c < kGridValueColumns; ++c)
+        setColumnWidth(c, room ? std::max(kUsualValueWidth, widths[static_cast<std::size_t>(c)]) : widths[static_cast<std::size_t>(c)]);
 }
 
 void ItemGridTable::RestoreCorrelations()

@@ -86,6 +86,7 @@ private:
 
     bool FilterKey(QKeyEvent* key);
     void KeepRows();
+    void FitColumns();
 
     platform::Platform& platform_;
     PlatformNotifier notifier_; // the number cells' key filter warns through it
