@@ -8,6 +8,7 @@
 #include "analysis/BayesianDifference.h"
 #include "analysis/CovariateAbnormality.h"
 #include "analysis/DifferenceTests.h"
+#include "distrib/VectorNormalCdf.h"
 #include "estimation/BayesianAbnormality.h"
 
 namespace tarnwick::analysis {
@@ -81,6 +82,21 @@ private:
     ExpectedScores e_;
 };
 
+// The standard normal probabilities of a study's posterior draws. A draw beyond the Cdf's range
+// (|z| above 65536, which a small control sample's wide posterior can give) has the Cdf's limit,
+// 0 or 1, as its probability in double precision is: the study is decided, not refused as one
+// patient's estimate would be.
+void PosteriorProbabilities(std::span<double> values)
+{
+    for (std::size_t from = 0; from < values.size();) {
+        const std::size_t stop = from + distrib::StandardNormalCdfDouble(values.subspan(from), values.subspan(from));
+        if (stop >= values.size()) break;
+        if (std::isnan(values[stop])) throw std::domain_error("a posterior draw of the difference is not a number");
+        values[stop] = values[stop] > 0 ? 1.0 : 0.0;
+        from = stop + 1;
+    }
+}
+
 bool BayesianRejects(double p, double alpha, PowerAlternative alternative)
 {
     switch (alternative) {
@@ -140,7 +156,7 @@ void DifferencePosterior::Block(FastStream& stream, double za, double zb, double
             (za * inverseSigmaA - zb * b22 * inverseR22) * inverseRootOnePlusH / std::sqrt(2 * oneLessRho);
     }
     const std::span<double> values(z.data(), static_cast<std::size_t>(count));
-    NormalProbabilities(values, values);
+    PosteriorProbabilities(values);
     for (const double p : values) {
         m.Sum += p;
         m.SumOfSquares += p * p;

@@ -484,6 +484,28 @@ TEST(PowerTest, TheCalibratedPosteriorOfACorrelationNearOneEnds)
     EXPECT_NO_THROW(posterior.Rejects(stream, -2, 0, 0.5, 0.05, 0.05, PowerAlternative::Less));
 }
 
+// Three controls give the standard prior's posterior a few draws beyond the normal Cdf's range:
+// those draws are decided (probability 0 or 1), and the power is computed, not refused as one
+// patient's estimate would be ("too many standard deviations").
+TEST(PowerTest, ThreeControlsGiveTheStandardPriorsPowerDespiteFarOutDraws)
+{
+    DifferencePowerInputs in;
+    in.SDA = in.SDB = 1;
+    in.ScoreA = 1.4142; // z_dcc = 1 at r = 0
+    in.Test = DifferencePowerTest::BayesianStandardised;
+    in.Prior = Prior::Standard;
+    in.Question.N = 3;
+    in.Question.Alternative = Alt::Greater;
+    const PowerFigures f = DifferencePower(in, {0, 0});
+    ASSERT_TRUE(f.Power) << f.Failure;
+    EXPECT_GT(*f.Power, 0.05);
+    EXPECT_LT(*f.Power, 1);
+    in.Question.N = 0;
+    in.Question.TargetPower = 0.999;
+    const PowerFigures target = DifferencePower(in, {0, 0});
+    EXPECT_TRUE(target.TargetUnreachable) << target.Failure;
+}
+
 TEST(PowerTest, TheBayesianDifferenceTestsDecisionIsTheTestsOwn)
 {
     std::mt19937_64 engine(11);
