@@ -9,6 +9,7 @@ set(TARNWICK_LAYERS
   "analysis"                         # the methods' statistics and their output fields
   "checks controldata results chart" # input checks; the control-data file; report texts; the battery's chart
   "methods viewer"                   # the method descriptions; the results viewer form
+  "gridform"                         # the item grid's and the matrix's rules, the grid methods
   "cli worksheet web"                # the front ends: tarnwick-cli, the worksheet form, the page's module
   "app")                             # the desktop programs' entries
 # The folders whose code may use Qt; every other folder is Qt-free.

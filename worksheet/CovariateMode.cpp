@@ -1,13 +1,5 @@
 #include "worksheet/CovariateMode.h"
 
-#include <algorithm>
-#include <new>
-#include <string_view>
-
-#include "analysis/CovariateAbnormality.h"
-#include "checks/CovariateChecks.h"
-#include "methods/Runner.h"
-
 namespace tarnwick {
 
 namespace {
@@ -17,13 +9,11 @@ constexpr std::array<const char*, kInputFieldCount> kCovariateCaptions{
     "Input 5",               "Input 6 :",            "Input 7 :",            "Input 8 :",
 };
 
-const ItemGridLayout kCovariateGrid{{"Variable", "Mean", "SD", "Patient's value"},
-                                    kMaxCovariateTasks + kMaxCovariates};
-
+// The method's fields, grid and checks are CovariateGrid's; this mode shows them on the desktop.
 class CovariateMode final : public WorksheetMode {
 public:
     explicit CovariateMode(ProgramIdentity identity) : identity_(std::move(identity)) {}
-    const methods::MethodDescription& Method() const override { return methods::CovariateMethod(); }
+    const methods::MethodDescription& Method() const override { return grid_.Method(); }
     // The sample size and the two counts; the rest stands in the grid and the matrix window.
     int InputCount() const override { return 3; }
     int SavedInputCount() const override { return 3; }
@@ -31,152 +21,44 @@ public:
     const ProgramIdentity& Identity() const override { return identity_; }
     bool UsesLimitChoice() const override { return false; }
     int SampleSizeLetterField() const override { return 1; }
-    const ItemGridLayout* Grid() const override { return &kCovariateGrid; }
-
+    const ItemGridLayout* Grid() const override { return &grid_.Layout(); }
     std::vector<std::string> GridRowCaptions(const std::vector<std::string>& fields) const override
     {
-        if (fields.size() < 3) return {};
-        const std::optional<int> k = CountInField(fields[1], 1, kMaxCovariateTasks);
-        const std::optional<int> m = CountInField(fields[2], 0, kMaxCovariates);
-        if (!k || !m) return {};
-        std::vector<std::string> captions;
-        if (*k == 1) captions.push_back("Task");
-        else captions.insert(captions.end(), {"Task A", "Task B"});
-        for (int i = 1; i <= *m; ++i) captions.push_back("Covariate " + std::to_string(i));
-        return captions;
+        return grid_.RowCaptions(fields);
     }
-
-    std::string GridRowRole(const std::string& caption) const override
-    {
-        return caption == "Task" ? "Task A" : caption;
-    }
-
-    std::vector<std::string> OfferedValues(int field) const override
-    {
-        if (field == 1) return {"1", "2"};
-        if (field == 2) return {"0", "1", "2", "3", "4", "5"};
-        return {};
-    }
-    std::string DefaultFieldText(int field) const override { return field == 1 ? "1" : field == 2 ? "1" : ""; }
-    std::vector<ChoiceList> ChoiceLists() const override
-    {
-        return {{kCovariatePriorCaption, {PriorName(Prior::Calibrated), PriorName(Prior::Standard)}}};
-    }
-
-    // The counts give the shape: which of the method's inputs the grid's rows and the matrix's
-    // cells hold. Then the method's own check, named by the form's labels, and its check of
-    // the inputs together; each rejection goes to the field or cell of its input.
-    GridVerdict CheckGrid(const GridEntries& entries) override
-    {
-        const CountField k = CheckCountField(1, kCovariateTasksCaption, entries.Fields[1], 1, kMaxCovariateTasks,
-                                             "The number of tasks");
-        if (!k.Verdict.Ok) return k.Verdict;
-        const CountField m = CheckCountField(2, kCovariateCountCaption, entries.Fields[2], 0, kMaxCovariates,
-                                             "The number of covariates");
-        if (!m.Verdict.Ok) return m.Verdict;
-        const methods::MethodDescription& method = Method();
-        placement_ = methods::PlaceCovariateInputs(static_cast<std::size_t>(k.Value), static_cast<std::size_t>(m.Value));
-        const std::size_t rows = std::min(entries.Rows.size(), placement_.Variables.size());
-        std::vector<std::string> texts(method.Inputs.size());
-        std::vector<methods::InputShown> shown(method.Inputs.size());
-        texts[0] = entries.Fields[0];
-        shown[0] = {kCovariateSampleCaption, true};
-        for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t c = 1; c < kGridValueColumns; ++c) {
-                const std::size_t input = placement_.Variables[r][c - 1];
-                texts[input] = entries.Rows[r][c];
-                shown[input] = {GridCellCaption(kCovariateGrid, static_cast<int>(c), entries.RowCaptions[r], entries.Rows[r][0]),
-                                true};
-            }
-        // The matrix window reads its own cells; their texts are the correlations' inputs.
-        if (entries.MatrixOk) {
-            std::size_t q = 0;
-            for (int i = 0; i < static_cast<int>(rows); ++i)
-                for (int j = i + 1; j < static_cast<int>(rows); ++j) {
-                    shown[placement_.Correlations[q]].Required = true;
-                    texts[placement_.Correlations[q++]] = entries.Matrix.Text(i, j);
-                }
-        }
-        texts[placement_.Prior] = entries.Choices.empty() ? "" : entries.Choices.back();
-        checked_ = methods::CheckMethod(method, std::move(texts), shown);
-        if (!checked_.Verdict.Ok) return At(checked_.Verdict.Key, checked_.Verdict.Message);
-        if (!entries.MatrixOk) return MatrixVerdict(entries);
-        if (const methods::CaseProblem problem = method.InputsProblem(checked_.Verdict.Inputs, nullptr); !problem.Message.empty())
-            return At(problem.Key, problem.Message);
-        names_.clear();
-        for (std::size_t r = 0; r < rows; ++r) names_.push_back(TrimInputBlanks(entries.Rows[r][0]));
-        GridVerdict verdict;
-        verdict.Ok = true;
-        return verdict;
-    }
-
-    std::string Compute() override
-    {
-        checked_.Result.reset();
-        try {
-            methods::ComputeOutcome(checked_, buffers_);
-        } catch (const std::bad_alloc&) {
-            checked_.Result.reset();
-            return OutOfMemoryFailure();
-        }
-        // Without the Bayesian figures there is no report, as on the command line.
-        const analysis::CovariateFigures& figures = Case().Figures;
-        if (!figures.Bayes) return EstimationFailureMessage(figures.Failure.empty() ? "no figures" : figures.Failure, false);
-        return {};
-    }
+    std::string GridRowRole(const std::string& caption) const override { return grid_.RowRole(caption); }
+    std::vector<std::string> OfferedValues(int field) const override { return grid_.OfferedValues(field); }
+    std::string DefaultFieldText(int field) const override { return grid_.DefaultFieldText(field); }
+    std::vector<ChoiceList> ChoiceLists() const override { return grid_.ChoiceLists(); }
+    GridVerdict CheckGrid(const GridEntries& entries) override { return grid_.Check(entries); }
+    std::string Compute() override { return grid_.Compute(buffers_, 0, nullptr); }
 
     std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
     {
-        const methods::CovariateCase& computed = Case();
+        const methods::CovariateCase& computed = grid_.Case();
+        const std::vector<std::string> names = grid_.ReportNames();
         CovariateInputs in = computed.Inputs;
-        for (std::size_t i = 0; i < names_.size(); ++i)
-            (i < in.Tasks.size() ? in.Tasks[i] : in.Covariates[i - in.Tasks.size()]).Name = names_[i];
+        for (std::size_t i = 0; i < names.size(); ++i)
+            (i < in.Tasks.size() ? in.Tasks[i] : in.Covariates[i - in.Tasks.size()]).Name = names[i];
         // The report quotes the inputs as they were typed, as the command line's does.
-        const std::vector<std::string>& typed = checked_.Texts;
+        const std::vector<std::string>& typed = grid_.Checked().Texts;
+        const methods::CovariatePlacement& placement = grid_.Placement();
         CovariateReportContent content;
         content.Identity = identity_;
         content.NotesCaption = head.NotesCaption;
         content.NotesLines = head.NotesLines;
         CovariateInputTexts texts;
         texts.N = typed[0];
-        for (const std::array<std::size_t, 3>& v : placement_.Variables)
+        for (const std::array<std::size_t, 3>& v : placement.Variables)
             texts.Variables.push_back({typed[v[0]], typed[v[1]], typed[v[2]]});
-        for (const std::size_t r : placement_.Correlations) texts.Correlations.push_back(typed[r]);
+        for (const std::size_t r : placement.Correlations) texts.Correlations.push_back(typed[r]);
         content.Texts = std::move(texts);
         return ComposeCovariateReportLines(content, in, computed.Figures, areaHasLines);
     }
 
 private:
-    const methods::CovariateCase& Case() const
-    {
-        return *static_cast<const methods::CovariateCase*>(checked_.Result->Figures.get());
-    }
-
-    // The rejection of the input of `key`, at its field, grid cell or matrix cell.
-    GridVerdict At(std::string_view key, const std::string& message) const
-    {
-        GridVerdict verdict;
-        verdict.Message = message;
-        const std::span<const InputDescription> inputs = Method().Inputs;
-        std::size_t input = 0;
-        while (input < inputs.size() && key != inputs[input].Key) ++input;
-        if (input == 0) verdict.Field = 1;
-        for (std::size_t r = 0; r < placement_.Variables.size(); ++r)
-            for (std::size_t c = 0; c < 3; ++c)
-                if (placement_.Variables[r][c] == input) verdict.Row = static_cast<int>(r), verdict.Column = static_cast<int>(c) + 1;
-        std::size_t q = 0;
-        for (std::size_t i = 0; i < placement_.Variables.size(); ++i)
-            for (std::size_t j = i + 1; j < placement_.Variables.size(); ++j, ++q)
-                if (placement_.Correlations[q] == input) {
-                    verdict.InMatrix = true;
-                    verdict.MatrixRow = static_cast<int>(j), verdict.MatrixColumn = static_cast<int>(i);
-                }
-        return verdict;
-    }
-
     ProgramIdentity identity_;
-    methods::CovariatePlacement placement_;
-    std::vector<std::string> names_; // the rows' names, as the report shows them
+    CovariateGrid grid_;
     methods::CaseBuffers buffers_;
 };
 

@@ -4,15 +4,11 @@
 // controls' mean and SD, the patient's value) and their correlation matrix in the matrix window.
 #include <memory>
 
+#include "gridform/GridMethods.h"
 #include "results/CovariateReport.h"
 #include "worksheet/WorksheetMode.h"
 
 namespace tarnwick {
-
-inline constexpr const char* kCovariateSampleCaption = "Sample size of the control sample:";
-inline constexpr const char* kCovariateTasksCaption = "Number of tasks (1 or 2):";
-inline constexpr const char* kCovariateCountCaption = "Number of covariates (0 to 5):";
-inline constexpr const char* kCovariatePriorCaption = "Prior (two tasks):";
 
 // Three fields in use, all read back, with the grid's names, means, SDs and the matrix; the
 // same checks, figures and report as `tarnwick-cli covariates`.

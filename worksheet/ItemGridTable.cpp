@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QStyledItemDelegate>
 
 #include "common/Text.h"
@@ -20,10 +19,6 @@
 namespace tarnwick {
 
 namespace {
-
-// A mean such as 0.16462360325 fits; a page of text does not.
-constexpr int kGridNumberMaxLength = 32;
-constexpr int kGridNameMaxLength = 40;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -307,50 +302,14 @@ bool ItemGridTable::FilterKey(QKeyEvent* key)
 
 void ItemGridTable::Paste(const QString& clipboard)
 {
-    QString text = clipboard;
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
-    if (text.trimmed().isEmpty()) return;
-    const int rows = static_cast<int>(captions_.size());
-    const int top = std::max(currentRow(), 0), left = std::max(currentColumn(), 0);
-    const auto refuse = [this](const std::string& why) {
+    const GridPaste paste =
+        PlanGridPaste(*layout_, captions_, currentRow(), currentColumn(), clipboard.toStdString());
+    if (!paste.Problem.empty()) {
         platform_.Beep();
-        platform_.Warning("The pasted text cannot go into the grid:\r\r" + why);
-    };
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    const QChar separator = text.contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(';');
-    std::vector<std::vector<std::string>> cells;
-    for (const QString& line : lines) {
-        std::vector<std::string> row;
-        for (const QString& cell : line.split(separator)) row.push_back(cell.trimmed().toStdString());
-        cells.push_back(std::move(row));
+        platform_.Warning(paste.Problem);
+        return;
     }
-    if (top + static_cast<int>(cells.size()) > rows) return refuse("it has more rows than the grid from the selected cell.");
-    for (std::size_t r = 0; r < cells.size(); ++r) {
-        if (left + static_cast<int>(cells[r].size()) > kGridValueColumns)
-            return refuse("it has more columns than the grid from the selected cell.");
-        for (std::size_t c = 0; c < cells[r].size(); ++c) {
-            const int column = left + static_cast<int>(c);
-            std::string& cell = cells[r][c];
-            if (column == 0) {
-                if (cell.size() > static_cast<std::size_t>(kGridNameMaxLength))
-                    return refuse("the name \"" + cell + "\" is longer than " + std::to_string(kGridNameMaxLength) +
-                                  " characters.");
-                continue;
-            }
-            if (cell.empty()) continue;
-            std::string where = GridCellCaption(*layout_, column, captions_[static_cast<std::size_t>(top) + r], "");
-            where.pop_back(); // its colon
-            const PastedCell number = ConvertPastedCell(cell, kGridNumberMaxLength, where);
-            if (!number.Ok) return refuse(number.Problem);
-            cell = number.Text;
-        }
-    }
-    for (std::size_t r = 0; r < cells.size(); ++r)
-        for (std::size_t c = 0; c < cells[r].size(); ++c) {
-            const int row = top + static_cast<int>(r), column = left + static_cast<int>(c);
-            if (column > 0 && cells[r][c].empty()) continue; // a blank cell leaves the grid's cell as it is
-            item(row, column)->setText(Q(cells[r][c]));
-        }
+    for (const GridCellText& cell : paste.Cells) item(cell.Row, cell.Column)->setText(Q(cell.Text));
 }
 
 } // namespace tarnwick
