@@ -51,6 +51,11 @@ std::vector<std::string> SplitCells(std::string_view line, char separator)
 
 } // namespace
 
+std::string GridNameTooLongMessage()
+{
+    return "A name in the grid may have up to " + std::to_string(kGridNameMaxLength) + " characters.";
+}
+
 std::string_view WithoutLineEnd(std::string_view text)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);

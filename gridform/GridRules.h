@@ -27,6 +27,11 @@ inline constexpr int kGridNameMaxLength = 40;
 // A matrix cell takes a long typed correlation (0.584064322729785) but not a page of text.
 inline constexpr int kMatrixCellMaxLength = 32;
 
+// Why a name typed or pasted into the grid's first column was refused (it is not cut).
+std::string GridNameTooLongMessage();
+
+inline constexpr const char* kMatrixWindowTitle = "Correlation matrix";
+
 // What a grid mode checks at Compute: the fields in use, the grid's rows in use and the
 // matrix window's correlations (or its first problem).
 struct GridEntries {

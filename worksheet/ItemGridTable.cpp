@@ -83,8 +83,7 @@ private:
         const qsizetype length = editor->text().size() - editor->selectedText().size() + added.size();
         if (length <= kGridNameMaxLength) return false;
         platform_.Beep();
-        platform_.Warning("A name in the grid may have up to " + std::to_string(kGridNameMaxLength) +
-                                  " characters.");
+        platform_.Warning(GridNameTooLongMessage());
         return true;
     }
 

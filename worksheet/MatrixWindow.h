@@ -47,7 +47,6 @@ public:
     explicit ReturnMatrixButton(QWidget* parent);
 };
 
-inline constexpr const char* kMatrixWindowTitle = "Correlation matrix";
 inline constexpr const char* kReadMatrixCaption = "Read a correlation matrix";
 inline constexpr const char* kMatrixFileFilter = "Correlation matrix (*.csv *.tsv *.txt);;All files (*)";
 
