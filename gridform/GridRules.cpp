@@ -51,6 +51,16 @@ std::vector<std::string> SplitCells(std::string_view line, char separator)
 
 } // namespace
 
+std::vector<std::string> GridVariableNames(const std::vector<std::string>& captions, const std::vector<std::string>& names)
+{
+    std::vector<std::string> variables;
+    for (std::size_t r = 0; r < captions.size(); ++r) {
+        const std::string name = r < names.size() ? TrimInputBlanks(names[r]) : std::string();
+        variables.push_back(name.empty() ? captions[r] : name);
+    }
+    return variables;
+}
+
 std::string GridNameTooLongMessage()
 {
     return "A name in the grid may have up to " + std::to_string(kGridNameMaxLength) + " characters.";

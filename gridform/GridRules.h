@@ -27,6 +27,10 @@ inline constexpr int kGridNameMaxLength = 40;
 // A matrix cell takes a long typed correlation (0.584064322729785) but not a page of text.
 inline constexpr int kMatrixCellMaxLength = 32;
 
+// The names of the grid's variables, as the matrix and the report show them: each row's name,
+// or its caption when blank.
+std::vector<std::string> GridVariableNames(const std::vector<std::string>& captions, const std::vector<std::string>& names);
+
 // Why a name typed or pasted into the grid's first column was refused (it is not cut).
 std::string GridNameTooLongMessage();
 

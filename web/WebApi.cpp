@@ -180,14 +180,26 @@ std::string GridPasteJson(const std::string& method, const std::string& captions
     return Dump({{"ok", true}, {"cells", CellsJson(paste.Cells)}});
 }
 
-std::string MatrixPasteJson(int size, const std::string& names, int top, int left, const std::string& text)
+std::string GridNamesJson(const std::string& captions, const std::string& names)
+{
+    try {
+        return Dump(GridVariableNames(json::parse(captions).get<std::vector<std::string>>(),
+                                      json::parse(names).get<std::vector<std::string>>()));
+    } catch (const json::exception&) {
+        return Dump(json::array());
+    }
+}
+
+std::string MatrixPasteJson(const std::string& captions, const std::string& names, int top, int left, const std::string& text)
 {
     std::vector<std::string> variables;
     try {
-        variables = json::parse(names).get<std::vector<std::string>>();
+        variables = GridVariableNames(json::parse(captions).get<std::vector<std::string>>(),
+                                      json::parse(names).get<std::vector<std::string>>());
     } catch (const json::exception&) {
-        size = 0;
+        variables.clear();
     }
+    const int size = static_cast<int>(variables.size());
     if (size < matrix::kMinMatrixSize || size > matrix::kMaxMatrixSize)
         return Dump({{"ok", false}, {"message", "The page sent a request the program cannot read."}});
     MatrixPaste paste = PlanMatrixPaste(text, size, variables, top, left);
@@ -226,11 +238,9 @@ std::string Session::RunGrid(GridMethod& grid, const std::string& request)
     entries.Fields.resize(grid.FieldCaptions().size());
     entries.RowCaptions = grid.RowCaptions(entries.Fields);
     entries.Rows.resize(entries.RowCaptions.size());
-    std::vector<std::string> names;
-    for (std::size_t r = 0; r < entries.Rows.size(); ++r) {
-        const std::string name = TrimInputBlanks(entries.Rows[r][0]);
-        names.push_back(name.empty() ? entries.RowCaptions[r] : name);
-    }
+    std::vector<std::string> typed;
+    for (const GridRowTexts& row : entries.Rows) typed.push_back(row[0]);
+    const std::vector<std::string> names = GridVariableNames(entries.RowCaptions, typed);
     const int size = static_cast<int>(entries.Rows.size());
     if (size >= matrix::kMinMatrixSize) {
         lower.resize(static_cast<std::size_t>(size));

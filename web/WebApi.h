@@ -42,10 +42,14 @@ std::string GridRowsJson(const std::string& method, const std::string& fields);
 std::string GridPasteJson(const std::string& method, const std::string& captions, int top, int left,
                           const std::string& text);
 
-// A block or a whole matrix pasted into the k x k matrix of variables `names` at (top, left):
-// {"ok": true, "cells": [{"row", "column", "text"}]} (the cells below the diagonal it fills)
-// or {"ok": false, "message"}.
-std::string MatrixPasteJson(int size, const std::string& names, int top, int left, const std::string& text);
+// The variables' names of the rows of these captions and typed names, as the matrix shows them.
+std::string GridNamesJson(const std::string& captions, const std::string& names);
+
+// A block or a whole matrix pasted at (top, left) into the matrix of the rows of these captions
+// and typed names: {"ok": true, "cells": [{"row", "column", "text"}]} (the cells below the
+// diagonal it fills) or {"ok": false, "message"}.
+std::string MatrixPasteJson(const std::string& captions, const std::string& names, int top, int left,
+                            const std::string& text);
 
 // The computations of one page: one generator stream, which each computation continues
 // where the last one stopped, as the desktop's do (the first starts at the fixed seeds), and

@@ -40,9 +40,14 @@ EMSCRIPTEN_KEEPALIVE const char* tw_grid_paste(const char* method, const char* c
     return Keep(tarnwick::web::GridPasteJson(method, captions, top, left, text));
 }
 
-EMSCRIPTEN_KEEPALIVE const char* tw_matrix_paste(int size, const char* names, int top, int left, const char* text)
+EMSCRIPTEN_KEEPALIVE const char* tw_grid_names(const char* captions, const char* names)
 {
-    return Keep(tarnwick::web::MatrixPasteJson(size, names, top, left, text));
+    return Keep(tarnwick::web::GridNamesJson(captions, names));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tw_matrix_paste(const char* captions, const char* names, int top, int left, const char* text)
+{
+    return Keep(tarnwick::web::MatrixPasteJson(captions, names, top, left, text));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* tw_run(const char* method, const char* request)

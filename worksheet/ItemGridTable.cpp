@@ -226,12 +226,8 @@ std::vector<GridRowTexts> ItemGridTable::Rows() const
 std::vector<std::string> ItemGridTable::Names() const
 {
     std::vector<std::string> names;
-    const std::vector<GridRowTexts> rows = Rows();
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::string name = TrimInputBlanks(rows[r][0]);
-        names.push_back(name.empty() ? captions_[r] : name);
-    }
-    return names;
+    for (const GridRowTexts& row : Rows()) names.push_back(row[0]);
+    return GridVariableNames(captions_, names);
 }
 
 void ItemGridTable::AddEntries(GridEntries& entries) const

@@ -257,14 +257,16 @@ TEST(WebApiTest, ABlockPastedIntoTheGridFillsItFromTheCellOrChangesNothing)
 
 TEST(WebApiTest, AMatrixPastedWholeOrAsABlockFillsTheCellsBelowTheDiagonal)
 {
-    const json names = {"Memory", "Naming", "Fluency"};
+    // The second row's name is blank: its caption names it.
+    const json captions = {"Test 1", "Test 2", "Test 3"}, names = {"Memory", " ", "Fluency"};
+    EXPECT_EQ(json::parse(web::GridNamesJson(captions.dump(), names.dump())), json({"Memory", "Test 2", "Fluency"}));
     const auto paste = [&](int top, int left, const std::string& text) {
-        return json::parse(web::MatrixPasteJson(3, names.dump(), top, left, text));
+        return json::parse(web::MatrixPasteJson(captions.dump(), names.dump(), top, left, text));
     };
     const json all = json::parse(R"({"ok": true, "cells": [{"row": 1, "column": 0, "text": "0.6"},
         {"row": 2, "column": 0, "text": "0.45"}, {"row": 2, "column": 1, "text": "0.5"}]})");
     // Whole, from any cell: full with names, and the lower triangle with blanks and decimal commas.
-    EXPECT_EQ(paste(2, 2, "\tMemory\tNaming\tFluency\nMemory\t1\t0.6\t0.45\nNaming\t0.6\t1\t0.5\nFluency\t0.45\t0.5\t1\n"), all);
+    EXPECT_EQ(paste(2, 2, "\tMemory\tTest 2\tFluency\nMemory\t1\t0.6\t0.45\nTest 2\t0.6\t1\t0.5\nFluency\t0.45\t0.5\t1\n"), all);
     EXPECT_EQ(paste(0, 0, "1\n0,6 1\n0,45 0,5 1"), all);
     // A block from the cell: the upper cells mirror into the lower ones.
     EXPECT_EQ(paste(0, 1, "0.6\t0.45"), json::parse(R"({"ok": true, "cells": [{"row": 1, "column": 0, "text": "0.6"},
@@ -274,7 +276,7 @@ TEST(WebApiTest, AMatrixPastedWholeOrAsABlockFillsTheCellsBelowTheDiagonal)
         std::string text, message;
     } refused[] = {
         {2, 0, "0.45\t0.5\t1\t0.2", "The pasted block of 1 rows and 4 columns does not fit into the 3 x 3 matrix from row 3, column 1 (Fluency, Memory)."},
-        {1, 0, "0.6\t0.9", "The pasted block puts 0.9 on the diagonal (row 2, column 2 (Naming, Naming)), which is fixed at 1."},
+        {1, 0, "0.6\t0.9", "The pasted block puts 0.9 on the diagonal (row 2, column 2 (Test 2, Test 2)), which is fixed at 1."},
     };
     for (const auto& c : refused)
         EXPECT_EQ(paste(c.top, c.left, c.text), json({{"ok", false}, {"message", c.message}})) << c.text;
