@@ -4,8 +4,10 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "chartdata/ChartDrawing.h"
 #include "checks/InputChecks.h"
 #include "methods/Method.h"
+#include "methods/PowerMethods.h"
 #include "methods/Runner.h"
 #include "results/ReportText.h"
 
@@ -86,6 +88,19 @@ json CellsJson(const std::vector<GridCellText>& cells)
 
 // Texts from the page go into JSON again: invalid UTF-8 must not throw there.
 std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// A power method's curve, as the desktop shows it below the report; "" for another method, or
+// when a point of the curve cannot be computed (the report stands without it).
+std::string PowerCurveSvg(const methods::MethodDescription& method, const methods::MethodResult& result)
+{
+    if (!methods::IsPowerMethod(method) || !result.Figures) return {};
+    const auto& computed = *static_cast<const methods::PowerCase*>(result.Figures.get());
+    try {
+        return chart::DrawingSvg(chart::PowerCurveDrawing({methods::PowerCurveTitle(computed), methods::PowerCurveOfCase(computed)}));
+    } catch (const std::runtime_error&) {
+        return {};
+    }
+}
 
 } // namespace
 
@@ -274,10 +289,16 @@ std::string Session::RunGrid(GridMethod& grid, const std::string& request)
         choices.Names = grid.ReportNames();
         methods::ReportOutput report = grid.Method().Report(outcome.Texts, *outcome.Result, choices);
         if (areaHasLines) report.Lines.insert(report.Lines.begin(), kReportRule);
+        // The battery's profile, as the desktop shows it below the report.
+        std::string svg;
+        if (const auto* battery = dynamic_cast<const BatteryGrid*>(&grid))
+            svg = chart::DrawingSvg(chart::ProfileDrawing(
+                chart::BatteryProfileChart(battery->Case().Inputs, battery->Case().Result), chart::TableTextWidth));
         return Dump({{"ok", true},
                      {"lines", report.Lines},
                      {"missing", PageMessage(report.Missing)},
-                     {"json", methods::OutcomeJson(outcome)}});
+                     {"json", methods::OutcomeJson(outcome)},
+                     {"svg", svg}});
     } catch (const std::exception& error) {
         return Dump({{"ok", false},
                      {"fatal", PageMessage(EstimationFailureMessage(error.what(), false))}});
@@ -323,7 +344,8 @@ std::string Session::Run(const std::string& name, const std::string& request)
         return Dump({{"ok", true},
                      {"lines", report.Lines},
                      {"missing", PageMessage(report.Missing)},
-                     {"json", methods::OutcomeJson(outcome)}});
+                     {"json", methods::OutcomeJson(outcome)},
+                     {"svg", PowerCurveSvg(*method, result)}});
     } catch (const std::exception& error) {
         return Dump({{"ok", false},
                      {"fatal", PageMessage(std::string("The computation could not be carried out; no report was written.\r\r(") +

@@ -59,7 +59,8 @@ public:
     // One case of method `name`: `request` is {"texts": [...], "area_has_lines": bool,
     // "limits": 0|1|2, "notes": [...]}. The answer: {"ok": false, "field", "key", "message"}
     // for a refused input; {"ok": false, "fatal"} for a case without a report; else {"ok": true,
-    // "lines": the report's lines, "missing", "json": the one JSON object of the run}.
+    // "lines": the report's lines, "missing", "json": the one JSON object of the run, "svg": the
+    // chart that goes below the report (the battery's profile, a power case's curve) or ""}.
     // A grid method's request is {"fields": [...], "choices": [...], "rows": [[name, mean, SD,
     // value], ...], "matrix": [[], [r21], [r31, r32], ...], "area_has_lines", "notes"}; its
     // refusal {"ok": false, "message", "field" (1-based, 0: none), "row", "column" (-1: none),

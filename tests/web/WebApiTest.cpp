@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chartdata/ChartDrawing.h"
 #include "cli/BatteryFiles.h"
 #include "matrix/MatrixText.h"
 #include "methods/Runner.h"
@@ -363,6 +364,47 @@ TEST(WebApiTest, AGridCovariateCaseIsTheCommandLinesCase)
     ASSERT_EQ(answer["ok"], true) << answer;
     EXPECT_EQ(answer["lines"], json(expected.Lines));
     EXPECT_EQ(answer["json"], methods::OutcomeJson(outcome));
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(WebApiTest, TheBatteryAndThePowerCaseComeWithTheirChartsAsSvg)
+{
+    web::Session session;
+    json request = BatteryRequest();
+    request["rows"][2][3] = "8"; // Fluency z = -2.4: abnormally low
+    const std::string svg = json::parse(session.Run("battery", request.dump()))["svg"];
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" ", 0), 0U);
+    EXPECT_NE(svg.find("<title>Profile of the patient&apos;s z scores</title>"), std::string::npos) << svg.substr(0, 300);
+    EXPECT_NE(svg.find("<desc>Cut-off: 5th percentile (z = -1.64)</desc>"), std::string::npos);
+    EXPECT_NE(svg.find(">Memory</text>"), std::string::npos);
+    // A low test's name is bold; each low test and the legend a triangle, the others and the legend a circle.
+    EXPECT_NE(svg.find("font-weight=\"bold\" text-anchor=\"end\" dominant-baseline=\"central\">Fluency</text>"), std::string::npos);
+    EXPECT_EQ(Count(svg, "<polygon"), 2U);
+    EXPECT_EQ(Count(svg, "<ellipse"), 3U);
+    EXPECT_EQ(Count(svg, "stroke-dasharray=\"5.6 2.8\""), 1U); // the cut-off's dashed line
+    for (const char* bad : {"\"nan", "\"-nan", "\"inf", "\"-inf"}) EXPECT_EQ(svg.find(bad), std::string::npos) << bad;
+
+    const json power = json::parse(session.Run("power-deficit", Request({"100", "15", "70", "20"}).dump()));
+    ASSERT_EQ(power["ok"], true) << power;
+    const std::string curve = power["svg"];
+    EXPECT_NE(curve.find("<title>Power of the classical single-case t-test"), std::string::npos) << curve.substr(0, 300);
+    EXPECT_EQ(Count(curve, "<polyline"), 1U);
+    EXPECT_NE(curve.find(">n = 20</text>"), std::string::npos);
+    EXPECT_EQ(json::parse(session.Run("single-task", Request({"100", "15", "20", "70"}).dump()))["svg"], "");
+}
+
+TEST(WebApiTest, TheChartFontsTableMeasuresAsTheFontDraws)
+{
+    // DejaVu Sans: "Memory" at 9 points, regular and bold, and a two-byte letter counted once.
+    EXPECT_DOUBLE_EQ(chart::TableTextWidth("Memory", 9, false), (863 + 615 + 974 + 612 + 411 + 592) * 9 / 1000.0);
+    EXPECT_GT(chart::TableTextWidth("Memory", 9, true), chart::TableTextWidth("Memory", 9, false));
+    EXPECT_DOUBLE_EQ(chart::TableTextWidth("\xC3\xA9", 10, false), chart::TableTextWidth("W", 10, false));
 }
 
 } // namespace
