@@ -208,6 +208,8 @@ async function main() {
         e.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
       }, text);
     };
+    // The titles of the charts in the viewer (each in its own shadow tree, out of the report's text).
+    const charts = () => page.$$eval("#report .chart", (all) => all.map((e) => e.shadowRoot.querySelector("svg title").textContent));
     const gridValues = () => page.$$eval("#grid input", (cells) => cells.map((c) => c.value));
 
     await check("a battery typed and pasted into the grid and the matrix gives tarnwick-cli battery's report", async () => {
@@ -235,7 +237,16 @@ async function main() {
         fs.rmSync(path.join(outDir, "T.csv"), { force: true });
         fs.rmSync(path.join(outDir, "R.csv"), { force: true });
       }
-      await page.screenshot({ path: path.join(outDir, "page-battery.png"), fullPage: true });
+      // Its profile below the report, in the viewer and on paper.
+      assert.deepEqual(await charts(), ["Profile of the patient's z scores"]);
+      await page.emulateMediaType("print");
+      assert.equal(await page.$eval("#report .chart", (e) => getComputedStyle(e).display), "block");
+      await page.emulateMediaType(null);
+      await page.$eval("#report .chart", (e) => e.scrollIntoView());
+      await page.screenshot({ path: path.join(outDir, "page-battery-1024x768.png") });
+      await page.setViewport({ width: 800, height: 600 }); // puppeteer's default size
+      await page.screenshot({ path: path.join(outDir, "page-battery-default.png") });
+      await page.setViewport({ width: 1024, height: 768 });
     });
 
     await check("a refused paste says why and changes nothing; a refused grid cell takes the focus", async () => {
@@ -286,6 +297,23 @@ async function main() {
       assert.equal(await page.$eval("#grid-field-1", (e) => e.value), "28");
       assert.deepEqual(await gridValues(), ["Memory", "100", "15", "", "Age", "50", "10", ""]);
       assert.equal(await page.$eval("#matrix-r1-c0", (e) => e.value), "0.5");
+    });
+
+    await check("a power case gives tarnwick-cli's report with its power curve below it", async () => {
+      const methods = JSON.parse(execFileSync(cli, ["methods", "--json"], { encoding: "utf8" }));
+      const method = methods.find((m) => m.name === "power-deficit");
+      const values = { mean: "100", sd: "15", expected_score: "70", n: "20" };
+      await page.select("#method", "power-deficit");
+      for (const [key, text] of Object.entries(values)) await typeInto(key, text);
+      await computeWith(() => page.keyboard.press("Enter"));
+      const expected = cliRun(method.command, Object.entries(values).map(([key, text]) => [method.inputs.find((i) => i.key === key).option, text]));
+      assert.equal(expected.status, 0, expected.stderr);
+      assert.equal(await reportText(), expected.stdout);
+      const titles = await charts();
+      assert.equal(titles.length, 1);
+      assert.ok(titles[0].startsWith("Power of the classical single-case t-test"), titles[0]);
+      await page.$eval("#report .chart", (e) => e.scrollIntoView());
+      await page.screenshot({ path: path.join(outDir, "page-power-1024x768.png") });
     });
 
     await check("no request left the page, and the page's policy was never breached", async () => {
