@@ -61,6 +61,25 @@ std::vector<std::string> GridVariableNames(const std::vector<std::string>& capti
     return variables;
 }
 
+std::string GridClearQuestion(const std::vector<GridRowTexts>& rows, const std::vector<std::string>& correlations)
+{
+    const auto blank = [](const std::string& text) { return TrimInputBlanks(text).empty(); };
+    const std::size_t filled =
+        static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [&](const GridRowTexts& row) {
+            return !std::all_of(row.begin(), row.end(), blank);
+        }));
+    const std::size_t entered =
+        static_cast<std::size_t>(std::count_if(correlations.begin(), correlations.end(), [&](const std::string& t) { return !blank(t); }));
+    if (filled == 0 && entered == 0) return {};
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string what = filled > 0 ? count(filled, "row", "rows") + " of the grid" : "";
+    if (entered > 0) what += (what.empty() ? "" : " and ") + count(entered, "correlation", "correlations");
+    return "Clear Data erases " + what + " with the fields and the notes, and the control data kept for the next start. "
+           "Clear all the data?";
+}
+
 std::string GridNameTooLongMessage()
 {
     return "A name in the grid may have up to " + std::to_string(kGridNameMaxLength) + " characters.";

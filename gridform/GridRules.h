@@ -31,6 +31,11 @@ inline constexpr int kMatrixCellMaxLength = 32;
 // or its caption when blank.
 std::vector<std::string> GridVariableNames(const std::vector<std::string>& captions, const std::vector<std::string>& names);
 
+// The question Clear Data asks before it erases rows or correlations, or "" when they are all
+// blank: `rows` every row the grid keeps (in use or out of use), `correlations` the texts of
+// every correlation it keeps.
+std::string GridClearQuestion(const std::vector<GridRowTexts>& rows, const std::vector<std::string>& correlations);
+
 // Why a name typed or pasted into the grid's first column was refused (it is not cut).
 std::string GridNameTooLongMessage();
 

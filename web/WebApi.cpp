@@ -225,6 +225,24 @@ std::string MatrixPasteJson(const std::string& captions, const std::string& name
     return Dump({{"ok", true}, {"cells", CellsJson(paste.Lower)}});
 }
 
+std::string ClearQuestionJson(const std::string& rows, const std::string& correlations)
+{
+    std::vector<GridRowTexts> kept;
+    std::vector<std::string> texts;
+    try {
+        for (const std::vector<std::string>& row : json::parse(rows).get<std::vector<std::vector<std::string>>>()) {
+            GridRowTexts cells;
+            for (std::size_t c = 0; c < cells.size() && c < row.size(); ++c) cells[c] = row[c];
+            kept.push_back(std::move(cells));
+        }
+        texts = json::parse(correlations).get<std::vector<std::string>>();
+    } catch (const json::exception&) {
+        kept.clear();
+        texts.clear();
+    }
+    return Dump({{"question", PageMessage(GridClearQuestion(kept, texts))}});
+}
+
 Session::Session() : grids_(MakeGridMethods()) {}
 Session::~Session() = default;
 

@@ -51,6 +51,10 @@ std::string GridNamesJson(const std::string& captions, const std::string& names)
 std::string MatrixPasteJson(const std::string& captions, const std::string& names, int top, int left,
                             const std::string& text);
 
+// The question Clear Data asks of a grid method's rows (in use and kept out of use, each
+// [name, mean, SD, value]) and correlations' texts: {"question"}, "" when they are all blank.
+std::string ClearQuestionJson(const std::string& rows, const std::string& correlations);
+
 // The computations of one page: one generator stream, which each computation continues
 // where the last one stopped, as the desktop's do (the first starts at the fixed seeds), and
 // the storage the runner lends to each.

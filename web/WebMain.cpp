@@ -50,6 +50,11 @@ EMSCRIPTEN_KEEPALIVE const char* tw_matrix_paste(const char* captions, const cha
     return Keep(tarnwick::web::MatrixPasteJson(captions, names, top, left, text));
 }
 
+EMSCRIPTEN_KEEPALIVE const char* tw_clear_question(const char* rows, const char* correlations)
+{
+    return Keep(tarnwick::web::ClearQuestionJson(rows, correlations));
+}
+
 EMSCRIPTEN_KEEPALIVE const char* tw_run(const char* method, const char* request)
 {
     static tarnwick::web::Session session; // the page's, for as long as it is open

@@ -176,24 +176,15 @@ void ItemGridTable::KeepRows()
 
 std::string ItemGridTable::ClearQuestion() const
 {
-    const auto blank = [](const std::string& text) { return TrimInputBlanks(text).empty(); };
-    std::size_t rows = 0, correlations = 0;
-    const auto countRow = [&](const GridRowTexts& row) { rows += !std::all_of(row.begin(), row.end(), blank); };
-    for (const GridRowTexts& row : Rows()) countRow(row);
-    for (const auto& [role, row] : keptRows_) countRow(row);
+    std::vector<GridRowTexts> rows = Rows();
+    for (const auto& [role, row] : keptRows_) rows.push_back(row);
+    std::vector<std::string> correlations;
     const int size = static_cast<int>(captions_.size());
     if (matrix_ && size >= 2 && matrix_->Size() == size)
         for (int i = 1; i < size; ++i)
-            for (int j = 0; j < i; ++j) correlations += !blank(matrix_->CellText(i, j));
-    for (const auto& [pair, text] : keptCorrelations_) correlations += !blank(text);
-    if (rows == 0 && correlations == 0) return {};
-    const auto count = [](std::size_t n, const char* one, const char* many) {
-        return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    std::string what = rows > 0 ? count(rows, "row", "rows") + " of the grid" : "";
-    if (correlations > 0) what += (what.empty() ? "" : " and ") + count(correlations, "correlation", "correlations");
-    return "Clear Data erases " + what + " with the fields and the notes, and the control data kept for the next start. "
-           "Clear all the data?";
+            for (int j = 0; j < i; ++j) correlations.push_back(matrix_->CellText(i, j));
+    for (const auto& [pair, text] : keptCorrelations_) correlations.push_back(text);
+    return GridClearQuestion(rows, correlations);
 }
 
 void ItemGridTable::DropKeptRows()

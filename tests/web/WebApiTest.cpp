@@ -407,4 +407,27 @@ TEST(WebApiTest, TheChartFontsTableMeasuresAsTheFontDraws)
     EXPECT_DOUBLE_EQ(chart::TableTextWidth("\xC3\xA9", 10, false), chart::TableTextWidth("W", 10, false));
 }
 
+TEST(WebApiTest, ClearDataAsksWhatItWouldEraseOfTheGrid)
+{
+    const struct {
+        json rows, correlations;
+        std::string question;
+    } cases[] = {
+        {json::array(), json::array(), ""},
+        {{{" ", "", "", ""}, {"", "", "", ""}}, {"", " "}, ""},
+        {{{"Memory", "", "", ""}, {"", "", "", ""}}, json::array(),
+         "Clear Data erases 1 row of the grid with the fields and the notes, and the control data kept for the next start. "
+         "Clear all the data?"},
+        {{{"", "50", "", ""}, {"", "", "", "3"}}, {"0.3", "", "0.5"},
+         "Clear Data erases 2 rows of the grid and 2 correlations with the fields and the notes, and the control data kept "
+         "for the next start. Clear all the data?"},
+        {json::array(), {"0.3"},
+         "Clear Data erases 1 correlation with the fields and the notes, and the control data kept for the next start. "
+         "Clear all the data?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(json::parse(web::ClearQuestionJson(c.rows.dump(), c.correlations.dump()))["question"], c.question)
+            << c.rows << c.correlations;
+}
+
 } // namespace

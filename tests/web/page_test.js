@@ -297,6 +297,14 @@ async function main() {
       assert.equal(await page.$eval("#grid-field-1", (e) => e.value), "28");
       assert.deepEqual(await gridValues(), ["Memory", "100", "15", "", "Age", "50", "10", ""]);
       assert.equal(await page.$eval("#matrix-r1-c0", (e) => e.value), "0.5");
+      // Clear Data asks before it erases them, and then forgets them in the browser's storage too.
+      const asked = new Promise((resolve) => page.once("dialog", async (dialog) => { resolve(dialog.message()); await dialog.accept(); }));
+      await page.click("#clear-data");
+      assert.equal(await asked, "Clear Data erases 2 rows of the grid and 1 correlation with the fields and the notes, " +
+                   "and the control data kept for the next start. Clear all the data?");
+      assert.deepEqual(await gridValues(), Array(8).fill(""));
+      assert.equal(await page.$eval("#grid-field-1", (e) => e.value), "");
+      assert.equal(await page.evaluate(() => localStorage.getItem("tarnwick.control-data.covariate")), null);
     });
 
     await check("a power case gives tarnwick-cli's report with its power curve below it", async () => {
