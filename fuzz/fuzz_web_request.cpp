@@ -79,9 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(!answer.at("lines").empty());
         Require(json::parse(answer.at("json").get<std::string>()).is_object());
     } else if (answer.contains("in_matrix")) {
-        // A grid method's refusal names a field, a grid cell or the matrix.
-        Require(answer.at("field").get<int>() >= 1 || answer.at("row").get<int>() >= 0 || answer.at("in_matrix").get<bool>());
-        Require(answer.at("message").get<std::string>().find('\r') == std::string::npos);
+        // A grid method's refusal: a field, a grid cell, the matrix or a choice (which names no place).
+        const std::string message = answer.at("message");
+        Require(!message.empty() && message.find('\r') == std::string::npos);
+        Require(answer.at("field").get<int>() >= 0 && answer.at("field").get<int>() <= 3);
     } else if (answer.contains("key")) {
         Require(answer.at("field").get<int>() >= 1);
         Require(answer.at("message").get<std::string>().find('\r') == std::string::npos);
