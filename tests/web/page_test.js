@@ -218,6 +218,7 @@ async function main() {
       await page.select("#method", "battery");
       assert.equal(await page.$eval("#grid-field-2", (e) => e.value), "5"); // the cut-off's default
       await typeInto("grid-field-1", "3");
+      await page.keyboard.press("Tab"); // the rows follow the count when its editing ends
       assert.equal((await gridValues()).length, 12);
       for (const [c, text] of ["Memory", "50", "10", "38"].entries()) await typeInto("grid-r0-c" + c, text);
       // Two rows from a spreadsheet, with a decimal comma and the copy's line end.
@@ -275,12 +276,15 @@ async function main() {
       await page.select("#method", "covariate");
       await typeInto("grid-field-1", "28");
       await typeInto("grid-field-3", "1");
+      await page.keyboard.press("Tab");
       await pasteInto("grid-r0-c0", "Memory\t100\t15\t70\nAge\t50\t10\t45\n");
       // Two tasks and back: the task's and the covariate's rows come back where they were.
       await typeInto("grid-field-2", "2");
+      await page.keyboard.press("Tab");
       assert.deepEqual((await gridValues()).slice(0, 4), ["Memory", "100", "15", "70"]);
       assert.deepEqual((await gridValues()).slice(8), ["Age", "50", "10", "45"]);
       await typeInto("grid-field-2", "1");
+      await page.keyboard.press("Tab");
       assert.deepEqual(await gridValues(), ["Memory", "100", "15", "70", "Age", "50", "10", "45"]);
       await typeInto("matrix-r1-c0", "0.5");
       await computeWith(() => page.keyboard.press("Enter"));
