@@ -310,7 +310,8 @@ MatrixPaste PlanMatrixPaste(std::string_view clipboard, int k, const std::vector
         return refuse("The pasted text cannot go into the correlation matrix:\r\r" + whole.Message);
     const matrix::NumberBlock block = matrix::ReadNumberBlock(text);
     if (!block.Ok) return refuse("The pasted text cannot go into the correlation matrix:\r\r" + block.Message);
-    top = std::max(top, 0), left = std::max(left, 0);
+    // From the selected cell, or the first when none is (or a caller names one outside).
+    top = std::clamp(top, 0, k - 1), left = std::clamp(left, 0, k - 1);
     std::size_t width = 0;
     for (const auto& row : block.Rows) width = std::max(width, row.size());
     if (top + static_cast<int>(block.Rows.size()) > k || left + static_cast<int>(width) > k)
