@@ -7,6 +7,7 @@
 #include "analysis/Battery.h"
 #include "analysis/CovariateAbnormality.h"
 #include "checks/CovariateChecks.h"
+#include "methods/PowerMethods.h"
 
 namespace tarnwick {
 
@@ -15,6 +16,20 @@ namespace {
 const ItemGridLayout kBatteryGrid{{"Test", "Mean", "SD", "Patient's score"}, analysis::kBatteryMaxTests};
 
 const ItemGridLayout kCovariateGrid{{"Variable", "Mean", "SD", "Patient's value"}, kMaxCovariateTasks + kMaxCovariates};
+const ItemGridLayout kCovariatePowerGrid{{"Variable", "Mean", "SD", "Patient's expected value"},
+                                         kMaxCovariateTasks + kMaxCovariates};
+
+// The power's inputs after the test's own: their keys, and the fields that hold the numbers
+// among them (the fourth to the sixth; the alternative is a choice).
+constexpr const char* kPowerFieldKeys[] = {"target_power", "alpha", "simulations"};
+constexpr const char* kPowerAlternativeKey = "alternative";
+
+std::size_t InputIndex(const methods::MethodDescription& method, std::string_view key)
+{
+    std::size_t input = 0;
+    while (input < method.Inputs.size() && key != method.Inputs[input].Key) ++input;
+    return input;
+}
 
 } // namespace
 
@@ -98,7 +113,20 @@ const methods::BatteryCase& BatteryGrid::Case() const
     return *static_cast<const methods::BatteryCase*>(checked_.Result->Figures.get());
 }
 
-const ItemGridLayout& CovariateGrid::Layout() const { return kCovariateGrid; }
+const methods::MethodDescription& CovariateGrid::Method() const
+{
+    return power_ ? methods::CovariatePowerMethod() : methods::CovariateMethod();
+}
+
+const ItemGridLayout& CovariateGrid::Layout() const { return power_ ? kCovariatePowerGrid : kCovariateGrid; }
+
+std::vector<std::string> CovariateGrid::FieldCaptions() const
+{
+    std::vector<std::string> captions{kCovariateSampleCaption, kCovariateTasksCaption, kCovariateCountCaption};
+    if (power_)
+        for (const char* key : kPowerFieldKeys) captions.push_back(Method().Inputs[InputIndex(Method(), key)].Caption);
+    return captions;
+}
 
 std::vector<std::string> CovariateGrid::RowCaptions(const std::vector<std::string>& fields) const
 {
@@ -122,7 +150,12 @@ std::vector<std::string> CovariateGrid::OfferedValues(int field) const
 
 std::vector<GridChoiceList> CovariateGrid::ChoiceLists() const
 {
-    return {{kCovariatePriorCaption, {PriorName(Prior::Calibrated), PriorName(Prior::Standard)}}};
+    std::vector<GridChoiceList> lists{{kCovariatePriorCaption, {PriorName(Prior::Calibrated), PriorName(Prior::Standard)}}};
+    if (power_) {
+        const InputDescription& alternative = Method().Inputs[InputIndex(Method(), kPowerAlternativeKey)];
+        lists.push_back({alternative.Caption, methods::ChoiceWords(alternative)});
+    }
+    return lists;
 }
 
 // The counts give the shape: which of the method's inputs the grid's rows and the matrix's
@@ -142,12 +175,17 @@ GridVerdict CovariateGrid::Check(const GridEntries& entries)
     std::vector<std::string> texts(method.Inputs.size());
     std::vector<methods::InputShown> shown(method.Inputs.size());
     texts[0] = entries.Fields[0];
-    shown[0] = {kCovariateSampleCaption, true};
+    // The power's n may be left out for its target power.
+    shown[0] = {kCovariateSampleCaption, !power_};
+    if (power_) {
+        for (std::size_t f = 0; f < std::size(kPowerFieldKeys); ++f)
+            if (3 + f < entries.Fields.size()) texts[InputIndex(method, kPowerFieldKeys[f])] = entries.Fields[3 + f];
+    }
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 1; c < kGridValueColumns; ++c) {
             const std::size_t input = placement_.Variables[r][c - 1];
             texts[input] = entries.Rows[r][c];
-            shown[input] = {GridCellCaption(kCovariateGrid, static_cast<int>(c), entries.RowCaptions[r], entries.Rows[r][0]),
+            shown[input] = {GridCellCaption(Layout(), static_cast<int>(c), entries.RowCaptions[r], entries.Rows[r][0]),
                             true};
         }
     // The matrix reads its own cells; their texts are the correlations' inputs.
@@ -159,12 +197,17 @@ GridVerdict CovariateGrid::Check(const GridEntries& entries)
                 texts[placement_.Correlations[q++]] = entries.Matrix.Text(i, j);
             }
     }
-    texts[placement_.Prior] = entries.Choices.empty() ? "" : entries.Choices.back();
+    // The method's own choices come last among the form's (the prior, then the power's alternative).
+    const std::size_t lists = ChoiceLists().size();
+    const std::size_t own = entries.Choices.size() >= lists ? entries.Choices.size() - lists : 0;
+    texts[placement_.Prior] = own < entries.Choices.size() ? entries.Choices[own] : "";
+    if (power_ && own + 1 < entries.Choices.size()) texts[InputIndex(method, kPowerAlternativeKey)] = entries.Choices[own + 1];
     checked_ = methods::CheckMethod(method, std::move(texts), shown);
     if (!checked_.Verdict.Ok) return At(checked_.Verdict.Key, checked_.Verdict.Message);
     if (!entries.MatrixOk) return MatrixVerdict(entries);
-    if (const methods::CaseProblem problem = method.InputsProblem(checked_.Verdict.Inputs, nullptr); !problem.Message.empty())
-        return At(problem.Key, problem.Message);
+    if (method.InputsProblem)
+        if (const methods::CaseProblem problem = method.InputsProblem(checked_.Verdict.Inputs, nullptr); !problem.Message.empty())
+            return At(problem.Key, problem.Message);
     names_.clear();
     for (std::size_t r = 0; r < rows; ++r) names_.push_back(TrimInputBlanks(entries.Rows[r][0]));
     GridVerdict verdict;
@@ -184,6 +227,7 @@ std::string CovariateGrid::Compute(methods::CaseBuffers& buffers, unsigned threa
         checked_.Result.reset();
         return OutOfMemoryFailure();
     }
+    if (power_) return EstimationFailureMessage(checked_.Result->Fatal, false);
     // Without the Bayesian figures there is no report, as on the command line.
     const analysis::CovariateFigures& figures = Case().Figures;
     if (!figures.Bayes) return EstimationFailureMessage(figures.Failure.empty() ? "no figures" : figures.Failure, false);
@@ -200,9 +244,10 @@ GridVerdict CovariateGrid::At(std::string_view key, const std::string& message) 
     GridVerdict verdict;
     verdict.Message = message;
     const std::span<const InputDescription> inputs = Method().Inputs;
-    std::size_t input = 0;
-    while (input < inputs.size() && key != inputs[input].Key) ++input;
+    const std::size_t input = InputIndex(Method(), key);
     if (input == 0) verdict.Field = 1;
+    for (std::size_t f = 0; power_ && f < std::size(kPowerFieldKeys); ++f)
+        if (input < inputs.size() && std::string_view(kPowerFieldKeys[f]) == inputs[input].Key) verdict.Field = 4 + static_cast<int>(f);
     for (std::size_t r = 0; r < placement_.Variables.size(); ++r)
         for (std::size_t c = 0; c < 3; ++c)
             if (placement_.Variables[r][c] == input) verdict.Row = static_cast<int>(r), verdict.Column = static_cast<int>(c) + 1;
@@ -221,6 +266,7 @@ std::vector<std::unique_ptr<GridMethod>> MakeGridMethods()
     std::vector<std::unique_ptr<GridMethod>> grids;
     grids.push_back(std::make_unique<CovariateGrid>());
     grids.push_back(std::make_unique<BatteryGrid>());
+    grids.push_back(std::make_unique<CovariatePowerGrid>());
     return grids;
 }
 

@@ -82,14 +82,14 @@ private:
 
 // The test allowing for covariates: the control sample's size and the numbers of tasks and
 // covariates in the fields, the prior, a row per task and covariate and their correlations.
-class CovariateGrid final : public GridMethod {
+// Its power (CovariatePowerGrid) has the same grid, the patient's expected scores in the last
+// column, and the power's fields and choice after the test's.
+class CovariateGrid : public GridMethod {
 public:
-    const methods::MethodDescription& Method() const override { return methods::CovariateMethod(); }
+    CovariateGrid() = default;
+    const methods::MethodDescription& Method() const override;
     const ItemGridLayout& Layout() const override;
-    std::vector<std::string> FieldCaptions() const override
-    {
-        return {kCovariateSampleCaption, kCovariateTasksCaption, kCovariateCountCaption};
-    }
+    std::vector<std::string> FieldCaptions() const override;
     std::vector<std::string> RowCaptions(const std::vector<std::string>& fields) const override;
     std::string RowRole(const std::string& caption) const override { return caption == "Task" ? "Task A" : caption; }
     std::vector<std::string> OfferedValues(int field) const override;
@@ -102,12 +102,24 @@ public:
     const methods::CovariateCase& Case() const;
     const methods::CovariatePlacement& Placement() const { return placement_; }
 
+protected:
+    explicit CovariateGrid(bool power) : power_(power) {}
+
 private:
     // The rejection of the input of `key`, at its field, grid cell or matrix cell.
     GridVerdict At(std::string_view key, const std::string& message) const;
 
+    bool power_ = false;
     methods::CovariatePlacement placement_;
     std::vector<std::string> names_; // the rows' names, as the report shows them
+};
+
+// The power of the tests allowing for covariates, entered as the test is: the control sample's
+// size (or the target power), the counts, alpha and the simulated studies in the fields, the
+// prior and the alternative.
+class CovariatePowerGrid final : public CovariateGrid {
+public:
+    CovariatePowerGrid() : CovariateGrid(true) {}
 };
 
 // Every method entered in the grid, in the method list's order: a new one of each.

@@ -308,7 +308,7 @@ std::string Session::RunGrid(GridMethod& grid, const std::string& request)
         methods::ReportOutput report = grid.Method().Report(outcome.Texts, *outcome.Result, choices);
         if (areaHasLines) report.Lines.insert(report.Lines.begin(), kReportRule);
         // The battery's profile, as the desktop shows it below the report.
-        std::string svg;
+        std::string svg = PowerCurveSvg(grid.Method(), *outcome.Result);
         if (const auto* battery = dynamic_cast<const BatteryGrid*>(&grid))
             svg = chart::DrawingSvg(chart::ProfileDrawing(
                 chart::BatteryProfileChart(battery->Case().Inputs, battery->Case().Result), chart::TableTextWidth));

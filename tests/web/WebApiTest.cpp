@@ -9,6 +9,7 @@
 #include "chartdata/ChartDrawing.h"
 #include "cli/BatteryFiles.h"
 #include "matrix/MatrixText.h"
+#include "methods/PowerMethods.h"
 #include "methods/Runner.h"
 #include "results/ReportText.h"
 #include "tests/support/ReferenceCases.h"
@@ -46,7 +47,8 @@ TEST(WebApiTest, TheFormsAreTheRegistrysMethodsAndInputs)
         }
         // A method whose inputs are files has no form in the page, unless it has a grid.
         EXPECT_EQ(method["grid"].is_null(), all[m] != &methods::BatteryBaseRateMethod() &&
-                                                all[m] != &methods::CovariateMethod());
+                                                all[m] != &methods::CovariateMethod() &&
+                                                all[m] != &methods::CovariatePowerMethod());
         EXPECT_EQ(method["form"], !reads || !method["grid"].is_null());
     }
     const json& single = forms["methods"][0]["inputs"];
@@ -428,6 +430,33 @@ TEST(WebApiTest, ClearDataAsksWhatItWouldEraseOfTheGrid)
     for (const auto& c : cases)
         EXPECT_EQ(json::parse(web::ClearQuestionJson(c.rows.dump(), c.correlations.dump()))["question"], c.question)
             << c.rows << c.correlations;
+}
+
+TEST(WebApiTest, APowerCovariateCaseFromTheGridIsTheCommandLinesCase)
+{
+    const methods::MethodDescription& method = methods::CovariatePowerMethod();
+    std::vector<std::string> texts = methods::CovariateTexts("20", 1, {{"50", "10", "38"}, {"60", "8", "71"}}, {"0.3"}, "calibrated");
+    texts.insert(texts.end(), {"", "0.1", "two-sided", "2000"}); // target power, alpha, alternative, simulations
+    methods::CaseBuffers buffers;
+    const methods::RunOutcome outcome = methods::RunMethod(method, texts, buffers);
+    ASSERT_TRUE(outcome.Result && outcome.Result->Fatal.empty()) << outcome.Verdict.Message;
+    methods::ReportChoices choices;
+    choices.Names = {"Memory", "Age"};
+    const methods::ReportOutput expected = method.Report(outcome.Texts, *outcome.Result, choices);
+
+    web::Session session;
+    json request = {{"fields", {"20", "1", "1", "", "0.1", "2000"}},
+                    {"rows", {{"Memory", "50", "10", "38"}, {"Age", "60", "8", "71"}}},
+                    {"matrix", {json::array(), {"0.3"}}},
+                    {"choices", {"calibrated", "two-sided"}}};
+    const json answer = json::parse(session.Run(method.Name, request.dump()));
+    ASSERT_EQ(answer["ok"], true) << answer;
+    EXPECT_EQ(answer["lines"], json(expected.Lines));
+    EXPECT_NE(answer["svg"].get<std::string>().find("<polyline"), std::string::npos);
+    // The power's own fields: a refused one is the field after the counts.
+    request["fields"][5] = "1.5";
+    const json refused = json::parse(session.Run(method.Name, request.dump()));
+    EXPECT_EQ(json({refused["field"], refused["row"], refused["in_matrix"]}), json({6, -1, false})) << refused;
 }
 
 } // namespace
