@@ -328,6 +328,22 @@ async function main() {
       await page.screenshot({ path: path.join(outDir, "page-power-1024x768.png") });
     });
 
+    await check("a power case of the tests allowing for covariates, entered in the grid, gives tarnwick-cli's report and curve", async () => {
+      await page.select("#method", "power-covariates");
+      for (const [k, text] of [[1, "20"], [2, "1"], [3, "1"], [6, "2000"]]) await typeInto("grid-field-" + k, text);
+      await page.keyboard.press("Tab");
+      await pasteInto("grid-r0-c0", "Memory\t50\t10\t38\nAge\t60\t8\t71");
+      await typeInto("matrix-r1-c0", "0.3");
+      const before = (await reportText()).length;
+      await computeWith(() => page.click("#compute"));
+      const expected = cliRun("power-covariates", [["--n", "20"], ["--task", "50,10,38"], ["--covariate", "60,8,71"],
+                                                   ["--correlations", "0.3"], ["--names", "Memory,Age"], ["--simulations", "2000"]]);
+      assert.equal(expected.status, 0, expected.stderr);
+      // After the rule line that follows the report before it.
+      assert.equal((await reportText()).slice(before), "_".repeat(83) + "\n" + expected.stdout);
+      assert.equal((await charts()).length, 2);
+    });
+
     await check("no request left the page, and the page's policy was never breached", async () => {
       const own = (url) => url === pageUrl || url.startsWith("blob:") || url.startsWith("data:");
       assert.deepEqual(requests.filter((url) => !own(url)), []);
