@@ -459,4 +459,11 @@ TEST(WebApiTest, APowerCovariateCaseFromTheGridIsTheCommandLinesCase)
     EXPECT_EQ(json({refused["field"], refused["row"], refused["in_matrix"]}), json({6, -1, false})) << refused;
 }
 
+TEST(WebApiTest, AnInsertionNeverSplitsACharacter)
+{
+    // Byte 1 is inside the "é" (two bytes): the insertion goes before the whole character.
+    EXPECT_EQ(json::parse(web::InsertJson("\xC3\xA9" "1", 1, 1, "2")), json({{"ok", true}, {"text", "2\xC3\xA9" "1"}}));
+    EXPECT_EQ(json::parse(web::InsertJson("\xC3\xA9" "1", 1, 2, "2")), json({{"ok", true}, {"text", "2" "1"}}));
+}
+
 } // namespace
