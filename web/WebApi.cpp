@@ -163,8 +163,10 @@ std::string InsertJson(const std::string& current, std::size_t start, std::size_
     // The selection's ends at whole characters: a byte inside one (the page never sends one)
     // must not split it.
     const auto inside = [&](std::size_t at) { return at < current.size() && (static_cast<unsigned char>(current[at]) & 0xC0) == 0x80; };
+    const bool caret = start == end;
     while (inside(start)) --start;
     while (inside(end)) ++end;
+    if (caret) end = start;
     const std::string result = current.substr(0, start) + *accepted + current.substr(end);
     if (!CheckInsertedLength(result)) return Dump({{"ok", false}, {"message", warning.Text}});
     return Dump({{"ok", true}, {"text", result}});
