@@ -1,7 +1,6 @@
 #pragma once
-// The power curve of a case: power against the control sample's size, with the target line,
-// the chosen n and the limit the power approaches, drawn in black and white (solid curve,
-// dashed target, dotted chosen n, dash-dot limit). Painted with QPainter like the profile chart,
+// The power curve of a case (chartdata/ChartDrawing.h composes it), painted with QPainter like
+// the profile chart,
 // onto a widget or a printer page, or into SVG, PNG or PDF.
 #include <string>
 
@@ -15,11 +14,6 @@
 class QPainter;
 
 namespace tarnwick::chart {
-
-struct PowerCurveChart {
-    std::string Title; // "Power of the classical single-case t-test against the number of controls"
-    analysis::PowerCurve Curve;
-};
 
 // The chart's size in points.
 QSizeF PowerCurveSize();

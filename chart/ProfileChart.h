@@ -1,8 +1,5 @@
 #pragma once
-// The profile chart of a battery: the patient's z score on each test (tests down the side,
-// their names beside them), the cut-off line, and the abnormally low tests marked by a filled
-// triangle instead of an open circle, so that it reads the same printed in black and white.
-// Painted with QPainter, onto a widget or a printer page, or into SVG, PNG or PDF.
+// The profile chart of a battery (chartdata/ChartDrawing.h composes it) painted with QPainter, onto a widget or a printer page, or into SVG, PNG or PDF.
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,27 +11,19 @@
 #include <QSizeF>
 
 #include "analysis/Battery.h"
+#include "chartdata/ChartDrawing.h"
 #include "platform/ReportPicture.h"
 
 class QPainter;
 
 namespace tarnwick::chart {
 
-struct ProfilePoint {
-    std::string Name;
-    double Z = 0;
-    bool Low = false; // abnormally low: z below the cut-off
-};
+// The chart's drawing, its names measured in the chart font as Qt draws it.
+Drawing ProfileChartDrawing(const ProfileChart& chart);
 
-struct ProfileChart {
-    std::string Title;
-    std::vector<ProfilePoint> Points; // in the battery's order, drawn top to bottom
-    double CutoffZ = 0;
-    std::string CutoffLabel; // "Cut-off: 5th percentile (z = -1.64)"
-};
-
-// The chart of one battery's result.
-ProfileChart BatteryProfileChart(const analysis::BatteryInputs& in, const analysis::BatteryResult& result);
+// Paints a drawing into `area` of `painter` (any device: widget, image, SVG, printer), scaled
+// to fit; its fonts are the chart font at its points whatever the device's resolution.
+void PaintDrawing(QPainter& painter, const QRectF& area, const Drawing& drawing);
 
 // The chart's natural size in points (1/72 inch): wide enough for its names, tall enough for its tests.
 QSizeF ChartSize(const ProfileChart& chart);

@@ -1,6 +1,8 @@
 // Fuzz target: what the page hands its module. The first line names the method; the rest is
-// the request as the page sends it (JSON: texts, notes, limits), or, for "insert", the field's
-// text, the pasted text and the selection's ends. Every answer is JSON of the page's shapes.
+// the request as the page sends it (JSON: texts, notes, limits; a grid method's fields, rows and
+// matrix), or, for "insert", the field's text, the pasted text and the selection's ends, or, for
+// "grid-paste" and "matrix-paste", a block pasted into a battery's grid or matrix of three
+// tests. Every answer is JSON of the page's shapes.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -49,11 +51,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(kept.at("message").get<std::string>().empty() == (text == rest));
         return 0;
     }
+    if (name == "grid-paste" || name == "matrix-paste") {
+        const json captions = {"Test 1", "Test 2", "Test 3"};
+        const int top = static_cast<int>(size % 4), left = static_cast<int>(size / 4 % 4);
+        const bool grid = name == "grid-paste";
+        const json answer = json::parse(grid ? web::GridPasteJson("battery", captions.dump(), top, left, rest)
+                                             : web::MatrixPasteJson(captions.dump(), json({"Memory", "", ""}).dump(), top,
+                                                                    left, rest));
+        if (!answer.at("ok")) {
+            const std::string message = answer.at("message");
+            Require(!message.empty() && message.find('\r') == std::string::npos);
+            return 0;
+        }
+        // Only cells of the grid or below the matrix's diagonal, numbers as a cell keeps them.
+        for (const json& cell : answer.at("cells")) {
+            const int row = cell.at("row"), column = cell.at("column");
+            const std::string text = cell.at("text");
+            Require(row >= 0 && row < 3 && column >= 0 && column < (grid ? 4 : 3));
+            if (!grid) Require(column < row);
+            if (!grid || column > 0) Require(!text.empty() && text.find_first_not_of("-.0123456789eE+") == std::string::npos);
+        }
+        return 0;
+    }
     web::Session session;
     const json answer = json::parse(session.Run(name, rest));
     if (answer.at("ok")) {
         Require(!answer.at("lines").empty());
         Require(json::parse(answer.at("json").get<std::string>()).is_object());
+    } else if (answer.contains("in_matrix")) {
+        // A grid method's refusal: a field, a grid cell, the matrix or a choice (which names no place).
+        const std::string message = answer.at("message");
+        Require(!message.empty() && message.find('\r') == std::string::npos);
+        Require(answer.at("field").get<int>() >= 0 && answer.at("field").get<int>() <= 3);
     } else if (answer.contains("key")) {
         Require(answer.at("field").get<int>() >= 1);
         Require(answer.at("message").get<std::string>().find('\r') == std::string::npos);

@@ -156,7 +156,8 @@ std::vector<std::string> ComposeBatteryReportLines(const BatteryReportContent& c
                     PadLeft(Figure(population.DeviationTwoTailedPct[s]), 18);
         else
             line += std::string(12 + 15 + 16 + 18, ' ');
-        line += PadLeft(Figure(population.PairPct[s]), 22);
+        // A battery of two tests has one pair: no draw has more pairwise differences than pairs.
+        line += PadLeft(Figure(s < population.PairPct.size() ? population.PairPct[s] : 0.0), 22);
         lines.push_back(line);
     }
     lines.emplace_back();

@@ -4,13 +4,11 @@
 // correlation matrix in the matrix window.
 #include <memory>
 
+#include "gridform/GridMethods.h"
 #include "results/BatteryReport.h"
 #include "worksheet/WorksheetMode.h"
 
 namespace tarnwick {
-
-inline constexpr const char* kBatteryCountCaption = "Number of tests in the battery:";
-inline constexpr const char* kBatteryCutoffCaption = "Cut-off for an abnormally low score (percentile):";
 
 // Two fields in use, both read back, with the grid's names, means, SDs and the matrix.
 std::unique_ptr<WorksheetMode> MakeBatteryMode(ProgramIdentity identity = BatteryIdentity());

@@ -1,12 +1,6 @@
 #include "worksheet/CovariateMode.h"
 
-#include <algorithm>
-#include <new>
-#include <string_view>
-
-#include "analysis/CovariateAbnormality.h"
 #include "checks/CovariateChecks.h"
-#include "methods/Runner.h"
 
 namespace tarnwick {
 
@@ -17,23 +11,21 @@ constexpr std::array<const char*, kInputFieldCount> kCovariateCaptions{
     "Input 5",               "Input 6 :",            "Input 7 :",            "Input 8 :",
 };
 
-const ItemGridLayout kCovariateGrid{{"Variable", "Mean", "SD", "Patient's value"},
-                                    kMaxCovariateTasks + kMaxCovariates};
+const CovariateGrid& TheCovariateGrid()
+{
+    static const CovariateGrid grid;
+    return grid;
+}
 
 } // namespace
 
 std::vector<std::string> CovariateGridRowCaptions(const std::vector<std::string>& fields)
 {
-    if (fields.size() < 3) return {};
-    const std::optional<int> k = CountInField(fields[1], 1, kMaxCovariateTasks);
-    const std::optional<int> m = CountInField(fields[2], 0, kMaxCovariates);
-    if (!k || !m) return {};
-    std::vector<std::string> captions;
-    if (*k == 1) captions.push_back("Task");
-    else captions.insert(captions.end(), {"Task A", "Task B"});
-    for (int i = 1; i <= *m; ++i) captions.push_back("Covariate " + std::to_string(i));
-    return captions;
+    return TheCovariateGrid().RowCaptions(fields);
 }
+std::string CovariateGridRowRole(const std::string& caption) { return TheCovariateGrid().RowRole(caption); }
+std::vector<std::string> CovariateOfferedValues(int field) { return TheCovariateGrid().OfferedValues(field); }
+std::string CovariateDefaultFieldText(int field) { return TheCovariateGrid().DefaultFieldText(field); }
 
 CovariateCounts CheckCovariateCounts(const std::vector<std::string>& fields)
 {
@@ -50,23 +42,13 @@ CovariateCounts CheckCovariateCounts(const std::vector<std::string>& fields)
     return counts;
 }
 
-std::string CovariateGridRowRole(const std::string& caption) { return caption == "Task" ? "Task A" : caption; }
-
-std::vector<std::string> CovariateOfferedValues(int field)
-{
-    if (field == 1) return {"1", "2"};
-    if (field == 2) return {"0", "1", "2", "3", "4", "5"};
-    return {};
-}
-
-std::string CovariateDefaultFieldText(int field) { return field == 1 ? "1" : field == 2 ? "1" : ""; }
-
 namespace {
 
+// The method's fields, grid and checks are CovariateGrid's; this mode shows them on the desktop.
 class CovariateMode final : public WorksheetMode {
 public:
     explicit CovariateMode(ProgramIdentity identity) : identity_(std::move(identity)) {}
-    const methods::MethodDescription& Method() const override { return methods::CovariateMethod(); }
+    const methods::MethodDescription& Method() const override { return grid_.Method(); }
     // The sample size and the two counts; the rest stands in the grid and the matrix window.
     int InputCount() const override { return 3; }
     int SavedInputCount() const override { return 3; }
@@ -74,84 +56,44 @@ public:
     const ProgramIdentity& Identity() const override { return identity_; }
     bool UsesLimitChoice() const override { return false; }
     int SampleSizeLetterField() const override { return 1; }
-    const ItemGridLayout* Grid() const override { return &kCovariateGrid; }
-
+    const ItemGridLayout* Grid() const override { return &grid_.Layout(); }
     std::vector<std::string> GridRowCaptions(const std::vector<std::string>& fields) const override
     {
-        return CovariateGridRowCaptions(fields);
+        return grid_.RowCaptions(fields);
     }
-    std::string GridRowRole(const std::string& caption) const override { return CovariateGridRowRole(caption); }
-    std::vector<std::string> OfferedValues(int field) const override { return CovariateOfferedValues(field); }
-    std::string DefaultFieldText(int field) const override { return CovariateDefaultFieldText(field); }
-    std::vector<ChoiceList> ChoiceLists() const override
-    {
-        return {{kCovariatePriorCaption, {PriorName(Prior::Calibrated), PriorName(Prior::Standard)}}};
-    }
-
-    // The counts give the shape: which of the method's inputs the grid's rows and the matrix's
-    // cells hold. Then the method's own check, named by the form's labels, and its check of
-    // the inputs together; each rejection goes to the field or cell of its input.
-    GridVerdict CheckGrid(const GridEntries& entries) override
-    {
-        const CovariateCounts counts = CheckCovariateCounts(entries.Fields);
-        if (!counts.Verdict.Ok) return counts.Verdict;
-        placement_ = methods::PlaceCovariateInputs(static_cast<std::size_t>(counts.Tasks),
-                                                   static_cast<std::size_t>(counts.Covariates));
-        const InputPlaces places{{0}, placement_.Variables, placement_.Correlations, {placement_.Prior}};
-        const GridVerdict verdict = CheckPlacedEntries(Method(), kCovariateGrid, kCovariateCaptions, places, entries,
-                                                       {entries.Choices.empty() ? "" : entries.Choices.back()}, checked_);
-        if (!verdict.Ok) return verdict;
-        const std::size_t rows = std::min(entries.Rows.size(), placement_.Variables.size());
-        names_.clear();
-        for (std::size_t r = 0; r < rows; ++r) names_.push_back(TrimInputBlanks(entries.Rows[r][0]));
-        return verdict;
-    }
-
-    std::string Compute() override
-    {
-        checked_.Result.reset();
-        try {
-            methods::ComputeOutcome(checked_, buffers_);
-        } catch (const std::bad_alloc&) {
-            checked_.Result.reset();
-            return OutOfMemoryFailure();
-        }
-        // Without the Bayesian figures there is no report, as on the command line.
-        const analysis::CovariateFigures& figures = Case().Figures;
-        if (!figures.Bayes) return EstimationFailureMessage(figures.Failure.empty() ? "no figures" : figures.Failure, false);
-        return {};
-    }
+    std::string GridRowRole(const std::string& caption) const override { return grid_.RowRole(caption); }
+    std::vector<std::string> OfferedValues(int field) const override { return grid_.OfferedValues(field); }
+    std::string DefaultFieldText(int field) const override { return grid_.DefaultFieldText(field); }
+    std::vector<ChoiceList> ChoiceLists() const override { return grid_.ChoiceLists(); }
+    GridVerdict CheckGrid(const GridEntries& entries) override { return grid_.Check(entries); }
+    std::string Compute() override { return grid_.Compute(buffers_, 0, nullptr); }
 
     std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
     {
-        const methods::CovariateCase& computed = Case();
+        const methods::CovariateCase& computed = grid_.Case();
+        const std::vector<std::string> names = grid_.ReportNames();
         CovariateInputs in = computed.Inputs;
-        for (std::size_t i = 0; i < names_.size(); ++i)
-            (i < in.Tasks.size() ? in.Tasks[i] : in.Covariates[i - in.Tasks.size()]).Name = names_[i];
+        for (std::size_t i = 0; i < names.size(); ++i)
+            (i < in.Tasks.size() ? in.Tasks[i] : in.Covariates[i - in.Tasks.size()]).Name = names[i];
         // The report quotes the inputs as they were typed, as the command line's does.
-        const std::vector<std::string>& typed = checked_.Texts;
+        const std::vector<std::string>& typed = grid_.Checked().Texts;
+        const methods::CovariatePlacement& placement = grid_.Placement();
         CovariateReportContent content;
         content.Identity = identity_;
         content.NotesCaption = head.NotesCaption;
         content.NotesLines = head.NotesLines;
         CovariateInputTexts texts;
         texts.N = typed[0];
-        for (const std::array<std::size_t, 3>& v : placement_.Variables)
+        for (const std::array<std::size_t, 3>& v : placement.Variables)
             texts.Variables.push_back({typed[v[0]], typed[v[1]], typed[v[2]]});
-        for (const std::size_t r : placement_.Correlations) texts.Correlations.push_back(typed[r]);
+        for (const std::size_t r : placement.Correlations) texts.Correlations.push_back(typed[r]);
         content.Texts = std::move(texts);
         return ComposeCovariateReportLines(content, in, computed.Figures, areaHasLines);
     }
 
 private:
-    const methods::CovariateCase& Case() const
-    {
-        return *static_cast<const methods::CovariateCase*>(checked_.Result->Figures.get());
-    }
-
     ProgramIdentity identity_;
-    methods::CovariatePlacement placement_;
-    std::vector<std::string> names_; // the rows' names, as the report shows them
+    CovariateGrid grid_;
     methods::CaseBuffers buffers_;
 };
 

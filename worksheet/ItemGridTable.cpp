@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QStyledItemDelegate>
 
 #include "common/Text.h"
@@ -21,10 +20,6 @@
 namespace tarnwick {
 
 namespace {
-
-// A mean such as 0.16462360325 fits; a page of text does not.
-constexpr int kGridNumberMaxLength = 32;
-constexpr int kGridNameMaxLength = 40;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -92,8 +87,7 @@ private:
         const qsizetype length = editor->text().size() - editor->selectedText().size() + added.size();
         if (length <= kGridNameMaxLength) return false;
         platform_.Beep();
-        platform_.Warning("A name in the grid may have up to " + std::to_string(kGridNameMaxLength) +
-                                  " characters.");
+        platform_.Warning(GridNameTooLongMessage());
         return true;
     }
 
@@ -221,24 +215,15 @@ void ItemGridTable::KeepRows()
 
 std::string ItemGridTable::ClearQuestion() const
 {
-    const auto blank = [](const std::string& text) { return TrimInputBlanks(text).empty(); };
-    std::size_t rows = 0, correlations = 0;
-    const auto countRow = [&](const GridRowTexts& row) { rows += !std::all_of(row.begin(), row.end(), blank); };
-    for (const GridRowTexts& row : Rows()) countRow(row);
-    for (const auto& [role, row] : keptRows_) countRow(row);
+    std::vector<GridRowTexts> rows = Rows();
+    for (const auto& [role, row] : keptRows_) rows.push_back(row);
+    std::vector<std::string> correlations;
     const int size = static_cast<int>(captions_.size());
     if (matrix_ && size >= 2 && matrix_->Size() == size)
         for (int i = 1; i < size; ++i)
-            for (int j = 0; j < i; ++j) correlations += !blank(matrix_->CellText(i, j));
-    for (const auto& [pair, text] : keptCorrelations_) correlations += !blank(text);
-    if (rows == 0 && correlations == 0) return {};
-    const auto count = [](std::size_t n, const char* one, const char* many) {
-        return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    std::string what = rows > 0 ? count(rows, "row", "rows") + " of the grid" : "";
-    if (correlations > 0) what += (what.empty() ? "" : " and ") + count(correlations, "correlation", "correlations");
-    return "Clear Data erases " + what + " with the fields and the notes, and the control data kept for the next start. "
-           "Clear all the data?";
+            for (int j = 0; j < i; ++j) correlations.push_back(matrix_->CellText(i, j));
+    for (const auto& [pair, text] : keptCorrelations_) correlations.push_back(text);
+    return GridClearQuestion(rows, correlations);
 }
 
 void ItemGridTable::DropKeptRows()
@@ -271,12 +256,8 @@ std::vector<GridRowTexts> ItemGridTable::Rows() const
 std::vector<std::string> ItemGridTable::Names() const
 {
     std::vector<std::string> names;
-    const std::vector<GridRowTexts> rows = Rows();
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::string name = TrimInputBlanks(rows[r][0]);
-        names.push_back(name.empty() ? captions_[r] : name);
-    }
-    return names;
+    for (const GridRowTexts& row : Rows()) names.push_back(row[0]);
+    return GridVariableNames(captions_, names);
 }
 
 void ItemGridTable::AddEntries(GridEntries& entries) const
@@ -346,50 +327,14 @@ bool ItemGridTable::FilterKey(QKeyEvent* key)
 
 void ItemGridTable::Paste(const QString& clipboard)
 {
-    QString text = clipboard;
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
-    if (text.trimmed().isEmpty()) return;
-    const int rows = static_cast<int>(captions_.size());
-    const int top = std::max(currentRow(), 0), left = std::max(currentColumn(), 0);
-    const auto refuse = [this](const std::string& why) {
+    const GridPaste paste =
+        PlanGridPaste(*layout_, captions_, currentRow(), currentColumn(), clipboard.toStdString());
+    if (!paste.Problem.empty()) {
         platform_.Beep();
-        platform_.Warning("The pasted text cannot go into the grid:\r\r" + why);
-    };
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    const QChar separator = text.contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(';');
-    std::vector<std::vector<std::string>> cells;
-    for (const QString& line : lines) {
-        std::vector<std::string> row;
-        for (const QString& cell : line.split(separator)) row.push_back(cell.trimmed().toStdString());
-        cells.push_back(std::move(row));
+        platform_.Warning(paste.Problem);
+        return;
     }
-    if (top + static_cast<int>(cells.size()) > rows) return refuse("it has more rows than the grid from the selected cell.");
-    for (std::size_t r = 0; r < cells.size(); ++r) {
-        if (left + static_cast<int>(cells[r].size()) > kGridValueColumns)
-            return refuse("it has more columns than the grid from the selected cell.");
-        for (std::size_t c = 0; c < cells[r].size(); ++c) {
-            const int column = left + static_cast<int>(c);
-            std::string& cell = cells[r][c];
-            if (column == 0) {
-                if (cell.size() > static_cast<std::size_t>(kGridNameMaxLength))
-                    return refuse("the name \"" + cell + "\" is longer than " + std::to_string(kGridNameMaxLength) +
-                                  " characters.");
-                continue;
-            }
-            if (cell.empty()) continue;
-            std::string where = GridCellCaption(*layout_, column, captions_[static_cast<std::size_t>(top) + r], "");
-            where.pop_back(); // its colon
-            const PastedCell number = ConvertPastedCell(cell, kGridNumberMaxLength, where);
-            if (!number.Ok) return refuse(number.Problem);
-            cell = number.Text;
-        }
-    }
-    for (std::size_t r = 0; r < cells.size(); ++r)
-        for (std::size_t c = 0; c < cells[r].size(); ++c) {
-            const int row = top + static_cast<int>(r), column = left + static_cast<int>(c);
-            if (column > 0 && cells[r][c].empty()) continue; // a blank cell leaves the grid's cell as it is
-            item(row, column)->setText(Q(cells[r][c]));
-        }
+    for (const GridCellText& cell : paste.Cells) item(cell.Row, cell.Column)->setText(Q(cell.Text));
 }
 
 } // namespace tarnwick

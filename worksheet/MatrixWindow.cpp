@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <system_error>
 
 #include <QApplication>
@@ -29,19 +28,10 @@ namespace tarnwick {
 
 namespace {
 
-// A cell's editor takes a long typed correlation (0.584064322729785) but not a page of text.
-constexpr int kCellMaxLength = 32;
+constexpr int kCellMaxLength = kMatrixCellMaxLength;
 constexpr int kCellWidth = 64;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-// Where a cell stands, for messages: "row 3, column 1 (Naming, Memory)".
-std::string Where(const std::vector<std::string>& names, int size, int row, int column)
-{
-    matrix::CorrelationMatrix shape(size);
-    if (static_cast<int>(names.size()) == size) shape.SetNames(names);
-    return matrix::CellPosition(shape, row, column);
-}
 
 // A text with its final line end dropped, as a copied cell or row brings it along.
 QString WithoutLineEnd(QString text)
@@ -296,33 +286,11 @@ void MatrixWindow::SetMatrix(const matrix::CorrelationMatrix& R)
 
 MatrixWindow::Verdict MatrixWindow::Check() const
 {
-    Verdict verdict;
     const int k = Size();
-    matrix::CorrelationMatrix R(k);
-    if (static_cast<int>(names_.size()) == k) R.SetNames(names_);
+    std::vector<std::vector<std::string>> lower(static_cast<std::size_t>(k));
     for (int i = 1; i < k; ++i)
-        for (int j = 0; j < i; ++j) {
-            const std::string where = "The correlation in " + Where(names_, k, i, j);
-            const std::string text = CellText(i, j);
-            if (text.find_first_not_of(" \t") == std::string::npos) {
-                verdict.Message = where + " has not been entered.";
-                verdict.Row = i, verdict.Column = j;
-                return verdict;
-            }
-            const matrix::CellConversion c = matrix::ConvertCell(text, false, where);
-            if (!c.Ok) {
-                verdict.Message = c.Message;
-                verdict.Row = i, verdict.Column = j;
-                return verdict;
-            }
-            R.SetPair(i, j, c.Value, c.Text);
-        }
-    matrix::MatrixFault fault = matrix::FindMatrixProblem(R);
-    verdict.Ok = fault.Message.empty();
-    verdict.Message = std::move(fault.Message);
-    verdict.Row = fault.Row, verdict.Column = fault.Column;
-    verdict.Matrix = std::move(R);
-    return verdict;
+        for (int j = 0; j < i; ++j) lower[static_cast<std::size_t>(i)].push_back(CellText(i, j));
+    return CheckMatrixTexts(k, names_, lower);
 }
 
 void MatrixWindow::Refuse(const std::string& message)
@@ -333,66 +301,14 @@ void MatrixWindow::Refuse(const std::string& message)
 
 void MatrixWindow::PasteBlock(const QString& clipboard)
 {
-    const QString text = WithoutLineEnd(clipboard);
-    if (text.trimmed().isEmpty()) return;
-    const std::string bytes = text.toStdString();
-    const int k = Size();
+    const std::string text = clipboard.toStdString();
+    if (IsBlankText(text)) return;
     FinishEditing();
-
-    // A whole matrix (or its triangle, or with names) fills the whole grid.
-    const matrix::MatrixReadResult whole = matrix::ReadMatrixText(bytes, {.ExpectedSize = k, .ExpectedNames = names_});
-    if (whole.Ok) {
-        SetMatrix(whole.Matrix);
-        return;
-    }
-    // A whole matrix of other variables' names: the reader's message, as reading the same text
-    // from a file gives, not the block's about a name being no number.
-    if (names_.size() == static_cast<std::size_t>(k) && matrix::ReadMatrixText(bytes, {.ExpectedSize = k, .ExpectedNames = {}}).Ok) {
-        Refuse("The pasted text cannot go into the correlation matrix:\r\r" + whole.Message);
-        return;
-    }
-    const matrix::NumberBlock block = matrix::ReadNumberBlock(bytes);
-    if (!block.Ok) {
-        Refuse("The pasted text cannot go into the correlation matrix:\r\r" + block.Message);
-        return;
-    }
-    const int top = std::max(grdMatrix->currentRow(), 0), left = std::max(grdMatrix->currentColumn(), 0);
-    std::size_t width = 0;
-    for (const auto& row : block.Rows) width = std::max(width, row.size());
-    if (top + static_cast<int>(block.Rows.size()) > k || left + static_cast<int>(width) > k) {
-        Refuse("The pasted block of " + std::to_string(block.Rows.size()) + " rows and " + std::to_string(width) +
-               " columns does not fit into the " + std::to_string(k) + " x " + std::to_string(k) +
-               " matrix from " + Where(names_, k, top, left) + ".");
-        return;
-    }
-    // Cells below the diagonal first, then those above it, which must agree with them.
-    std::map<std::pair<int, int>, const matrix::CellConversion*> lower;
-    for (const bool above : {false, true})
-        for (std::size_t r = 0; r < block.Rows.size(); ++r)
-            for (std::size_t c = 0; c < block.Rows[r].size(); ++c) {
-                const matrix::CellConversion& cell = block.Rows[r][c];
-                if (!cell.Ok) continue; // a blank cell leaves the grid's cell as it is
-                const int i = top + static_cast<int>(r), j = left + static_cast<int>(c);
-                if (i == j) {
-                    if (above) continue;
-                    if (cell.Value != 1.0) {
-                        Refuse("The pasted block puts " + cell.Text + " on the diagonal (" + Where(names_, k, i, j) +
-                               "), which is fixed at 1.");
-                        return;
-                    }
-                    continue;
-                }
-                if ((i < j) != above) continue;
-                const std::pair<int, int> at{std::max(i, j), std::min(i, j)};
-                const auto [it, added] = lower.emplace(at, &cell);
-                if (!added && it->second->Value != cell.Value) {
-                    Refuse("The pasted block is not symmetric: it puts " + it->second->Text + " in " +
-                           Where(names_, k, at.first, at.second) + " but " + cell.Text + " in " +
-                           Where(names_, k, at.second, at.first) + ".");
-                    return;
-                }
-            }
-    for (const auto& [at, cell] : lower) SetLower(at.first, at.second, Q(cell->Text));
+    const MatrixPaste paste =
+        PlanMatrixPaste(text, Size(), names_, grdMatrix->currentRow(), grdMatrix->currentColumn());
+    if (!paste.Problem.empty()) return Refuse(paste.Problem);
+    if (paste.Whole) return SetMatrix(*paste.Whole);
+    for (const GridCellText& cell : paste.Lower) SetLower(cell.Row, cell.Column, Q(cell.Text));
 }
 
 void MatrixWindow::cmdClearMatrixClick()

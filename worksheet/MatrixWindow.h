@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "gridform/GridRules.h"
 #include "matrix/CorrelationMatrix.h"
 #include "worksheet/NumericField.h"
 
@@ -47,7 +48,6 @@ public:
     explicit ReturnMatrixButton(QWidget* parent);
 };
 
-inline constexpr const char* kMatrixWindowTitle = "Correlation matrix";
 inline constexpr const char* kReadMatrixCaption = "Read a correlation matrix";
 inline constexpr const char* kMatrixFileFilter = "Correlation matrix (*.csv *.tsv *.txt);;All files (*)";
 
@@ -75,13 +75,7 @@ public:
 
     // The grid's matrix, or the first problem: an empty cell, a text that is no number, or
     // what MatrixProblem() finds. Row and Column (0-based) name a cell to go to, -1 if none.
-    struct Verdict {
-        bool Ok = false;
-        std::string Message;
-        int Row = -1;
-        int Column = -1;
-        matrix::CorrelationMatrix Matrix;
-    };
+    using Verdict = MatrixEntryVerdict;
     Verdict Check() const;
     // The matrix the last Return accepted.
     const std::optional<matrix::CorrelationMatrix>& Accepted() const { return accepted_; }

@@ -38,27 +38,6 @@ void MakeNumericEditor(QLineEdit* editor, int maxLength)
     editor->setAcceptDrops(false);
 }
 
-PastedCell ConvertPastedCell(const std::string& text, int maxLength, const std::string& where)
-{
-    PastedCell cell;
-    const std::string trimmed = TrimInputBlanks(text);
-    const std::string in = where.empty() ? "" : " in " + where;
-    // The field conversion's rule, with a decimal comma only in a text without a point.
-    const matrix::CellConversion number = matrix::ConvertCell(trimmed, trimmed.find('.') == std::string::npos, "");
-    if (number.AmbiguousComma) {
-        cell.Problem = (where.empty() ? "" : where + ": ") + matrix::AmbiguousCommaQuestion(trimmed);
-    } else if (!number.Ok) {
-        cell.Problem = "\"" + trimmed + "\"" + in + " is not a number.";
-    } else if (QString::fromStdString(number.Text).size() > maxLength) {
-        cell.Problem = "\"" + trimmed + "\"" + in + " is too long: a cell takes numbers of up to " +
-                       std::to_string(maxLength) + " characters.";
-    } else {
-        cell.Ok = true;
-        cell.Text = number.Text;
-    }
-    return cell;
-}
-
 std::string PasteIntoNumericEditor(QLineEdit* editor, const std::string& text, int maxLength)
 {
     const std::string refused = "The pasted text cannot go into the cell:\r\r";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "checks/InputChecks.h"
+#include "gridform/GridRules.h"
 
 class QKeyEvent;
 class QLineEdit;
@@ -43,17 +44,6 @@ NumericKey ClassifyNumericKey(const QKeyEvent& key, CheckNotifier& notifier);
 // it by another way than the keys (a drop, an input method) and holds any character but '-',
 // '.' and digits is refused whole, so nothing becomes another number.
 void MakeNumericEditor(QLineEdit* editor, int maxLength);
-
-// A text pasted into one number's cell (of a block from a spreadsheet, or alone): the cell's
-// text, or why it cannot go in. A decimal comma is read where the text has no point and the
-// comma cannot be a thousands separator ("12,5", "0,125"); "1,234" is asked about, never read.
-// `where` names the cell in the message ("Mean of Test 1"), or is empty.
-struct PastedCell {
-    bool Ok = false;
-    std::string Text;    // the number as the cell keeps it
-    std::string Problem; // when not Ok
-};
-PastedCell ConvertPastedCell(const std::string& text, int maxLength, const std::string& where);
 
 // Pastes one number into a cell's editor of at most `maxLength` characters, in place of its
 // selection: "" when done, else the message for the user (nothing changed).

@@ -43,20 +43,6 @@ int WorksheetMode::FieldOfKey(std::string_view key) const
     return -1;
 }
 
-std::string EstimationFailureMessage(const std::string& error, bool scoreTooFar)
-{
-    if (error.empty()) return {};
-    if (scoreTooFar)
-        return std::string(analysis::kScoreTooFarSentence) + " No report was written.\r\r(Message " +
-               std::to_string(distrib::kArgumentTooLarge) + ": " + error + ")";
-    return "The computation could not be carried out; no report was written.\r\r(" + error + ")";
-}
-
-std::string OutOfMemoryFailure()
-{
-    return "There was not enough memory for the computation; no report was written.";
-}
-
 namespace {
 
 class FieldMode final : public WorksheetMode {
@@ -145,54 +131,6 @@ std::unique_ptr<WorksheetMode> MakeSingleTaskMode(ProgramIdentity identity)
 
 namespace tarnwick {
 
-std::string GridCellCaption(const ItemGridLayout& layout, int column, const std::string& rowCaption,
-                            const std::string& name)
-{
-    std::string caption = std::string(layout.ColumnCaptions[static_cast<std::size_t>(column)]) + " of " + rowCaption;
-    const std::string trimmed = TrimInputBlanks(name);
-    if (!trimmed.empty() && trimmed != rowCaption) caption += " (" + trimmed + ")";
-    return caption + ":";
-}
-
-GridVerdict MatrixVerdict(const GridEntries& entries)
-{
-    GridVerdict verdict;
-    verdict.Ok = entries.MatrixOk;
-    if (!entries.MatrixOk) {
-        verdict.Message = entries.MatrixMessage;
-        verdict.InMatrix = true;
-        verdict.MatrixRow = entries.MatrixRow;
-        verdict.MatrixColumn = entries.MatrixColumn;
-    }
-    return verdict;
-}
-
-GridNumbers ConvertGridNumbers(const ItemGridLayout& layout, const std::vector<std::string>& captions,
-                               const std::vector<GridRowTexts>& rows)
-{
-    GridNumbers numbers;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::array<double, 3> values{};
-        for (int c = 1; c < kGridValueColumns; ++c) {
-            const std::string label = GridCellCaption(layout, c, captions[r], rows[r][0]);
-            const std::string& text = rows[r][static_cast<std::size_t>(c)];
-            const FieldConversion conversion = ConvertInputField(text, label);
-            std::string problem = conversion.Error ? conversion.Message : std::string();
-            if (problem.empty() && c == 2) problem = PositiveSDProblem(label, conversion.Value, conversion.Text);
-            if (!problem.empty()) {
-                numbers.Verdict.Message = problem;
-                numbers.Verdict.Row = static_cast<int>(r);
-                numbers.Verdict.Column = c;
-                return numbers;
-            }
-            values[static_cast<std::size_t>(c - 1)] = conversion.Value;
-        }
-        numbers.Values.push_back(values);
-    }
-    numbers.Verdict.Ok = true;
-    return numbers;
-}
-
 GridVerdict PlacedVerdict(const methods::MethodDescription& method, const InputPlaces& places, std::string_view key,
                           const std::string& message)
 {
@@ -256,38 +194,6 @@ GridVerdict CheckPlacedEntries(const methods::MethodDescription& method, const I
     GridVerdict verdict;
     verdict.Ok = true;
     return verdict;
-}
-
-std::optional<int> CountInField(const std::string& text, int low, int high)
-{
-    const std::string trimmed = TrimInputBlanks(text);
-    if (trimmed.empty() || trimmed.size() > 2 || trimmed.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int value = std::stoi(trimmed);
-    if (value < low || value > high) return std::nullopt;
-    return value;
-}
-
-CountField CheckCountField(int k, const std::string& caption, const std::string& text, int low, int high,
-                           const std::string& what)
-{
-    CountField count;
-    count.Verdict.Field = k + 1;
-    const FieldConversion conversion = ConvertInputField(text, caption);
-    if (conversion.Error) {
-        count.Verdict.Message = conversion.Message;
-        return count;
-    }
-    if (conversion.Value != std::trunc(conversion.Value) || conversion.Value < low || conversion.Value > high) {
-        count.Verdict.Message = InputErrorMessage(caption, conversion.Text,
-                                                  what + " must be a whole number from " + std::to_string(low) + " to " +
-                                                      std::to_string(high) + ".");
-        return count;
-    }
-    count.Value = static_cast<int>(conversion.Value);
-    count.Verdict.Field = 0;
-    count.Verdict.Ok = true;
-    return count;
 }
 
 } // namespace tarnwick

@@ -13,6 +13,8 @@
 
 #include "checks/InputChecks.h"
 #include "controldata/ControlData.h"
+#include "gridform/GridMethods.h"
+#include "gridform/GridRules.h"
 #include "matrix/CorrelationMatrix.h"
 #include "methods/Method.h"
 #include "methods/Runner.h"
@@ -28,45 +30,6 @@ struct WorksheetReportHead {
     std::vector<std::string> NotesLines;  // as the notes area holds them
     std::vector<ReportInputField> Inputs; // fields 1 to 8 in order
     LimitChoice Limits = LimitChoice::TwoSided;
-};
-
-// The item grid of a mode that uses it: rows of variables (tests, tasks, covariates) with a
-// name, the controls' mean and SD and the patient's value, and their correlation matrix.
-struct ItemGridLayout {
-    std::array<const char*, kGridValueColumns> ColumnCaptions;
-    int MaxRows = 0;
-    // Whether the rows' correlations are entered in the matrix window (a mode may hold its
-    // one correlation in a field instead).
-    bool Matrix = true;
-    // Where the grid stands in the panel when its width is not 0 (left of fields with short
-    // captions, for a mode whose fields and lists fill the column); else below the fields.
-    struct Place {
-        int Left = 0, Top = 0, Width = 0, Height = 0;
-    } At{};
-};
-
-// What a grid mode checks at Compute: the fields in use, the grid's rows in use and the
-// matrix window's correlations (or its first problem).
-struct GridEntries {
-    std::vector<std::string> Fields;            // fields 1 to InputCount
-    std::vector<std::string> Choices;           // the choices' texts, in order
-    std::vector<std::string> RowCaptions;       // the rows in use, as the grid labels them
-    std::vector<GridRowTexts> Rows;             // the rows in use
-    matrix::CorrelationMatrix Matrix;           // the matrix window's, when MatrixOk
-    bool MatrixOk = false;
-    std::string MatrixMessage;                  // the matrix window's first problem otherwise
-    int MatrixRow = -1, MatrixColumn = -1;      // the cell it names, -1 when none
-};
-
-// The first rejected entry: a field (1-based), a grid cell (row and value column, 0-based) or
-// the correlation matrix (a cell of it, or -1 for the whole).
-struct GridVerdict {
-    bool Ok = false;
-    std::string Message;
-    int Field = 0;
-    int Row = -1, Column = -1;
-    bool InMatrix = false;
-    int MatrixRow = -1, MatrixColumn = -1;
 };
 
 class WorksheetMode {
@@ -115,10 +78,7 @@ public:
     virtual std::vector<std::string> OfferedValues(int) const { return {}; }
     // Choices below the fields in use, each a caption and its items (the first selected at
     // first); their texts follow the direction choices' in GridEntries::Choices.
-    struct ChoiceList {
-        const char* Caption;
-        std::vector<std::string> Items;
-    };
+    using ChoiceList = GridChoiceList;
     virtual std::vector<ChoiceList> ChoiceLists() const { return {}; }
     // The text field k (0-based) holds at first and after Clear Data ("" for most).
     virtual std::string DefaultFieldText(int) const { return {}; }
@@ -128,19 +88,6 @@ public:
 protected:
     methods::RunOutcome checked_; // the case last checked
 };
-
-// The grid's numbers as the fields' conversion reads them, row by row: the mean and SD of
-// every row and, when `values`, the patient's value; each cell named by its row's caption and
-// name in a message. The first rejection is `verdict` (SDs must be above 0).
-struct GridNumbers {
-    GridVerdict Verdict;
-    std::vector<std::array<double, 3>> Values; // mean, SD, value
-};
-GridNumbers ConvertGridNumbers(const ItemGridLayout& layout, const std::vector<std::string>& captions,
-                               const std::vector<GridRowTexts>& rows);
-
-// The verdict on the correlation matrix's entries: Ok, or its message pointing at the cell.
-GridVerdict MatrixVerdict(const GridEntries& entries);
 
 // Which of a method's inputs each place of a grid worksheet holds: each field in use (kNoInput
 // for a field of the layout's own, such as a count), each grid row's mean, SD and value, the
@@ -169,27 +116,6 @@ GridVerdict CheckPlacedEntries(const methods::MethodDescription& method, const I
 GridVerdict PlacedVerdict(const methods::MethodDescription& method, const InputPlaces& places, std::string_view key,
                           const std::string& message);
 
-// The name of a grid cell in messages: "Mean of Task A (Memory):".
-std::string GridCellCaption(const ItemGridLayout& layout, int column, const std::string& rowCaption,
-                            const std::string& name);
-
-// A whole number from `low` to `high` in field k (0-based, caption `caption`): its value, or
-// the verdict that rejects it.
-struct CountField {
-    int Value = 0;
-    GridVerdict Verdict;
-};
-CountField CheckCountField(int k, const std::string& caption, const std::string& text, int low, int high,
-                           const std::string& what);
-
-// The count of field k when it is a whole number from `low` to `high`, else nothing (as the
-// grid follows the field while the user types).
-std::optional<int> CountInField(const std::string& text, int low, int high);
-
-// The message for a computation whose estimate failed with `error`: the plain sentence for a
-// score too far from the control mean, else the library's own text; "" when `error` is "".
-std::string EstimationFailureMessage(const std::string& error, bool scoreTooFar);
-
 // How a method whose inputs all stand in the eight fields (numbers, in input order) and the
 // direction choices below them is shown: its labels, whether its report follows the choice of
 // limits, where the letters "N" and "r" stand, which generator stream its draws take, and its
@@ -217,8 +143,5 @@ std::unique_ptr<WorksheetMode> MakeFieldMode(const methods::MethodDescription& m
 // the Bayesian estimate on the process's uniform stream, which runs on from one Compute to
 // the next.
 std::unique_ptr<WorksheetMode> MakeSingleTaskMode(ProgramIdentity identity = SingleTaskIdentity());
-
-// The message of a Compute that ran out of memory.
-std::string OutOfMemoryFailure();
 
 } // namespace tarnwick

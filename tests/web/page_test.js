@@ -199,19 +199,149 @@ async function main() {
       assert.equal(await page.evaluate(() => document.activeElement.id), "mean_a");
     });
 
-    await check("a case of the covariate method gives tarnwick-cli's report", async () => {
+    // A block copied from a spreadsheet, pasted where the caret is, as the clipboard hands it over.
+    const pasteInto = async (id, text) => {
+      await page.focus("#" + id);
+      await page.$eval("#" + id, (e, t) => {
+        const data = new DataTransfer();
+        data.setData("text/plain", t);
+        e.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      }, text);
+    };
+    // The titles of the charts in the viewer (each in its own shadow tree, out of the report's text).
+    const charts = () => page.$$eval("#report .chart", (all) => all.map((e) => e.shadowRoot.querySelector("svg title").textContent));
+    const gridValues = () => page.$$eval("#grid input", (cells) => cells.map((c) => c.value));
+
+    await check("a battery typed and pasted into the grid and the matrix gives tarnwick-cli battery's report", async () => {
+      await page.reload();
+      await open();
+      await page.select("#method", "battery");
+      assert.equal(await page.$eval("#grid-field-2", (e) => e.value), "5"); // the cut-off's default
+      await typeInto("grid-field-1", "3");
+      await page.keyboard.press("Tab"); // the rows follow the count when its editing ends
+      assert.equal((await gridValues()).length, 12);
+      for (const [c, text] of ["Memory", "50", "10", "38"].entries()) await typeInto("grid-r0-c" + c, text);
+      // Two rows from a spreadsheet, with a decimal comma and the copy's line end.
+      await pasteInto("grid-r1-c0", "Naming\t100\t15\t81\r\nFluency\t20\t5\t17,5\r\n");
+      assert.deepEqual(await gridValues(), ["Memory", "50", "10", "38", "Naming", "100", "15", "81", "Fluency", "20", "5", "17.5"]);
+      await typeInto("matrix-r1-c0", "0.6");
+      assert.equal(await page.$eval("#matrix-r0-c1", (e) => e.value), "0.6"); // mirrored
+      await pasteInto("matrix-r2-c0", "0.45\t0.5");
+      await computeWith(() => page.keyboard.press("Enter"));
+      fs.writeFileSync(path.join(outDir, "T.csv"), "name,mean,sd,score\nMemory,50,10,38\nNaming,100,15,81\nFluency,20,5,17.5\n");
+      fs.writeFileSync(path.join(outDir, "R.csv"), "1\n0.6,1\n0.45,0.5,1\n");
+      try {
+        const expected = cliRun("battery", [["--tests", path.join(outDir, "T.csv")], ["--correlations", path.join(outDir, "R.csv")]]);
+        assert.equal(expected.status, 0, expected.stderr);
+        assert.equal(await reportText(), expected.stdout);
+      } finally {
+        fs.rmSync(path.join(outDir, "T.csv"), { force: true });
+        fs.rmSync(path.join(outDir, "R.csv"), { force: true });
+      }
+      // Its profile below the report, in the viewer and on paper.
+      assert.deepEqual(await charts(), ["Profile of the patient's z scores"]);
+      await page.emulateMediaType("print");
+      assert.equal(await page.$eval("#report .chart", (e) => getComputedStyle(e).display), "block");
+      await page.emulateMediaType(null);
+      await page.$eval("#report .chart", (e) => e.scrollIntoView());
+      await page.screenshot({ path: path.join(outDir, "page-battery-1024x768.png") });
+      await page.setViewport({ width: 800, height: 600 }); // puppeteer's default size
+      await page.screenshot({ path: path.join(outDir, "page-battery-default.png") });
+      await page.setViewport({ width: 1024, height: 768 });
+    });
+
+    await check("a refused paste says why and changes nothing; a refused grid cell takes the focus", async () => {
+      const before = await gridValues();
+      await pasteInto("grid-r0-c1", "1,234");
+      assert.ok((await message()).startsWith("The pasted text cannot go into the grid:\n\nMean of Test 1: "), await message());
+      assert.deepEqual(await gridValues(), before);
+      await pasteInto("matrix-r1-c0", "0.6\t0.9");
+      assert.equal(await message(), "The pasted block puts 0.9 on the diagonal (row 2, column 2 (Naming, Naming)), which is fixed at 1.");
+      assert.equal(await page.$eval("#matrix-r1-c0", (e) => e.value), "0.6");
+      await typeInto("grid-r1-c2", "0");
+      await computeWith(() => page.click("#compute"));
+      assert.equal(await message(), "INPUT ERROR\n(  SD of Test 2 (Naming):  0  )\nStandard deviations must have a positive value.");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "grid-r1-c2");
+      await typeInto("matrix-r2-c1", "");
+      await typeInto("grid-r1-c2", "15");
+      await computeWith(() => page.click("#compute"));
+      assert.equal(await message(), "The correlation in row 3, column 2 (Fluency, Naming) has not been entered.");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "matrix-r2-c1");
+    });
+
+    await check("a covariate case from pasted grid rows gives tarnwick-cli's report; a row stays with its role", async () => {
       // A new page: its draws start at the fixed seeds, as each run of tarnwick-cli's do.
       await page.reload();
       await open();
       await page.select("#method", "covariate");
-      const values = { n: "28", mean_a: "100", sd_a: "15", score_a: "70", cov1_mean: "50", cov1_sd: "10",
-                       cov1_value: "45", r_a_cov1: "0.5" };
-      for (const [key, text] of Object.entries(values)) await typeInto(key, text);
+      await typeInto("grid-field-1", "28");
+      await typeInto("grid-field-3", "1");
+      await page.keyboard.press("Tab");
+      await pasteInto("grid-r0-c0", "Memory\t100\t15\t70\nAge\t50\t10\t45\n");
+      // Two tasks and back: the task's and the covariate's rows come back where they were.
+      await typeInto("grid-field-2", "2");
+      await page.keyboard.press("Tab");
+      assert.deepEqual((await gridValues()).slice(0, 4), ["Memory", "100", "15", "70"]);
+      assert.deepEqual((await gridValues()).slice(8), ["Age", "50", "10", "45"]);
+      await typeInto("grid-field-2", "1");
+      await page.keyboard.press("Tab");
+      assert.deepEqual(await gridValues(), ["Memory", "100", "15", "70", "Age", "50", "10", "45"]);
+      await typeInto("matrix-r1-c0", "0.5");
       await computeWith(() => page.keyboard.press("Enter"));
       const expected = cliRun("covariates", [["--n", "28"], ["--task", "100,15,70"], ["--covariate", "50,10,45"],
-                                             ["--correlations", "0.5"]]);
+                                             ["--correlations", "0.5"], ["--names", "Memory,Age"]]);
       assert.equal(expected.status, 0, expected.stderr);
       assert.equal(await reportText(), expected.stdout);
+    });
+
+    await check("a grid method's control data come back after a reload, without the patient's values", async () => {
+      await page.reload();
+      await open();
+      await page.select("#method", "covariate");
+      assert.equal(await page.$eval("#grid-field-1", (e) => e.value), "28");
+      assert.deepEqual(await gridValues(), ["Memory", "100", "15", "", "Age", "50", "10", ""]);
+      assert.equal(await page.$eval("#matrix-r1-c0", (e) => e.value), "0.5");
+      // Clear Data asks before it erases them, and then forgets them in the browser's storage too.
+      const asked = new Promise((resolve) => page.once("dialog", async (dialog) => { resolve(dialog.message()); await dialog.accept(); }));
+      await page.click("#clear-data");
+      assert.equal(await asked, "Clear Data erases 2 rows of the grid and 1 correlation with the fields and the notes, " +
+                   "and the control data kept for the next start. Clear all the data?");
+      assert.deepEqual(await gridValues(), Array(8).fill(""));
+      assert.equal(await page.$eval("#grid-field-1", (e) => e.value), "");
+      assert.equal(await page.evaluate(() => localStorage.getItem("tarnwick.control-data.covariate")), null);
+    });
+
+    await check("a power case gives tarnwick-cli's report with its power curve below it", async () => {
+      const methods = JSON.parse(execFileSync(cli, ["methods", "--json"], { encoding: "utf8" }));
+      const method = methods.find((m) => m.name === "power-deficit");
+      const values = { mean: "100", sd: "15", expected_score: "70", n: "20" };
+      await page.select("#method", "power-deficit");
+      for (const [key, text] of Object.entries(values)) await typeInto(key, text);
+      await computeWith(() => page.keyboard.press("Enter"));
+      const expected = cliRun(method.command, Object.entries(values).map(([key, text]) => [method.inputs.find((i) => i.key === key).option, text]));
+      assert.equal(expected.status, 0, expected.stderr);
+      assert.equal(await reportText(), expected.stdout);
+      const titles = await charts();
+      assert.equal(titles.length, 1);
+      assert.ok(titles[0].startsWith("Power of the classical single-case t-test"), titles[0]);
+      await page.$eval("#report .chart", (e) => e.scrollIntoView());
+      await page.screenshot({ path: path.join(outDir, "page-power-1024x768.png") });
+    });
+
+    await check("a power case of the tests allowing for covariates, entered in the grid, gives tarnwick-cli's report and curve", async () => {
+      await page.select("#method", "power-covariates");
+      for (const [k, text] of [[1, "20"], [2, "1"], [3, "1"], [6, "2000"]]) await typeInto("grid-field-" + k, text);
+      await page.keyboard.press("Tab");
+      await pasteInto("grid-r0-c0", "Memory\t50\t10\t38\nAge\t60\t8\t71");
+      await typeInto("matrix-r1-c0", "0.3");
+      const before = (await reportText()).length;
+      await computeWith(() => page.click("#compute"));
+      const expected = cliRun("power-covariates", [["--n", "20"], ["--task", "50,10,38"], ["--covariate", "60,8,71"],
+                                                   ["--correlations", "0.3"], ["--names", "Memory,Age"], ["--simulations", "2000"]]);
+      assert.equal(expected.status, 0, expected.stderr);
+      // After the rule line that follows the report before it.
+      assert.equal((await reportText()).slice(before), "_".repeat(83) + "\n" + expected.stdout);
+      assert.equal((await charts()).length, 2);
     });
 
     await check("no request left the page, and the page's policy was never breached", async () => {
