@@ -33,6 +33,21 @@ std::size_t InputIndex(const methods::MethodDescription& method, std::string_vie
 
 } // namespace
 
+std::string ComputeCheckedCase(methods::RunOutcome& checked, methods::CaseBuffers& buffers, const methods::RunOptions& options)
+{
+    checked.Result.reset();
+    try {
+        methods::ComputeOutcome(checked, buffers, options);
+    } catch (const std::bad_alloc&) {
+        checked.Result.reset();
+        return OutOfMemoryFailure();
+    } catch (const std::exception& error) {
+        checked.Result.reset();
+        return EstimationFailureMessage(error.what(), false);
+    }
+    return {};
+}
+
 const ItemGridLayout& BatteryGrid::Layout() const { return kBatteryGrid; }
 
 std::vector<std::string> BatteryGrid::RowCaptions(const std::vector<std::string>& fields) const
@@ -91,20 +106,11 @@ GridVerdict BatteryGrid::Check(const GridEntries& entries)
 
 std::string BatteryGrid::Compute(methods::CaseBuffers& buffers, unsigned threads, distrib::UniformStream* stream)
 {
-    checked_.Result.reset();
-    try {
-        methods::RunOptions options;
-        options.Threads = threads;
-        options.Stream = stream;
-        options.Data = &inputs_;
-        methods::ComputeOutcome(checked_, buffers, options);
-    } catch (const std::bad_alloc&) {
-        checked_.Result.reset();
-        return OutOfMemoryFailure();
-    } catch (const std::exception& error) {
-        checked_.Result.reset();
-        return EstimationFailureMessage(error.what(), false);
-    }
+    methods::RunOptions options;
+    options.Threads = threads;
+    options.Stream = stream;
+    options.Data = &inputs_;
+    if (std::string failure = ComputeCheckedCase(checked_, buffers, options); !failure.empty()) return failure;
     return EstimationFailureMessage(checked_.Result->Fatal, false);
 }
 
@@ -217,16 +223,10 @@ GridVerdict CovariateGrid::Check(const GridEntries& entries)
 
 std::string CovariateGrid::Compute(methods::CaseBuffers& buffers, unsigned threads, distrib::UniformStream* stream)
 {
-    checked_.Result.reset();
-    try {
-        methods::RunOptions options;
-        options.Threads = threads;
-        options.Stream = stream;
-        methods::ComputeOutcome(checked_, buffers, options);
-    } catch (const std::bad_alloc&) {
-        checked_.Result.reset();
-        return OutOfMemoryFailure();
-    }
+    methods::RunOptions options;
+    options.Threads = threads;
+    options.Stream = stream;
+    if (std::string failure = ComputeCheckedCase(checked_, buffers, options); !failure.empty()) return failure;
     if (power_) return EstimationFailureMessage(checked_.Result->Fatal, false);
     // Without the Bayesian figures there is no report, as on the command line.
     const analysis::CovariateFigures& figures = Case().Figures;

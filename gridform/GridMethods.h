@@ -21,6 +21,12 @@ inline constexpr const char* kCovariateTasksCaption = "Number of tasks (1 or 2):
 inline constexpr const char* kCovariateCountCaption = "Number of covariates (0 to 5):";
 inline constexpr const char* kCovariatePriorCaption = "Prior (two tasks):";
 
+// Computes a checked case through the runner with `options`: "" when it has a result (which
+// may still be Fatal), else the message for the user (memory ran out, or the method failed),
+// the result cleared. Every worksheet's and the page's Compute goes through it.
+std::string ComputeCheckedCase(methods::RunOutcome& checked, methods::CaseBuffers& buffers,
+                               const methods::RunOptions& options = {});
+
 // A choice below the fields: its caption and its items (the first selected at first).
 struct GridChoiceList {
     const char* Caption;

@@ -42,6 +42,24 @@ std::optional<chart::PowerCurveChart> CurveOf(const methods::MethodResult& resul
     }
 }
 
+// Computes a checked power case (the fixed seeds, as the command line) and its curve: "" when
+// done, else the message for the user. The report stands without its curve when that fails.
+std::string ComputePowerCase(methods::RunOutcome& checked, methods::CaseBuffers& buffers,
+                             std::optional<chart::PowerCurveChart>& curve)
+{
+    curve.reset();
+    if (std::string failure = ComputeCheckedCase(checked, buffers); !failure.empty()) return failure;
+    const methods::MethodResult& result = *checked.Result;
+    if (!result.Fatal.empty()) return EstimationFailureMessage(analysis::PlainFailureText(result.Fatal), false);
+    try {
+        curve = CurveOf(result);
+    } catch (const std::bad_alloc&) {
+        checked.Result.reset();
+        return OutOfMemoryFailure();
+    }
+    return {};
+}
+
 class PowerMode final : public WorksheetMode {
 public:
     explicit PowerMode(ProgramIdentity identity) : identity_(std::move(identity)) {}
@@ -65,19 +83,8 @@ public:
 
     std::string Compute() override
     {
-        checked_.Result.reset();
-        curve_.reset();
-        try {
-            methods::CaseBuffers buffers;
-            methods::ComputeOutcome(checked_, buffers); // the fixed seeds, as the command line
-            const methods::MethodResult& result = *checked_.Result;
-            if (!result.Fatal.empty()) return EstimationFailureMessage(analysis::PlainFailureText(result.Fatal), false);
-            curve_ = CurveOf(result);
-        } catch (const std::bad_alloc&) {
-            checked_.Result.reset();
-            return OutOfMemoryFailure();
-        }
-        return {};
+        methods::CaseBuffers buffers;
+        return ComputePowerCase(checked_, buffers, curve_);
     }
 
     std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
@@ -141,18 +148,7 @@ public:
 
     std::string Compute() override
     {
-        checked_.Result.reset();
-        curve_.reset();
-        try {
-            methods::ComputeOutcome(checked_, buffers_); // the fixed seeds, as the command line
-            const methods::MethodResult& result = *checked_.Result;
-            if (!result.Fatal.empty()) return EstimationFailureMessage(analysis::PlainFailureText(result.Fatal), false);
-            curve_ = CurveOf(result);
-        } catch (const std::bad_alloc&) {
-            checked_.Result.reset();
-            return OutOfMemoryFailure();
-        }
-        return {};
+        return ComputePowerCase(checked_, buffers_, curve_);
     }
 
     // The method's own report of the inputs as typed, as the command line writes it.

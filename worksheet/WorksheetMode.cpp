@@ -60,17 +60,11 @@ public:
 
     std::string Compute() override
     {
-        checked_.Result.reset();
-        try {
-            methods::CaseBuffers buffers;
-            methods::RunOptions options;
-            options.Reuse = layout_.Reuse;
-            if (layout_.ContinuesStream) options.Stream = &distrib::CurrentUniformStream();
-            methods::ComputeOutcome(checked_, buffers, options);
-        } catch (const std::bad_alloc&) {
-            checked_.Result.reset();
-            return OutOfMemoryFailure();
-        }
+        methods::CaseBuffers buffers;
+        methods::RunOptions options;
+        options.Reuse = layout_.Reuse;
+        if (layout_.ContinuesStream) options.Stream = &distrib::CurrentUniformStream();
+        if (std::string failure = ComputeCheckedCase(checked_, buffers, options); !failure.empty()) return failure;
         // Without its main figures a case has no report; what else failed the report names.
         const methods::MethodResult& result = *checked_.Result;
         return EstimationFailureMessage(result.Fatal, !result.Fatal.empty() && layout_.ScoreTooFar(result));
