@@ -33,6 +33,71 @@ std::size_t InputIndex(const methods::MethodDescription& method, std::string_vie
 
 } // namespace
 
+GridVerdict PlacedVerdict(const methods::MethodDescription& method, const InputPlaces& places, std::string_view key,
+                          const std::string& message)
+{
+    GridVerdict verdict;
+    verdict.Message = message;
+    std::size_t input = 0;
+    while (input < method.Inputs.size() && key != method.Inputs[input].Key) ++input;
+    if (input == method.Inputs.size()) return verdict;
+    for (std::size_t k = 0; k < places.Fields.size(); ++k)
+        if (places.Fields[k] == input) verdict.Field = static_cast<int>(k) + 1;
+    for (std::size_t r = 0; r < places.Variables.size(); ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (places.Variables[r][c] == input) verdict.Row = static_cast<int>(r), verdict.Column = static_cast<int>(c) + 1;
+    std::size_t q = 0;
+    for (std::size_t i = 0; i < places.Variables.size(); ++i)
+        for (std::size_t j = i + 1; j < places.Variables.size() && q < places.Correlations.size(); ++j, ++q)
+            if (places.Correlations[q] == input) {
+                verdict.InMatrix = true;
+                verdict.MatrixRow = static_cast<int>(j), verdict.MatrixColumn = static_cast<int>(i);
+            }
+    return verdict;
+}
+
+GridVerdict CheckPlacedEntries(const methods::MethodDescription& method, const ItemGridLayout& layout,
+                               std::span<const std::string> captions, const InputPlaces& places,
+                               const GridEntries& entries, const std::vector<std::string>& choices,
+                               methods::RunOutcome& outcome)
+{
+    std::vector<std::string> texts(method.Inputs.size());
+    std::vector<methods::InputShown> shown(method.Inputs.size());
+    for (std::size_t k = 0; k < places.Fields.size() && k < entries.Fields.size() && k < captions.size(); ++k)
+        if (const std::size_t input = places.Fields[k]; input != kNoInput) {
+            texts[input] = entries.Fields[k];
+            shown[input].Caption = captions[k];
+        }
+    const std::size_t rows = std::min(entries.Rows.size(), places.Variables.size());
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 1; c < kGridValueColumns; ++c) {
+            const std::size_t input = places.Variables[r][c - 1];
+            texts[input] = entries.Rows[r][c];
+            shown[input] = {GridCellCaption(layout, static_cast<int>(c), entries.RowCaptions[r], entries.Rows[r][0]), true};
+        }
+    // The matrix window reads its own cells; their texts are the correlations' inputs.
+    if (entries.MatrixOk) {
+        std::size_t q = 0;
+        for (int i = 0; i < static_cast<int>(rows); ++i)
+            for (int j = i + 1; j < static_cast<int>(rows) && q < places.Correlations.size(); ++j) {
+                shown[places.Correlations[q]].Required = true;
+                texts[places.Correlations[q++]] = entries.Matrix.Text(i, j);
+            }
+    }
+    for (std::size_t k = 0; k < places.Choices.size() && k < choices.size(); ++k)
+        if (places.Choices[k] != kNoInput) texts[places.Choices[k]] = choices[k];
+    outcome = methods::CheckMethod(method, std::move(texts), shown);
+    if (!outcome.Verdict.Ok) return PlacedVerdict(method, places, outcome.Verdict.Key, outcome.Verdict.Message);
+    if (!entries.MatrixOk) return MatrixVerdict(entries);
+    if (method.InputsProblem)
+        if (const methods::CaseProblem problem = method.InputsProblem(outcome.Verdict.Inputs, nullptr);
+            !problem.Message.empty())
+            return PlacedVerdict(method, places, problem.Key, problem.Message);
+    GridVerdict verdict;
+    verdict.Ok = true;
+    return verdict;
+}
+
 std::string ComputeCheckedCase(methods::RunOutcome& checked, methods::CaseBuffers& buffers, const methods::RunOptions& options)
 {
     checked.Result.reset();
@@ -177,47 +242,22 @@ GridVerdict CovariateGrid::Check(const GridEntries& entries)
     if (!m.Verdict.Ok) return m.Verdict;
     const methods::MethodDescription& method = Method();
     placement_ = methods::PlaceCovariateInputs(static_cast<std::size_t>(k.Value), static_cast<std::size_t>(m.Value));
-    const std::size_t rows = std::min(entries.Rows.size(), placement_.Variables.size());
-    std::vector<std::string> texts(method.Inputs.size());
-    std::vector<methods::InputShown> shown(method.Inputs.size());
-    texts[0] = entries.Fields[0];
-    // The power's n may be left out for its target power.
-    shown[0] = {kCovariateSampleCaption, !power_};
+    InputPlaces places{{0, kNoInput, kNoInput}, placement_.Variables, placement_.Correlations, {placement_.Prior}};
     if (power_) {
-        for (std::size_t f = 0; f < std::size(kPowerFieldKeys); ++f)
-            if (3 + f < entries.Fields.size()) texts[InputIndex(method, kPowerFieldKeys[f])] = entries.Fields[3 + f];
-    }
-    for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t c = 1; c < kGridValueColumns; ++c) {
-            const std::size_t input = placement_.Variables[r][c - 1];
-            texts[input] = entries.Rows[r][c];
-            shown[input] = {GridCellCaption(Layout(), static_cast<int>(c), entries.RowCaptions[r], entries.Rows[r][0]),
-                            true};
-        }
-    // The matrix reads its own cells; their texts are the correlations' inputs.
-    if (entries.MatrixOk) {
-        std::size_t q = 0;
-        for (int i = 0; i < static_cast<int>(rows); ++i)
-            for (int j = i + 1; j < static_cast<int>(rows); ++j) {
-                shown[placement_.Correlations[q]].Required = true;
-                texts[placement_.Correlations[q++]] = entries.Matrix.Text(i, j);
-            }
+        for (const char* key : kPowerFieldKeys) places.Fields.push_back(InputIndex(method, key));
+        places.Choices.push_back(InputIndex(method, kPowerAlternativeKey));
     }
     // The method's own choices come last among the form's (the prior, then the power's alternative).
     const std::size_t lists = ChoiceLists().size();
     const std::size_t own = entries.Choices.size() >= lists ? entries.Choices.size() - lists : 0;
-    texts[placement_.Prior] = own < entries.Choices.size() ? entries.Choices[own] : "";
-    if (power_ && own + 1 < entries.Choices.size()) texts[InputIndex(method, kPowerAlternativeKey)] = entries.Choices[own + 1];
-    checked_ = methods::CheckMethod(method, std::move(texts), shown);
-    if (!checked_.Verdict.Ok) return At(checked_.Verdict.Key, checked_.Verdict.Message);
-    if (!entries.MatrixOk) return MatrixVerdict(entries);
-    if (method.InputsProblem)
-        if (const methods::CaseProblem problem = method.InputsProblem(checked_.Verdict.Inputs, nullptr); !problem.Message.empty())
-            return At(problem.Key, problem.Message);
+    const std::vector<std::string> choices(entries.Choices.begin() + static_cast<std::ptrdiff_t>(std::min(own, entries.Choices.size())),
+                                           entries.Choices.end());
+    const std::vector<std::string> captions = FieldCaptions();
+    const GridVerdict verdict = CheckPlacedEntries(method, Layout(), captions, places, entries, choices, checked_);
+    if (!verdict.Ok) return verdict;
+    const std::size_t rows = std::min(entries.Rows.size(), placement_.Variables.size());
     names_.clear();
     for (std::size_t r = 0; r < rows; ++r) names_.push_back(TrimInputBlanks(entries.Rows[r][0]));
-    GridVerdict verdict;
-    verdict.Ok = true;
     return verdict;
 }
 
@@ -237,28 +277,6 @@ std::string CovariateGrid::Compute(methods::CaseBuffers& buffers, unsigned threa
 const methods::CovariateCase& CovariateGrid::Case() const
 {
     return *static_cast<const methods::CovariateCase*>(checked_.Result->Figures.get());
-}
-
-GridVerdict CovariateGrid::At(std::string_view key, const std::string& message) const
-{
-    GridVerdict verdict;
-    verdict.Message = message;
-    const std::span<const InputDescription> inputs = Method().Inputs;
-    const std::size_t input = InputIndex(Method(), key);
-    if (input == 0) verdict.Field = 1;
-    for (std::size_t f = 0; power_ && f < std::size(kPowerFieldKeys); ++f)
-        if (input < inputs.size() && std::string_view(kPowerFieldKeys[f]) == inputs[input].Key) verdict.Field = 4 + static_cast<int>(f);
-    for (std::size_t r = 0; r < placement_.Variables.size(); ++r)
-        for (std::size_t c = 0; c < 3; ++c)
-            if (placement_.Variables[r][c] == input) verdict.Row = static_cast<int>(r), verdict.Column = static_cast<int>(c) + 1;
-    std::size_t q = 0;
-    for (std::size_t i = 0; i < placement_.Variables.size(); ++i)
-        for (std::size_t j = i + 1; j < placement_.Variables.size(); ++j, ++q)
-            if (placement_.Correlations[q] == input) {
-                verdict.InMatrix = true;
-                verdict.MatrixRow = static_cast<int>(j), verdict.MatrixColumn = static_cast<int>(i);
-            }
-    return verdict;
 }
 
 std::vector<std::unique_ptr<GridMethod>> MakeGridMethods()

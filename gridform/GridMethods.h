@@ -4,6 +4,7 @@
 // method's one check loop (each rejection pointing at its field, grid cell or matrix cell) and
 // the computation of the case last checked through the runner. No Qt.
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,33 @@ inline constexpr const char* kCovariatePriorCaption = "Prior (two tasks):";
 // the result cleared. Every worksheet's and the page's Compute goes through it.
 std::string ComputeCheckedCase(methods::RunOutcome& checked, methods::CaseBuffers& buffers,
                                const methods::RunOptions& options = {});
+
+// Which of a method's inputs each place of a grid worksheet holds: each field in use (kNoInput
+// for a field of the layout's own, such as a count), each grid row's mean, SD and value, the
+// matrix's correlations (pairs i < j of the rows, row by row) and each list.
+inline constexpr std::size_t kNoInput = static_cast<std::size_t>(-1);
+struct InputPlaces {
+    std::vector<std::size_t> Fields;
+    std::vector<std::array<std::size_t, 3>> Variables;
+    std::vector<std::size_t> Correlations;
+    std::vector<std::size_t> Choices;
+};
+
+// A grid worksheet's check through the method's one check loop: each entry's text goes to the
+// input its place holds, named by the place's label (the fields' `captions`, a cell's
+// GridCellCaption), the cells of the rows in use and the correlations the matrix window read
+// required; `choices` are the texts the lists give their inputs. Then the matrix window's own
+// verdict, then the method's check of the inputs together. The first rejection stands at the
+// place of its input; `outcome` keeps the case checked.
+GridVerdict CheckPlacedEntries(const methods::MethodDescription& method, const ItemGridLayout& layout,
+                               std::span<const std::string> captions, const InputPlaces& places,
+                               const GridEntries& entries, const std::vector<std::string>& choices,
+                               methods::RunOutcome& outcome);
+
+// The rejection `message` of the method's input `key`, at the field, grid cell or matrix cell
+// that `places` puts it in (none of them for a list's input).
+GridVerdict PlacedVerdict(const methods::MethodDescription& method, const InputPlaces& places, std::string_view key,
+                          const std::string& message);
 
 // A choice below the fields: its caption and its items (the first selected at first).
 struct GridChoiceList {
@@ -112,9 +140,6 @@ protected:
     explicit CovariateGrid(bool power) : power_(power) {}
 
 private:
-    // The rejection of the input of `key`, at its field, grid cell or matrix cell.
-    GridVerdict At(std::string_view key, const std::string& message) const;
-
     bool power_ = false;
     methods::CovariatePlacement placement_;
     std::vector<std::string> names_; // the rows' names, as the report shows them

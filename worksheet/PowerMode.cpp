@@ -143,7 +143,8 @@ public:
         if (!shape.Ok) return shape;
         std::vector<std::string> choices;
         for (std::size_t k = 0; k < entries.Choices.size(); ++k) choices.push_back(ChoiceText(k, entries.Choices));
-        return CheckPlacedEntries(method_, *Grid(), Captions(), places_, entries, choices, checked_);
+        const std::vector<std::string> captions(Captions().begin(), Captions().end());
+        return CheckPlacedEntries(method_, *Grid(), captions, places_, entries, choices, checked_);
     }
 
     std::string Compute() override

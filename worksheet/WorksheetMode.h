@@ -89,32 +89,6 @@ protected:
     methods::RunOutcome checked_; // the case last checked
 };
 
-// Which of a method's inputs each place of a grid worksheet holds: each field in use (kNoInput
-// for a field of the layout's own, such as a count), each grid row's mean, SD and value, the
-// matrix's correlations (pairs i < j of the rows, row by row) and each list.
-inline constexpr std::size_t kNoInput = static_cast<std::size_t>(-1);
-struct InputPlaces {
-    std::vector<std::size_t> Fields;
-    std::vector<std::array<std::size_t, 3>> Variables;
-    std::vector<std::size_t> Correlations;
-    std::vector<std::size_t> Choices;
-};
-
-// A grid worksheet's check through the method's one check loop: each entry's text goes to the
-// input its place holds, named by the place's label (the fields' `captions`, a cell's
-// GridCellCaption), the cells of the rows in use and the correlations the matrix window read
-// required; `choices` are the texts the lists give their inputs. Then the matrix window's own
-// verdict, then the method's check of the inputs together. The first rejection stands at the
-// place of its input; `outcome` keeps the case checked.
-GridVerdict CheckPlacedEntries(const methods::MethodDescription& method, const ItemGridLayout& layout,
-                               const std::array<const char*, kInputFieldCount>& captions, const InputPlaces& places,
-                               const GridEntries& entries, const std::vector<std::string>& choices,
-                               methods::RunOutcome& outcome);
-
-// The rejection `message` of the method's input `key`, at the field, grid cell or matrix cell
-// that `places` puts it in (none of them for a list's input).
-GridVerdict PlacedVerdict(const methods::MethodDescription& method, const InputPlaces& places, std::string_view key,
-                          const std::string& message);
 
 // How a method whose inputs all stand in the eight fields (numbers, in input order) and the
 // direction choices below them is shown: its labels, whether its report follows the choice of
