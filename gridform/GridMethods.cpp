@@ -250,8 +250,10 @@ GridVerdict CovariateGrid::Check(const GridEntries& entries)
     // The method's own choices come last among the form's (the prior, then the power's alternative).
     const std::size_t lists = ChoiceLists().size();
     const std::size_t own = entries.Choices.size() >= lists ? entries.Choices.size() - lists : 0;
-    const std::vector<std::string> choices(entries.Choices.begin() + static_cast<std::ptrdiff_t>(std::min(own, entries.Choices.size())),
-                                           entries.Choices.end());
+    std::vector<std::string> choices(entries.Choices.begin() + static_cast<std::ptrdiff_t>(std::min(own, entries.Choices.size())),
+                                     entries.Choices.end());
+    // One task has no prior: its list says nothing then, as the command line without --prior.
+    if (k.Value == 1 && !choices.empty()) choices[0].clear();
     const std::vector<std::string> captions = FieldCaptions();
     const GridVerdict verdict = CheckPlacedEntries(method, Layout(), captions, places, entries, choices, checked_);
     if (!verdict.Ok) return verdict;

@@ -249,61 +249,51 @@ protected:
 
 // ---- The tests allowing for covariates: the covariate worksheet's rows and matrix ----
 
-// Above the matrix window's button, left of the fields.
-const ItemGridLayout kCovariatePowerGrid{{"Variable", "Mean", "SD", "Expected value"},
-                                         kMaxCovariateTasks + kMaxCovariates,
-                                         true,
-                                         {16, 24, 412, 218}};
-
-constexpr std::array<const char*, kInputFieldCount> kCovariatePowerCaptions{
-    kCovariateSampleCaption, kCovariateTasksCaption, kCovariateCountCaption, "Target power:",
-    "Alpha:",                "Simulated studies:",   "Input 7 :",            "Input 8 :",
-};
-
+// The covariate power's fields, grid, lists and check are CovariatePowerGrid's, as the page's
+// are; this mode puts its grid above the matrix window's button, left of the fields.
 class CovariatePowerMode final : public GridPowerMode {
 public:
     explicit CovariatePowerMode(ProgramIdentity identity)
-        : GridPowerMode(methods::CovariatePowerMethod(), std::move(identity))
+        : GridPowerMode(methods::CovariatePowerMethod(), std::move(identity)), layout_(grid_.Layout()),
+          fieldCaptions_(grid_.FieldCaptions()), captions_(kInputCaptions)
     {
+        layout_.At = {16, 24, 412, 218};
+        for (std::size_t k = 0; k < fieldCaptions_.size() && k < captions_.size(); ++k)
+            captions_[k] = fieldCaptions_[k].c_str();
     }
-    int InputCount() const override { return 6; }
+    int InputCount() const override { return static_cast<int>(fieldCaptions_.size()); }
     int SavedInputCount() const override { return 3; } // n and the two counts
-    const std::array<const char*, kInputFieldCount>& Captions() const override { return kCovariatePowerCaptions; }
+    const std::array<const char*, kInputFieldCount>& Captions() const override { return captions_; }
     int SampleSizeLetterField() const override { return 1; }
-    const ItemGridLayout* Grid() const override { return &kCovariatePowerGrid; }
+    const ItemGridLayout* Grid() const override { return &layout_; }
     std::vector<std::string> GridRowCaptions(const std::vector<std::string>& fields) const override
     {
-        return CovariateGridRowCaptions(fields);
+        return grid_.RowCaptions(fields);
     }
-    std::string GridRowRole(const std::string& caption) const override { return CovariateGridRowRole(caption); }
-    std::vector<std::string> OfferedValues(int field) const override { return CovariateOfferedValues(field); }
-    std::string DefaultFieldText(int field) const override { return CovariateDefaultFieldText(field); }
-    std::vector<ChoiceList> ChoiceLists() const override { return ListsOf(method_, {"prior", "alternative"}); }
+    std::string GridRowRole(const std::string& caption) const override { return grid_.RowRole(caption); }
+    std::vector<std::string> OfferedValues(int field) const override { return grid_.OfferedValues(field); }
+    std::string DefaultFieldText(int field) const override { return grid_.DefaultFieldText(field); }
+    std::vector<ChoiceList> ChoiceLists() const override { return grid_.ChoiceLists(); }
+    GridVerdict CheckGrid(const GridEntries& entries) override
+    {
+        const GridVerdict verdict = grid_.Check(entries);
+        checked_ = grid_.Checked();
+        return verdict;
+    }
 
 protected:
-    // The counts give the shape, as on the covariate worksheet.
-    GridVerdict Place(const std::vector<std::string>& fields) override
+    GridVerdict Place(const std::vector<std::string>&) override
     {
-        const CovariateCounts counts = CheckCovariateCounts(fields);
-        if (!counts.Verdict.Ok) return counts.Verdict;
-        tasks_ = counts.Tasks;
-        const methods::CovariatePlacement placement = methods::PlaceCovariateInputs(
-            static_cast<std::size_t>(counts.Tasks), static_cast<std::size_t>(counts.Covariates));
-        places_.Fields = {0, kNoInput, kNoInput, InputOfKey(method_, "target_power"), InputOfKey(method_, "alpha"),
-                          InputOfKey(method_, "simulations")};
-        places_.Variables = placement.Variables;
-        places_.Correlations = placement.Correlations;
-        places_.Choices = {placement.Prior, InputOfKey(method_, "alternative")};
-        return counts.Verdict;
-    }
-    // One task has no prior: the list says nothing then, as the command line without --prior.
-    std::string ChoiceText(std::size_t k, const std::vector<std::string>& choices) const override
-    {
-        return k == 0 && tasks_ == 1 ? std::string() : choices[k];
+        GridVerdict verdict;
+        verdict.Ok = true;
+        return verdict;
     }
 
 private:
-    int tasks_ = 1;
+    CovariatePowerGrid grid_;
+    ItemGridLayout layout_;
+    std::vector<std::string> fieldCaptions_;
+    std::array<const char*, kInputFieldCount> captions_;
 };
 
 } // namespace

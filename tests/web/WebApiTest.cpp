@@ -349,7 +349,8 @@ TEST(WebApiTest, AGridRefusalPointsAtItsFieldGridCellOrMatrixCell)
 TEST(WebApiTest, AGridCovariateCaseIsTheCommandLinesCase)
 {
     const methods::MethodDescription& method = methods::CovariateMethod();
-    const std::vector<std::string> texts = methods::CovariateTexts("20", 1, {{"50", "10", "38"}, {"60", "8", "71"}}, {"0.3"}, "calibrated");
+    // One task has no prior: the list's choice is not among the case's inputs.
+    const std::vector<std::string> texts = methods::CovariateTexts("20", 1, {{"50", "10", "38"}, {"60", "8", "71"}}, {"0.3"}, "");
     methods::CaseBuffers buffers;
     const methods::RunOutcome outcome = methods::RunMethod(method, texts, buffers);
     ASSERT_TRUE(outcome.Result && outcome.Result->Fatal.empty());
@@ -435,7 +436,7 @@ TEST(WebApiTest, ClearDataAsksWhatItWouldEraseOfTheGrid)
 TEST(WebApiTest, APowerCovariateCaseFromTheGridIsTheCommandLinesCase)
 {
     const methods::MethodDescription& method = methods::CovariatePowerMethod();
-    std::vector<std::string> texts = methods::CovariateTexts("20", 1, {{"50", "10", "38"}, {"60", "8", "71"}}, {"0.3"}, "calibrated");
+    std::vector<std::string> texts = methods::CovariateTexts("20", 1, {{"50", "10", "38"}, {"60", "8", "71"}}, {"0.3"}, "");
     texts.insert(texts.end(), {"", "0.1", "two-sided", "2000"}); // target power, alpha, alternative, simulations
     methods::CaseBuffers buffers;
     const methods::RunOutcome outcome = methods::RunMethod(method, texts, buffers);
