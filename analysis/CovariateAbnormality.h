@@ -4,6 +4,7 @@
 // on the patient's values of up to five covariates (age, years of schooling, ...), from the
 // controls' summary statistics.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -98,6 +99,27 @@ struct CovariateBuffers {
 // when the arrays are empty or differ in size.
 Extended CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
                            const estimation::DriverOptions& options = {}, bool sort = true);
+
+// The two-task case as the test allowing for no covariates, with `prior`.
+CovariateInputs WithoutCovariates(const DissociationInputs& in, Prior prior);
+
+// The two-task posterior draws of checked inputs with two tasks, one after another from the
+// calling thread's stream, each with its parts: the draws CovariateDraws takes, in its order, for
+// a caller that looks at Sigma and mu (the tests of the posterior's law). Argument and
+// floating-point errors of the distributions pass through, and the scores' errors as
+// CovariateDraws raises them; std::invalid_argument for one task.
+class DifferenceSampler {
+public:
+    explicit DifferenceSampler(const CovariateInputs& in);
+    ~DifferenceSampler();
+    DifferenceSampler(const DifferenceSampler&) = delete;
+    DifferenceSampler& operator=(const DifferenceSampler&) = delete;
+    DifferenceDraw Next();
+
+private:
+    struct Source;
+    std::unique_ptr<Source> source_;
+};
 
 // The Bayesian standardised difference test of two tasks without covariates with the calibrated
 // prior (n >= 4): the two-task test allowing for no covariates, its draws in `buffers` sorted,
