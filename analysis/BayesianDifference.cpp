@@ -23,22 +23,26 @@ Extended BayesianDifferenceDraws(const DissociationInputs& in, std::span<double>
 BayesianDifference BayesianStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
                                                   const estimation::DriverOptions& options)
 {
-    return DifferenceFromDraws(BayesianDifferenceDraws(in, buffers.Z, buffers.P, options), buffers);
+    return DifferenceTestOf(WithoutCovariates(in, Prior::Standard), buffers, options);
 }
 
-BayesianDifference DifferenceFromDraws(Extended P, const DifferenceBuffers& buffers)
+BayesianDifference DifferenceTestOf(const CovariateInputs& in, DifferenceBuffers& buffers,
+                                    const estimation::DriverOptions& options)
 {
     using namespace estimation;
+    constexpr std::int32_t positions[] = {kTwoSidedLowerPosition, kTwoSidedUpperPosition};
+    double z[2], p[2];
+    const DrawLimits limits{positions, z, positions, p};
     BayesianDifference b;
-    b.P = P;
+    b.P = CovariateDraws(in, buffers.Z, buffers.P, options, &limits);
     const Extended oneTailed = OneTailedFromBelow(b.P);
     b.OneTailedP = static_cast<double>(oneTailed);
     b.TwoTailedP = static_cast<double>(2 * oneTailed);
-    b.ZdccLower = buffers.Z[kTwoSidedLowerPosition - 1];
-    b.ZdccUpper = buffers.Z[kTwoSidedUpperPosition - 1];
+    b.ZdccLower = z[0];
+    b.ZdccUpper = z[1];
     b.PctBelow = static_cast<double>(100 * b.P);
-    b.PctBelowLower = LimitAt(buffers.P, kTwoSidedLowerPosition);
-    b.PctBelowUpper = LimitAt(buffers.P, kTwoSidedUpperPosition);
+    b.PctBelowLower = p[0] * 100;
+    b.PctBelowUpper = p[1] * 100;
     return b;
 }
 

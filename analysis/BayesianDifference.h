@@ -51,17 +51,20 @@ struct BayesianDifference {
     double PctBelowUpper = 0;
 };
 
-// Storage of one test: the draws and their probabilities.
+// Storage of one test: the draws and their probabilities, in draw order.
 struct DifferenceBuffers {
     std::vector<double> Z = std::vector<double>(estimation::kDrawCount);
     std::vector<double> P = std::vector<double>(estimation::kDrawCount);
 };
 
-// The test's figures from the mean probability P of its draws and the sorted draws in `buffers`.
-BayesianDifference DifferenceFromDraws(Extended P, const DifferenceBuffers& buffers);
+// The test of the two-task draws of `in` (CovariateInputs of two tasks, no covariates: see
+// WithoutCovariates) with kDrawCount draws from the calling thread's stream, left in `buffers`
+// in draw order: its limits are the draws' order statistics 2500 and 97501, selected.
+BayesianDifference DifferenceTestOf(const CovariateInputs& in, DifferenceBuffers& buffers,
+                                    const estimation::DriverOptions& options);
 
-// The test with kDrawCount draws from the calling thread's stream (as BayesianDifferenceDraws),
-// limits read from the sorted draws.
+// The test with kDrawCount draws from the calling thread's stream (the draws of
+// BayesianDifferenceDraws), left in `buffers` in draw order (DifferenceTestOf).
 BayesianDifference BayesianStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
                                                   const estimation::DriverOptions& options = {});
 

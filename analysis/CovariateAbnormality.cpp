@@ -497,9 +497,15 @@ Extended DrawsWithScoresBeyondTheCdf(const CovariateInputs& in, std::span<double
 } // namespace
 
 Extended CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
-                           const estimation::DriverOptions& options, bool sort)
+                           const estimation::DriverOptions& options, const DrawLimits* limits)
 {
-    return RunCovariateDraws(in, estimation::ValueColumn{z, sort, p, sort}, options);
+    if (!limits) return RunCovariateDraws(in, estimation::ValueColumn{z, true, p, true}, options);
+    estimation::ValueColumn column{z, false, p, false};
+    column.SelectPositions = limits->ZPositions;
+    column.Selected = limits->Z;
+    column.SelectProbabilityPositions = limits->PPositions;
+    column.SelectedProbabilities = limits->P;
+    return RunCovariateDraws(in, column, options);
 }
 
 CovariateInputs WithoutCovariates(const DissociationInputs& in, Prior prior)
@@ -514,8 +520,7 @@ CovariateInputs WithoutCovariates(const DissociationInputs& in, Prior prior)
 BayesianDifference CalibratedStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
                                                     const estimation::DriverOptions& options)
 {
-    return DifferenceFromDraws(CovariateDraws(WithoutCovariates(in, Prior::Calibrated), buffers.Z, buffers.P, options),
-                               buffers);
+    return DifferenceTestOf(WithoutCovariates(in, Prior::Calibrated), buffers, options);
 }
 
 // The sampler draws through the driver's own source, one draw at a time.
@@ -578,13 +583,9 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
         // beside the sum.
         double p[4], z[2];
         constexpr std::int32_t zPositions[] = {kTwoSidedLowerPosition, kTwoSidedUpperPosition};
-        ValueColumn column{buffers.Z, false, buffers.P, false};
-        column.SelectPositions = zPositions;
-        column.Selected = z;
-        column.SelectProbabilityPositions = kLimitPositions;
-        column.SelectedProbabilities = p;
+        const DrawLimits limits{zPositions, z, kLimitPositions, p};
         try {
-            b.P = RunCovariateDraws(in, column, options);
+            b.P = CovariateDraws(in, buffers.Z, buffers.P, options, &limits);
         } catch (const distrib::EArgumentError& error) {
             if (error.MessageNo() != distrib::kArgumentTooLarge) throw;
             b.P = DrawsWithScoresBeyondTheCdf(in, buffers.Z, buffers.P, options);

@@ -48,6 +48,14 @@ TEST_F(BayesianDifferenceTest, PublishedExampleWithinTheMonteCarloError)
     // standardised difference and 0.12 and 0.40 points on those of the percentage.
     DifferenceBuffers buffers;
     const BayesianDifference b = BayesianStandardisedDifference(kPublished, buffers);
+    // The limits are selected from the draws, left in draw order: they are the sorted draws'.
+    EXPECT_FALSE(std::is_sorted(buffers.Z.begin(), buffers.Z.end()));
+    std::sort(buffers.Z.begin(), buffers.Z.end());
+    std::sort(buffers.P.begin(), buffers.P.end());
+    EXPECT_EQ(b.ZdccLower, buffers.Z[2499]);
+    EXPECT_EQ(b.ZdccUpper, buffers.Z[97500]);
+    EXPECT_EQ(b.PctBelowLower, buffers.P[2499] * 100);
+    EXPECT_EQ(b.PctBelowUpper, buffers.P[97500] * 100);
     const double combined = std::sqrt(1 + 0.1);
     const double seP = StandardError(buffers.P) * combined;
     const double seZLower = QuantileStandardError(buffers.Z, 2500, 0.025) * combined;
@@ -68,8 +76,6 @@ TEST_F(BayesianDifferenceTest, PublishedExampleWithinTheMonteCarloError)
 
     EXPECT_EQ(b.OneTailedP, std::min(static_cast<double>(b.P), static_cast<double>(1 - b.P)));
     EXPECT_EQ(b.TwoTailedP, 2 * b.OneTailedP);
-    EXPECT_TRUE(std::is_sorted(buffers.Z.begin(), buffers.Z.end()));
-    EXPECT_TRUE(std::is_sorted(buffers.P.begin(), buffers.P.end()));
 }
 
 TEST_F(BayesianDifferenceTest, EachDrawTakesItsVariatesInTheDocumentedOrder)
