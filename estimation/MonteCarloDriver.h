@@ -122,8 +122,7 @@ unsigned PoolThreads(unsigned threads, std::size_t count);
 // std::invalid_argument when there are not `values` columns or a column holds fewer than `count`.
 void CheckColumns(std::span<const ValueColumn> columns, std::size_t values, std::size_t count);
 
-// Each column's selected values, one selection after another, each shared out among the
-// pool's threads.
+// Each column's selected values, each selection a task of its own on the pool's threads.
 void Selections(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count);
 
 // The running sums of the columns that want a mean (of their probabilities where they have
