@@ -5,7 +5,6 @@
 
 #include "distrib/UniformRandom.h"
 #include "estimation/BayesianAbnormality.h"
-#include "estimation/MonteCarloDriver.h"
 #include "estimation/SortDoubles.h"
 
 namespace {
@@ -61,23 +60,6 @@ void BM_LimitsInDrawOrder(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LimitsInDrawOrder)->Unit(benchmark::kMicrosecond);
-
-// The same shared out among a pool's threads (2, or 0: every usable processor), as the driver
-// selects them.
-void BM_LimitsInDrawOrderOnThePool(benchmark::State& state)
-{
-    std::vector<double> values(tarnwick::estimation::kDrawCount);
-    tarnwick::distrib::UniformStream stream;
-    for (double& v : values) v = static_cast<double>(tarnwick::distrib::UniformRandom(stream));
-    tarnwick::estimation::PoolLease pool(
-        tarnwick::estimation::driver::PoolThreads(static_cast<unsigned>(state.range(0)), values.size()));
-    double limits[4];
-    for (auto _ : state) {
-        tarnwick::estimation::ValuesAtSortedPositions(*pool, values, tarnwick::estimation::kLimitPositions, limits);
-        benchmark::DoNotOptimize(limits);
-    }
-}
-BENCHMARK(BM_LimitsInDrawOrderOnThePool)->Arg(2)->Arg(0)->ArgName("threads")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
