@@ -95,8 +95,10 @@ void Selections(WorkerPool& pool, std::span<const ValueColumn> columns, std::siz
         if (!c.SelectProbabilityPositions.empty())
             selections.push_back({c.Probabilities.first(count), c.SelectProbabilityPositions, c.SelectedProbabilities});
     }
-    // One after another, each on every thread.
-    for (const Selection& s : selections) ValuesAtSortedPositions(pool, s.from, s.positions, s.to);
+    if (selections.empty()) return;
+    pool.Run(selections.size(), [&](std::size_t i) {
+        ValuesAtSortedPositions(selections[i].from, selections[i].positions, selections[i].to);
+    });
 }
 
 OrderedSums::OrderedSums(std::span<const ValueColumn> columns, const stitched::Chunking& chunking)

@@ -13,7 +13,6 @@
 #endif
 
 #include "estimation/ScratchSpace.h"
-#include "estimation/WorkerPool.h"
 
 namespace tarnwick::estimation {
 
@@ -38,70 +37,6 @@ struct PositionSpace {
     std::vector<std::int8_t> Owner;
     std::vector<std::vector<std::uint64_t>> Gathered;
 };
-
-// ValuesAtSortedPositions over `parts` contiguous parts of the values, each pass over them run
-// part by part by run(parts, task): the counts of each part apart, added up bucket range by
-// bucket range, the values of the few counts that hold the positions gathered part by part and
-// joined in part order. The gathered values are the same whatever the parts, and so is the
-// value at each rank among them.
-template <class Run>
-void SelectAt(std::span<const double> values, std::span<const std::int32_t> positions, std::span<double> out,
-              std::size_t parts, const Run& run)
-{
-    constexpr int kShift = 48; // 2^16 counts of the top bits of the keys
-    constexpr std::size_t kBuckets = std::size_t{1} << (64 - kShift);
-    const std::size_t n = values.size();
-    const auto partOf = [&](std::size_t i) { return values.subspan(n * i / parts, n * (i + 1) / parts - n * i / parts); };
-    const ScratchLease<PositionSpace> space;
-    std::vector<std::uint32_t>& counts = space->Counts; // part i's counts at i * kBuckets
-    std::vector<std::int8_t>& owner = space->Owner;     // the gathering of each bucket, or -1
-    counts.resize(parts * kBuckets);
-    run(parts, [&](std::size_t i) {
-        std::uint32_t* const c = counts.data() + i * kBuckets;
-        std::fill(c, c + kBuckets, 0u);
-        for (const double v : partOf(i)) ++c[Key(v) >> kShift];
-    });
-    if (parts > 1)
-        run(parts, [&](std::size_t r) { // part 0's counts become the totals
-            for (std::size_t b = kBuckets * r / parts; b < kBuckets * (r + 1) / parts; ++b) {
-                std::uint32_t total = counts[b];
-                for (std::size_t i = 1; i < parts; ++i) total += counts[i * kBuckets + b];
-                counts[b] = total;
-            }
-        });
-    owner.assign(kBuckets, -1);
-    // The bucket of each position and its rank there, the positions taken in ascending order.
-    std::vector<std::size_t> order(positions.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
-    std::vector<std::size_t> bucketOf(positions.size()), rankIn(positions.size());
-    std::size_t bucket = 0, before = 0; // values in the buckets below `bucket`
-    std::int8_t gatherings = 0;
-    for (const std::size_t i : order) {
-        const auto rank = static_cast<std::size_t>(positions[i] - 1);
-        while (rank >= before + counts[bucket]) before += counts[bucket++];
-        bucketOf[i] = bucket;
-        rankIn[i] = rank - before;
-        if (owner[bucket] < 0) owner[bucket] = gatherings++;
-    }
-    const auto g = static_cast<std::size_t>(gatherings);
-    std::vector<std::vector<std::uint64_t>>& gathered = space->Gathered; // part i's gathering o at i * g + o
-    gathered.resize(std::max(gathered.size(), parts * g));
-    run(parts, [&](std::size_t i) {
-        for (std::size_t o = 0; o < g; ++o) gathered[i * g + o].clear();
-        for (const double v : partOf(i)) {
-            const std::uint64_t key = Key(v);
-            if (const std::int8_t o = owner[key >> kShift]; o >= 0) gathered[i * g + static_cast<std::size_t>(o)].push_back(key);
-        }
-    });
-    for (std::size_t o = 0; o < g; ++o)
-        for (std::size_t i = 1; i < parts; ++i) gathered[o].insert(gathered[o].end(), gathered[i * g + o].begin(), gathered[i * g + o].end());
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        std::vector<std::uint64_t>& values = gathered[static_cast<std::size_t>(owner[bucketOf[i]])];
-        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(rankIn[i]), values.end());
-        out[i] = FromKey(values[rankIn[i]]);
-    }
-}
 
 } // namespace
 
@@ -163,18 +98,40 @@ void RadixSortDoubles(std::span<double> values, std::vector<std::uint64_t>& scra
 void ValuesAtSortedPositions(std::span<const double> values, std::span<const std::int32_t> positions,
                              std::span<double> out)
 {
-    SelectAt(values, positions, out, 1, [](std::size_t, const auto& task) { task(0); });
-}
-
-void ValuesAtSortedPositions(WorkerPool& pool, std::span<const double> values, std::span<const std::int32_t> positions,
-                             std::span<double> out)
-{
-    // A part of fewer than about 16384 values would cost more in counts to add than it saves.
-    const std::size_t parts = std::clamp<std::size_t>(values.size() / 16384, 1, pool.Threads());
-    if (parts == 1) return ValuesAtSortedPositions(values, positions, out);
-    SelectAt(values, positions, out, parts, [&](std::size_t count, const auto& task) {
-        pool.Run(count, [&](std::size_t i) { task(i); });
-    });
+    constexpr int kShift = 48; // 2^16 counts of the top bits of the keys
+    constexpr std::size_t kBuckets = std::size_t{1} << (64 - kShift);
+    const ScratchLease<PositionSpace> space;
+    std::vector<std::uint32_t>& counts = space->Counts;
+    std::vector<std::int8_t>& owner = space->Owner; // the gathering of each bucket, or -1
+    counts.assign(kBuckets, 0);
+    owner.assign(kBuckets, -1);
+    for (const double v : values) ++counts[Key(v) >> kShift];
+    // The bucket of each position and its rank there, the positions taken in ascending order.
+    std::vector<std::size_t> order(positions.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
+    std::vector<std::size_t> bucketOf(positions.size()), rankIn(positions.size());
+    std::size_t bucket = 0, before = 0; // values in the buckets below `bucket`
+    std::int8_t gatherings = 0;
+    for (const std::size_t i : order) {
+        const auto rank = static_cast<std::size_t>(positions[i] - 1);
+        while (rank >= before + counts[bucket]) before += counts[bucket++];
+        bucketOf[i] = bucket;
+        rankIn[i] = rank - before;
+        if (owner[bucket] < 0) owner[bucket] = gatherings++;
+    }
+    std::vector<std::vector<std::uint64_t>>& gathered = space->Gathered;
+    gathered.resize(static_cast<std::size_t>(gatherings));
+    for (auto& g : gathered) g.clear();
+    for (const double v : values) {
+        const std::uint64_t key = Key(v);
+        if (const std::int8_t o = owner[key >> kShift]; o >= 0) gathered[static_cast<std::size_t>(o)].push_back(key);
+    }
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        std::vector<std::uint64_t>& g = gathered[static_cast<std::size_t>(owner[bucketOf[i]])];
+        std::nth_element(g.begin(), g.begin() + static_cast<std::ptrdiff_t>(rankIn[i]), g.end());
+        out[i] = FromKey(g[rankIn[i]]);
+    }
 }
 
 namespace {

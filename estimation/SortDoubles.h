@@ -6,8 +6,6 @@
 
 namespace tarnwick::estimation {
 
-class WorkerPool;
-
 // Sorts `values` ascending in place by an LSD radix sort on the bit patterns; gives
 // the same array as any exact sort for values without NaN.
 void RadixSortDoubles(std::span<double> values);
@@ -19,10 +17,6 @@ void RadixSortDoubles(std::span<double> values, std::vector<std::uint64_t>& scra
 // those of the few counts that hold the positions, and only those are ordered. For a caller
 // that reads a handful of order statistics, at a fraction of a whole sort's cost.
 void ValuesAtSortedPositions(std::span<const double> values, std::span<const std::int32_t> positions,
-                             std::span<double> out);
-// The same on the threads of `pool`, each pass over the values shared out among them: the same
-// values.
-void ValuesAtSortedPositions(WorkerPool& pool, std::span<const double> values, std::span<const std::int32_t> positions,
                              std::span<double> out);
 
 // The same where guesses[i] is thought to be the value at positions[i] (the normal probability

@@ -623,9 +623,7 @@ TEST(RadixSortDoublesTest, ValuesAtSortedPositionsAreThoseOfTheSort)
 {
     // Random values with many repeats, proportions of which most are 0 or 1, one value
     // throughout, and signed zeros with extremes; positions at the ends, in one count together,
-    // and the four limits'. On one thread and shared out among the threads of pools of 2, 3 and
-    // 7 (the values split in parts of their own, a run of equal values or the signed zeros
-    // across the parts' ends).
+    // and the four limits'.
     std::vector<double> proportions(kDrawCount);
     std::mt19937_64 engine(5);
     std::uniform_real_distribution<double> inside(0.0299, 0.0301);
@@ -633,18 +631,12 @@ TEST(RadixSortDoublesTest, ValuesAtSortedPositionsAreThoseOfTheSort)
     const double tiny = std::numeric_limits<double>::denorm_min();
     std::vector<double> extremes = RandomValues(5000, 9);
     extremes.insert(extremes.end(), {-0.0, 0.0, -0.0, tiny, -tiny, 1e300, -1e300});
-    std::vector<double> manyExtremes = RandomValues(60000, 11);
-    for (std::size_t at : {0u, 19999u, 20000u, 30000u, 45001u, 59999u}) manyExtremes[at] = at % 2 ? -0.0 : 0.0;
-    manyExtremes.insert(manyExtremes.begin() + 29000, {tiny, -tiny, 1e300, -1e300, -0.0, 0.0});
     const std::vector<std::pair<std::vector<double>, std::vector<std::int32_t>>> cases = {
         {RandomValues(30000, 4), {1, 30000, 15000, 15001, 2}},
         {proportions, {2500, 97501, 5000, 95001}},
         {std::vector<double>(1000, 0.25), {1, 1000, 500}},
         {extremes, {1, 2, 3, 2500, 5007, 5006}},
-        {manyExtremes, {1, 2, 3, 4, 20000, 60006, 60005, 60004}},
     };
-    tarnwick::estimation::WorkerPool pools[] = {tarnwick::estimation::WorkerPool(2), tarnwick::estimation::WorkerPool(3),
-                                                tarnwick::estimation::WorkerPool(7)};
     for (const auto& [values, positions] : cases) {
         std::vector<double> sorted = values;
         tarnwick::estimation::RadixSortDoubles(sorted);
@@ -652,11 +644,6 @@ TEST(RadixSortDoublesTest, ValuesAtSortedPositionsAreThoseOfTheSort)
         for (const std::int32_t p : positions) expected.push_back(sorted[static_cast<std::size_t>(p - 1)]);
         tarnwick::estimation::ValuesAtSortedPositions(values, positions, got);
         EXPECT_TRUE(SameBits(got, expected)) << values.size() << " values";
-        for (tarnwick::estimation::WorkerPool& pool : pools) {
-            std::vector<double> shared(positions.size());
-            tarnwick::estimation::ValuesAtSortedPositions(pool, values, positions, shared);
-            EXPECT_TRUE(SameBits(shared, expected)) << values.size() << " values, " << pool.Threads() << " threads";
-        }
     }
 }
 
