@@ -192,23 +192,39 @@ private:
 
 // The two-task posterior draw for the driver, in units of each task's conditional SD about its
 // conditional mean (where E = (n - 1) Rc and z_dccc is unchanged). Sigma is inverse-Wishart
-// with scale E (standard prior, df n - m) or (n - m - 2) E / (n - m - 1) (calibrated, df
-// n - m - 2), drawn by the Bartlett factor of Sigma^-1 as the two-task test without covariates
-// draws it; the calibrated prior keeps a draw only when u^2 <= 1 - rho^2. Then B = B* + L_X Z
-// L_Sigma'. Without covariates and with the standard prior this is that test's draw, bit for
-// bit.
-class DissociationSource {
+// with scale E (standard prior, df nu = n - m) or (n - m - 2) E / (n - m - 1) (calibrated, df
+// nu = n - m - 2), drawn by the Bartlett factor of Sigma^-1; the calibrated prior keeps a draw
+// only when u^2 <= 1 - rho^2. Then B = B* + L_X Z L_Sigma'. Without covariates and with the
+// standard prior this is the Bayesian standardised difference test's draw; the tests without
+// covariates take no other.
+//
+// Sigma^-1 = W ~ Wishart(nu, A^-1), A the scale. Bartlett: W = L B B' L' with L L' = A^-1 and B
+// lower triangular, B11^2 = c1 ~ chi2(nu), B22^2 = c2 ~ chi2(nu - 1), B21 = z0 ~ N(0, 1). So
+// Sigma = R B'^-1 B^-1 R' with R = L'^-1 upper triangular, R R' = A, that is Sigma = M M' with
+// M = R B'^-1 upper triangular: M11 = r11 / B11, M12 = (r12 - r11 z0 / B11) / B22,
+// M22 = r22 / B22. Without covariates and with the standard prior Sigma_bb = A_bb / c2 =
+// (n - 1) s_b^2 / chi2(n - 1), and Sigma_aa = M11^2 + M12^2 has the same law for task A (a
+// diagonal element of a p x p inverse-Wishart on nu df with scale A is A_ii / chi2(nu - p + 1)),
+// so each variance alone is the single-task posterior. The units keep the draws' law (R = D R1
+// with D the SDs' diagonal), leave z unchanged and let nothing overflow.
+//
+// `Capacity` is the rows the variates hold room for: 1 for the tests without covariates, whose
+// variates are then five doubles a draw (the driver copies and stitches them by the hundred
+// thousand), kMaxRows otherwise.
+template <std::size_t Capacity>
+class DifferenceSource {
 public:
     struct Variates {
         double c1, c2, z0;
-        std::array<double, 2 * kMaxRows> z; // Z row by row: z_{0,A}, z_{0,B}, z_{1,A}, ...
+        std::array<double, 2 * Capacity> z; // Z row by row: z_{0,A}, z_{0,B}, z_{1,A}, ...
     };
     static constexpr std::size_t kValues = 1;
 
-    DissociationSource(const Standardised& s, Prior prior, double za, double zb)
+    DifferenceSource(const Standardised& s, Prior prior, double za, double zb)
         : chiNu_(Df(s, prior)), chiNuLess1_(Df(s, prior) - 1), normal_(0, 1), calibrated_(prior == Prior::Calibrated),
           rows_(s.m + 1), n_(s.n), za_(za), zb_(zb)
     {
+        if (rows_ > Capacity) throw std::logic_error("the two-task draw holds too few rows");
         // E = (n - 1) Rc in these units; the calibrated prior's scale is (n - m - 2) E / (n - m - 1).
         const Extended nLess1 = s.n - 1.0L, residual = s.n - 1.0L - static_cast<Extended>(s.m);
         const Extended f = calibrated_ ? (residual - 1) * nLess1 / residual : nLess1;
@@ -245,33 +261,49 @@ public:
             const Extended m11 = f.m11, m12 = f.m12;
             if (u * u * (m11 * m11 + m12 * m12) <= m11 * m11) break;
         }
-        for (std::size_t i = 0; i < 2 * rows_; ++i) d.z[i] = static_cast<double>(normal_.RandomValue());
+        for (std::size_t i = 0; i < 2 * Rows(); ++i) d.z[i] = static_cast<double>(normal_.RandomValue());
         return d;
     }
 
-    void Values(const Variates& d, std::span<double, 1> out) const
+    // The draw made of `d`: Sigma, mu and z. A z that is not finite raises the library's
+    // floating-point error.
+    DifferenceDraw Draw(const Variates& d) const
     {
         const Factor f = FactorOf(d);
         const double m11 = f.m11, m12 = f.m12, m22 = f.m22;
-        const double sigmaA = std::sqrt(m11 * m11 + m12 * m12), sigmaB = m22;
+        DifferenceDraw draw;
+        draw.VarA = m11 * m11 + m12 * m12;
+        draw.VarB = m22 * m22;
+        draw.Cov = m12 * m22;
+        const double sigmaA = std::sqrt(draw.VarA), sigmaB = m22;
+        // rho = M12 / sigma_a and sqrt(1 - rho^2) = M11 / sigma_a; 1 - rho without cancellation
+        // as rho nears 1: (sigma_a - M12) / sigma_a = M11^2 / (sigma_a (sigma_a + M12)).
         const double rho = m12 / sigmaA;
         const double oneLessRho = m12 > 0 ? m11 * m11 / (sigmaA * (sigmaA + m12)) : (sigmaA - m12) / sigmaA;
-        double hA = 0, hB = 0; // the covariates' part of (1, x*)' L_X Z
-        for (std::size_t j = 1; j < rows_; ++j) {
-            hA += v_[j - 1] * d.z[2 * j];
-            hB += v_[j - 1] * d.z[2 * j + 1];
-        }
+        // mu = B' (1, x*) with B = B* + L_X Z L_Sigma': the intercept row's part z_0 / sqrt(n)
+        // through Sigma's lower Cholesky factor, and the covariates' part (1, x*)' L_X Z beside it.
         const double zA = d.z[0], zB = d.z[1];
-        const double muA = sigmaA * zA / rootN_ + sigmaA * hA;
-        const double muB = sigmaB * (rho * zA + m11 / sigmaA * zB) / rootN_ + sigmaB * (rho * hA + m11 / sigmaA * hB);
-        const double z = ((za_ - muA) / sigmaA - (zb_ - muB) / sigmaB) / std::sqrt(2 * oneLessRho);
-        RaiseIfNotFinite(z);
-        out[0] = z;
+        draw.MuA = sigmaA * zA / rootN_;
+        draw.MuB = sigmaB * (rho * zA + m11 / sigmaA * zB) / rootN_;
+        if constexpr (Capacity > 1) {
+            double hA = 0, hB = 0;
+            for (std::size_t j = 1; j < Rows(); ++j) {
+                hA += v_[j - 1] * d.z[2 * j];
+                hB += v_[j - 1] * d.z[2 * j + 1];
+            }
+            draw.MuA += sigmaA * hA;
+            draw.MuB += sigmaB * (rho * hA + m11 / sigmaA * hB);
+        }
+        draw.Zdcc = ((za_ - draw.MuA) / sigmaA - (zb_ - draw.MuB) / sigmaB) / std::sqrt(2 * oneLessRho);
+        RaiseIfNotFinite(draw.Zdcc);
+        return draw;
     }
+
+    void Values(const Variates& d, std::span<double, 1> out) const { out[0] = Draw(d).Zdcc; }
 
     double MeetingLength() const
     {
-        return (calibrated_ ? 3 : 2) * 100 * std::sqrt(static_cast<double>(n_)) + 8.0 * rows_;
+        return (calibrated_ ? 3 : 2) * 100 * std::sqrt(static_cast<double>(n_)) + 8.0 * Rows();
     }
 
     // The variates depend on the sample size, the number of covariates and the prior, and with
@@ -285,8 +317,8 @@ public:
     };
     Key VariateKey() const
     {
-        if (!calibrated_) return {n_, rows_, false, 0, 0, 0};
-        return {n_, rows_, true, r11_, r12_, r22_};
+        if (!calibrated_) return {n_, Rows(), false, 0, 0, 0};
+        return {n_, Rows(), true, r11_, r12_, r22_};
     }
 
 private:
@@ -300,6 +332,8 @@ private:
         const double m11 = r11_ / b11;
         return {m11, (r12_ - r11_ * d.z0 / b11) / b22, r22_ / b22};
     }
+    // The rows drawn: known at compile time without covariates.
+    std::size_t Rows() const { return Capacity == 1 ? 1 : rows_; }
 
     distrib::tChi_square_distribution chiNu_, chiNuLess1_;
     distrib::tNormal_distribution normal_;
@@ -309,7 +343,7 @@ private:
     double za_, zb_;
     double r11_ = 0, r12_ = 0, r22_ = 0;
     double rootN_ = 0;
-    std::array<double, kMaxRows> v_{};
+    std::array<double, Capacity - 1> v_{};
 };
 
 // The common scale of a task (see CommonScale.h): its figures do not change with it.
@@ -423,9 +457,11 @@ Extended RunCovariateDraws(const CovariateInputs& in, const estimation::ValueCol
         driverOptions.Step = estimation::ProbabilityStep::InItsDraw; // as the single-task estimate
         return estimation::RunDraws(source, columns, count, driverOptions)[0];
     }
-    const DissociationSource source(s, in.Prior, StandardisedScore(in, s, 0), StandardisedScore(in, s, 1));
-    driverOptions.Step = estimation::ProbabilityStep::AfterAllDraws; // as the two-task test
-    return estimation::RunDraws(source, columns, count, driverOptions)[0];
+    driverOptions.Step = estimation::ProbabilityStep::AfterAllDraws; // every difference before any probability
+    const double za = StandardisedScore(in, s, 0), zb = StandardisedScore(in, s, 1);
+    if (s.m == 0)
+        return estimation::RunDraws(DifferenceSource<1>(s, in.Prior, za, zb), columns, count, driverOptions)[0];
+    return estimation::RunDraws(DifferenceSource<kMaxRows>(s, in.Prior, za, zb), columns, count, driverOptions)[0];
 }
 
 // The test's draws, z and p in draw order, when some draw's z lies beyond the normal Cdf's
@@ -461,21 +497,53 @@ Extended DrawsWithScoresBeyondTheCdf(const CovariateInputs& in, std::span<double
 } // namespace
 
 Extended CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
-                           const estimation::DriverOptions& options, bool sort)
+                           const estimation::DriverOptions& options, const DrawLimits* limits)
 {
-    return RunCovariateDraws(in, estimation::ValueColumn{z, sort, p, sort}, options);
+    if (!limits) return RunCovariateDraws(in, estimation::ValueColumn{z, true, p, true}, options);
+    estimation::ValueColumn column{z, false, p, false};
+    column.SelectPositions = limits->ZPositions;
+    column.Selected = limits->Z;
+    column.SelectProbabilityPositions = limits->PPositions;
+    column.SelectedProbabilities = limits->P;
+    return RunCovariateDraws(in, column, options);
+}
+
+CovariateInputs WithoutCovariates(const DissociationInputs& in, Prior prior)
+{
+    return {static_cast<double>(in.N),
+            {{"", in.MeanA, in.SDA, in.ScoreA}, {"", in.MeanB, in.SDB, in.ScoreB}},
+            {},
+            {1, in.R, in.R, 1},
+            prior};
 }
 
 BayesianDifference CalibratedStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
                                                     const estimation::DriverOptions& options)
 {
-    using namespace estimation;
-    const CovariateInputs covariate{static_cast<double>(in.N),
-                                    {{"", in.MeanA, in.SDA, in.ScoreA}, {"", in.MeanB, in.SDB, in.ScoreB}},
-                                    {},
-                                    {1, in.R, in.R, 1},
-                                    Prior::Calibrated};
-    return DifferenceFromDraws(CovariateDraws(covariate, buffers.Z, buffers.P, options), buffers);
+    return DifferenceTestOf(WithoutCovariates(in, Prior::Calibrated), buffers, options);
+}
+
+// The sampler draws through the driver's own source, one draw at a time.
+struct DifferenceSampler::Source {
+    Source(const CovariateInputs& in, const Standardised& s)
+        : Draws(s, in.Prior, StandardisedScore(in, s, 0), StandardisedScore(in, s, 1))
+    {
+    }
+    DifferenceSource<kMaxRows> Draws;
+};
+
+DifferenceSampler::DifferenceSampler(const CovariateInputs& in)
+{
+    const Standardised s = Standardise(in);
+    if (s.k != 2) throw std::invalid_argument("the two-task draw needs two tasks");
+    source_ = std::make_unique<Source>(in, s);
+}
+
+DifferenceSampler::~DifferenceSampler() = default;
+
+DifferenceDraw DifferenceSampler::Next()
+{
+    return source_->Draws.Draw(source_->Draws.Next(distrib::CurrentUniformStream()));
 }
 
 CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned threads, CovariateBuffers& buffers,
@@ -515,13 +583,9 @@ CovariateFigures ComputeCovariateTest(const CovariateInputs& in, unsigned thread
         // beside the sum.
         double p[4], z[2];
         constexpr std::int32_t zPositions[] = {kTwoSidedLowerPosition, kTwoSidedUpperPosition};
-        ValueColumn column{buffers.Z, false, buffers.P, false};
-        column.SelectPositions = zPositions;
-        column.Selected = z;
-        column.SelectProbabilityPositions = kLimitPositions;
-        column.SelectedProbabilities = p;
+        const DrawLimits limits{zPositions, z, kLimitPositions, p};
         try {
-            b.P = RunCovariateDraws(in, column, options);
+            b.P = CovariateDraws(in, buffers.Z, buffers.P, options, &limits);
         } catch (const distrib::EArgumentError& error) {
             if (error.MessageNo() != distrib::kArgumentTooLarge) throw;
             b.P = DrawsWithScoresBeyondTheCdf(in, buffers.Z, buffers.P, options);

@@ -4,6 +4,7 @@
 // on the patient's values of up to five covariates (age, years of schooling, ...), from the
 // controls' summary statistics.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -87,8 +88,8 @@ struct CovariateBuffers {
 
 // Fills z and p (same size N >= 1) with N posterior draws of z_ccc or z_dccc and their
 // probabilities Phi(z), from the calling thread's stream (left where the sequence leaves it);
-// returns the mean probability P and leaves both sorted ascending (in draw order when `sort` is
-// false, for a caller that selects a few order statistics). One task, each draw takes:
+// returns the mean probability P and leaves both sorted ascending, or, with `limits`, in draw
+// order with the few order statistics it names selected (cheaper than sorting). One task, each draw takes:
 //   1. c ~ chi-square(n - m - 1),  2. z_0 .. z_m ~ N(0, 1)       (the regression's m + 1 rows);
 // two tasks: 1. c1 ~ chi-square(nu),  2. c2 ~ chi-square(nu - 1),  3. z0 ~ N(0, 1)  (the
 // Bartlett factor of the inverse-Wishart draw, nu = n - m standard or n - m - 2 calibrated),
@@ -96,11 +97,38 @@ struct CovariateBuffers {
 // steps 1 to 4 again), and then 5. Z row by row: z_{0,A}, z_{0,B}, z_{1,A}, z_{1,B}, ...
 // `options` as for every draw source (threads, precision, shared variates). std::invalid_argument
 // when the arrays are empty or differ in size.
+struct DrawLimits {
+    std::span<const std::int32_t> ZPositions; // 1-based positions in the sorted z
+    std::span<double> Z;                      // the z there
+    std::span<const std::int32_t> PPositions; // the same for the probabilities
+    std::span<double> P;
+};
 Extended CovariateDraws(const CovariateInputs& in, std::span<double> z, std::span<double> p,
-                           const estimation::DriverOptions& options = {}, bool sort = true);
+                           const estimation::DriverOptions& options = {}, const DrawLimits* limits = nullptr);
+
+// The two-task case as the test allowing for no covariates, with `prior`.
+CovariateInputs WithoutCovariates(const DissociationInputs& in, Prior prior);
+
+// The two-task posterior draws of checked inputs with two tasks, one after another from the
+// calling thread's stream, each with its parts: the draws CovariateDraws takes, in its order, for
+// a caller that looks at Sigma and mu (the tests of the posterior's law). Argument and
+// floating-point errors of the distributions pass through, and the scores' errors as
+// CovariateDraws raises them; std::invalid_argument for one task.
+class DifferenceSampler {
+public:
+    explicit DifferenceSampler(const CovariateInputs& in);
+    ~DifferenceSampler();
+    DifferenceSampler(const DifferenceSampler&) = delete;
+    DifferenceSampler& operator=(const DifferenceSampler&) = delete;
+    DifferenceDraw Next();
+
+private:
+    struct Source;
+    std::unique_ptr<Source> source_;
+};
 
 // The Bayesian standardised difference test of two tasks without covariates with the calibrated
-// prior (n >= 4): the two-task test allowing for no covariates, its draws in `buffers` sorted,
+// prior (n >= 4): the two-task test allowing for no covariates, its draws in `buffers` in draw order,
 // from the calling thread's stream. BayesianStandardisedDifference is the standard prior's.
 BayesianDifference CalibratedStandardisedDifference(const DissociationInputs& in, DifferenceBuffers& buffers,
                                                     const estimation::DriverOptions& options = {});

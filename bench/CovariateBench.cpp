@@ -1,4 +1,4 @@
-// One test allowing for three covariates (100000 draws, both sorts) on every core, as the
+// One test allowing for three covariates (100000 draws, the limits selected) on every core, as the
 // programs run it: case:0 one task (deficit), case:1 two tasks with the calibrated prior
 // (dissociation, with its rejection step). Compare with BM_BayesianAbnormality/threads:0, one
 // single-task computation, in the same run: the target is under twice its time.

@@ -1,4 +1,4 @@
-// One Bayesian standardised difference test (100000 draws, both sorts) on every core, as the
+// One Bayesian standardised difference test (100000 draws, the limits selected) on every core, as the
 // programs run it; compare with BM_BayesianAbnormality/threads:0 in the same run. case:0 is the
 // published two-task example (z_dcc about -1.06); case:1 has n = 20 and z_dcc = -2, near the
 // single-task benchmark's standardised score (x = 70 against 100 and 15, about -2), where the

@@ -82,10 +82,8 @@ void CheckColumns(std::span<const ValueColumn> columns, std::size_t values, std:
     }
 }
 
-void MeansAndSelections(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count,
-                        std::span<Extended> means)
+void Selections(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count)
 {
-    // Tasks 0 .. columns.size() - 1 sum, the others select; none writes what another reads.
     struct Selection {
         std::span<const double> from;
         std::span<const std::int32_t> positions;
@@ -97,20 +95,57 @@ void MeansAndSelections(WorkerPool& pool, std::span<const ValueColumn> columns, 
         if (!c.SelectProbabilityPositions.empty())
             selections.push_back({c.Probabilities.first(count), c.SelectProbabilityPositions, c.SelectedProbabilities});
     }
-    pool.Run(columns.size() + selections.size(), [&](std::size_t task) {
-        if (task >= columns.size()) {
-            const Selection& s = selections[task - columns.size()];
-            ValuesAtSortedPositions(s.from, s.positions, s.to);
-            return;
-        }
-        const ValueColumn& c = columns[task];
-        means[task] = 0;
-        if (!c.Mean) return;
-        const std::span<const double> summed = c.Probabilities.empty() ? c.Values : c.Probabilities;
-        Extended sum = 0;
-        for (std::size_t k = 0; k < count; ++k) sum += summed[k];
-        means[task] = sum / static_cast<Extended>(count);
+    if (selections.empty()) return;
+    pool.Run(selections.size(), [&](std::size_t i) {
+        ValuesAtSortedPositions(selections[i].from, selections[i].positions, selections[i].to);
     });
+}
+
+OrderedSums::OrderedSums(std::span<const ValueColumn> columns, const stitched::Chunking& chunking)
+    : columns_(columns), chunking_(chunking), ready_(new std::atomic<bool>[chunking.Chunks()]),
+      sums_(columns.size(), 0)
+{
+    for (std::size_t c = 0; c < chunking.Chunks(); ++c) ready_[c].store(false, std::memory_order_relaxed);
+}
+
+void OrderedSums::Done(std::size_t c)
+{
+    ready_[c].store(true);
+    AddReady();
+}
+
+// Whoever takes adding_ adds the ready chunks in order. A chunk made ready while another thread
+// holds adding_ is seen by that thread once it lets go (both sides are sequentially
+// consistent: the holder's release comes before its look at the next chunk, and the other's
+// ready store before its failed exchange), so no ready chunk is left waiting.
+void OrderedSums::AddReady()
+{
+    const std::size_t chunks = chunking_.Chunks();
+    for (;;) {
+        if (adding_.exchange(true)) return;
+        std::size_t c = next_;
+        for (; c < chunks && ready_[c].load(); ++c) {
+            const std::size_t a = chunking_.Begin(c), b = chunking_.End(c);
+            for (std::size_t j = 0; j < columns_.size(); ++j) {
+                const ValueColumn& column = columns_[j];
+                if (!column.Mean) continue;
+                const std::span<const double> summed = column.Probabilities.empty() ? column.Values : column.Probabilities;
+                Extended sum = sums_[j];
+                for (std::size_t k = a; k < b; ++k) sum += summed[k];
+                sums_[j] = sum;
+            }
+        }
+        next_ = c;
+        adding_.store(false);
+        if (c == chunks || !ready_[c].load()) return;
+    }
+}
+
+void OrderedSums::Means(std::span<Extended> means)
+{
+    AddReady(); // every chunk is done: the calling thread adds what is left
+    for (std::size_t j = 0; j < columns_.size(); ++j)
+        means[j] = columns_[j].Mean ? sums_[j] / static_cast<Extended>(chunking_.count) : Extended(0);
 }
 
 void SortColumns(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count)

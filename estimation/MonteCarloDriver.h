@@ -36,6 +36,7 @@
 //       from equal variates; shared variates are then shared prepared.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
@@ -121,11 +122,32 @@ unsigned PoolThreads(unsigned threads, std::size_t count);
 // std::invalid_argument when there are not `values` columns or a column holds fewer than `count`.
 void CheckColumns(std::span<const ValueColumn> columns, std::size_t values, std::size_t count);
 
-// Each column's mean (into means[j], 0 where none is wanted: of its probabilities where it
-// has them, else of its values, summed in draw order in extended precision) and its selected
-// values, each sum and each selection a task of its own on the pool's threads.
-void MeansAndSelections(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count,
-                        std::span<Extended> means);
+// Each column's selected values, each selection a task of its own on the pool's threads.
+void Selections(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count);
+
+// The running sums of the columns that want a mean (of their probabilities where they have
+// them, else of their values), taken in draw order in extended precision while the values are
+// still being made: each chunk is added once it and every chunk before it are done, by
+// whichever thread finds them so, and the sums are the plain sequence's to the last bit (one
+// accumulator, carried from chunk to chunk in draw order).
+class OrderedSums {
+public:
+    OrderedSums(std::span<const ValueColumn> columns, const stitched::Chunking& chunking);
+    // Chunk c's values and probabilities are written: adds every chunk now ready in order.
+    void Done(std::size_t c);
+    // After every chunk is done: each column's mean into means[j] (0 where none is wanted).
+    void Means(std::span<Extended> means);
+
+private:
+    void AddReady();
+
+    std::span<const ValueColumn> columns_;
+    stitched::Chunking chunking_;
+    std::unique_ptr<std::atomic<bool>[]> ready_;
+    std::atomic<bool> adding_{false}; // a thread is adding: it alone touches next_ and sums_
+    std::size_t next_ = 0;            // the first chunk not yet added
+    std::vector<Extended> sums_;
+};
 
 // Sorts every column's probabilities, and its values where asked, on the pool's threads.
 void SortColumns(WorkerPool& pool, std::span<const ValueColumn> columns, std::size_t count);
@@ -277,12 +299,13 @@ struct Failure {
 };
 
 // Values and probabilities of draws [0, variates.size()) into the columns, from their
-// variates or their prepared population, in chunks on every thread of `pool`; the first
-// failing draw by the method's order, if any.
+// variates or their prepared population, in chunks on every thread of `pool`, and the
+// columns' means into `means` (OrderedSums; of no use when a draw failed); the first failing
+// draw by the method's order, if any.
 template <class Source, class Input>
 std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<const Input> variates,
                                               std::span<const ValueColumn> columns, WorkerPool& pool,
-                                              const DriverOptions& options)
+                                              const DriverOptions& options, std::span<Extended> means)
 {
     constexpr std::size_t K = Source::kValues;
     const std::size_t drawn = variates.size();
@@ -291,6 +314,7 @@ std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<co
     // Each chunk stops at its first draw whose values raise; its probabilities stop at the first that raises.
     std::vector<Failure> valueFailure(chunks, {drawn, false, nullptr, 0});
     std::vector<Failure> probabilityFailure(chunks, {drawn, true, nullptr, 0});
+    OrderedSums sums(columns, chunking);
     pool.Run(chunks, [&](std::size_t c) {
         const std::size_t a = chunking.Begin(c);
         std::size_t b = chunking.End(c);
@@ -317,7 +341,9 @@ std::optional<Failure> ValuesAndProbabilities(const Source& source, std::span<co
                                                          column.Probabilities.subspan(a, end - a), options.Precision);
             if (stop < end - a) failure = {a + stop, true, nullptr, j};
         }
+        sums.Done(c);
     });
+    sums.Means(means);
     const auto first = [&](const std::vector<Failure>& failures) -> std::optional<Failure> {
         for (const Failure& f : failures)
             if (f.draw < drawn) return f;
@@ -365,7 +391,7 @@ std::array<Extended, Source::kValues> RunDraws(const Source& source, std::span<c
     const auto finish = [&]<class Input>(std::span<const Input> variates, std::uint64_t consumed,
                                          const stitched::Stitch<Variates>* stitch) {
         const std::optional<driver::Failure> failure =
-            driver::ValuesAndProbabilities(source, variates, columns, pool, options);
+            driver::ValuesAndProbabilities(source, variates, columns, pool, options, means);
         const bool broken = stitch && stitch->Failure().error;
         const bool probabilityLast = options.Step == ProbabilityStep::AfterAllDraws;
         if (failure && !stitch) return false;
@@ -380,7 +406,7 @@ std::array<Extended, Source::kValues> RunDraws(const Source& source, std::span<c
             source.Values(variates[failure->draw], std::span<double, K>(out));
             driver::RaiseProbabilityError(out[failure->column]);
         }
-        driver::MeansAndSelections(pool, columns, count, means);
+        driver::Selections(pool, columns, count);
         leaveStreamAt(consumed);
         driver::SortColumns(pool, columns, count);
         return true;

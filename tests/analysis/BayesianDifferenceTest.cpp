@@ -15,6 +15,7 @@
 #include <boost/math/distributions/chi_squared.hpp>
 
 #include "analysis/BayesianDifference.h"
+#include "analysis/CovariateAbnormality.h"
 #include "distrib/GammaDistribution.h"
 #include "distrib/NormalDistribution.h"
 #include "estimation/BayesianAbnormality.h"
@@ -47,6 +48,14 @@ TEST_F(BayesianDifferenceTest, PublishedExampleWithinTheMonteCarloError)
     // standardised difference and 0.12 and 0.40 points on those of the percentage.
     DifferenceBuffers buffers;
     const BayesianDifference b = BayesianStandardisedDifference(kPublished, buffers);
+    // The limits are selected from the draws, left in draw order: they are the sorted draws'.
+    EXPECT_FALSE(std::is_sorted(buffers.Z.begin(), buffers.Z.end()));
+    std::sort(buffers.Z.begin(), buffers.Z.end());
+    std::sort(buffers.P.begin(), buffers.P.end());
+    EXPECT_EQ(b.ZdccLower, buffers.Z[2499]);
+    EXPECT_EQ(b.ZdccUpper, buffers.Z[97500]);
+    EXPECT_EQ(b.PctBelowLower, buffers.P[2499] * 100);
+    EXPECT_EQ(b.PctBelowUpper, buffers.P[97500] * 100);
     const double combined = std::sqrt(1 + 0.1);
     const double seP = StandardError(buffers.P) * combined;
     const double seZLower = QuantileStandardError(buffers.Z, 2500, 0.025) * combined;
@@ -67,8 +76,6 @@ TEST_F(BayesianDifferenceTest, PublishedExampleWithinTheMonteCarloError)
 
     EXPECT_EQ(b.OneTailedP, std::min(static_cast<double>(b.P), static_cast<double>(1 - b.P)));
     EXPECT_EQ(b.TwoTailedP, 2 * b.OneTailedP);
-    EXPECT_TRUE(std::is_sorted(buffers.Z.begin(), buffers.Z.end()));
-    EXPECT_TRUE(std::is_sorted(buffers.P.begin(), buffers.P.end()));
 }
 
 TEST_F(BayesianDifferenceTest, EachDrawTakesItsVariatesInTheDocumentedOrder)
@@ -84,7 +91,7 @@ TEST_F(BayesianDifferenceTest, EachDrawTakesItsVariatesInTheDocumentedOrder)
     const double l11 = std::sqrt(scale), l21 = -r * scale / l11, l22 = std::sqrt(scale - l21 * l21);
 
     tarnwick::distrib::UniformStream byHand;
-    DifferenceSampler sampler(in);
+    DifferenceSampler sampler(WithoutCovariates(in, Prior::Standard));
     for (int draw = 0; draw < 3; ++draw) {
         const DifferenceDraw d = sampler.Next();
         double c1, c2, z0, z1, z2;
@@ -134,7 +141,7 @@ TEST_F(BayesianDifferenceTest, EachVarianceAloneIsTheSingleTaskPosterior)
     for (const Case c : {Case{5, -0.9}, Case{12, 0.3}, Case{28, 0.58406432272979}, Case{200, 0.95}}) {
         SCOPED_TRACE(::testing::Message() << "n " << c.n << " r " << c.r);
         const DissociationInputs in{10, 2, -5, 0.5, c.r, c.n, 8, -5.5};
-        DifferenceSampler sampler(in);
+        DifferenceSampler sampler(WithoutCovariates(in, Prior::Standard));
         const std::size_t N = 100000;
         std::vector<double> qa(N), qb(N), cov(N), va(N), vb(N), mm(N), ma(N);
         for (std::size_t k = 0; k < N; ++k) {
@@ -251,8 +258,9 @@ std::string ErrorOf(const std::exception& e)
     return e.what();
 }
 
-// The plain sequence: a DifferenceSampler's draws one after another, then their probabilities,
-// P summed in draw order and both arrays sorted.
+// The plain sequence: the sampler's draws one after another, then their probabilities,
+// P summed in draw order and both arrays sorted. The sampler's variates hold room for
+// covariates and the driver's, without covariates, none: the two must agree bit for bit.
 DrawOutcome SequentialDraws(const DissociationInputs& in, tarnwick::distrib::UniformStream stream)
 {
     DrawOutcome o;
@@ -261,7 +269,7 @@ DrawOutcome SequentialDraws(const DissociationInputs& in, tarnwick::distrib::Uni
     {
         tarnwick::distrib::ScopedUniformStream scope(stream);
         try {
-            DifferenceSampler sampler(in);
+            DifferenceSampler sampler(WithoutCovariates(in, Prior::Standard));
             for (double& z : o.z) z = sampler.Next().Zdcc;
             NormalProbabilities(o.z, o.p);
             for (const double p : o.p) o.P += p;
@@ -355,7 +363,7 @@ TEST(BayesianDifferenceThreadsTest, ExtendedPrecisionIsThePlainSequenceWithTheEx
             tarnwick::distrib::ScopedUniformStream scope(expected.stream);
             expected.z.resize(tarnwick::estimation::kDrawCount);
             expected.p.resize(tarnwick::estimation::kDrawCount);
-            DifferenceSampler sampler(in);
+            DifferenceSampler sampler(WithoutCovariates(in, Prior::Standard));
             for (double& z : expected.z) z = sampler.Next().Zdcc;
             try {
                 const tarnwick::distrib::tNormal_distribution normal(0, 1);
@@ -399,7 +407,8 @@ TEST(BayesianDifferenceThreadsTest, ExtendedPrecisionIsThePlainSequenceWithTheEx
 TEST_F(BayesianDifferenceTest, RaisesTheLibrarysErrors)
 {
     // A standardised score beyond a double.
-    EXPECT_TRUE(enginetest::RaisesMathError([] { DifferenceSampler({0, 1e-300, 0, 1, 0.5, 20, 1e300, 0}); },
+    EXPECT_TRUE(enginetest::RaisesMathError(
+        [] { DifferenceSampler(WithoutCovariates({0, 1e-300, 0, 1, 0.5, 20, 1e300, 0}, Prior::Standard)); },
                                             tarnwick::distrib::EMathError::kOverflow));
     // z_a = 100000: z_dcc lies beyond the normal probability's range (message 1361).
     DifferenceBuffers buffers;

@@ -266,8 +266,7 @@ TEST_F(CovariateTest, WithoutCovariatesTheStandardPriorIsTheTwoTaskTestBitForBit
         {kTaskA.Mean, kTaskA.SD, kTaskB.Mean, kTaskB.SD, kRab, 28, kTaskA.Value, kTaskB.Value}, difference);
     ASSERT_TRUE(f.Bayes);
     EXPECT_EQ(f.Bayes->P, d.P);
-    std::sort(buffers.Z.begin(), buffers.Z.end());
-    std::sort(buffers.P.begin(), buffers.P.end());
+    // Both in draw order.
     EXPECT_EQ(buffers.Z, difference.Z);
     EXPECT_EQ(buffers.P, difference.P);
     EXPECT_EQ(f.Bayes->ZLower, d.ZdccLower);
