@@ -71,8 +71,8 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                               ->transform(CLI::CheckedTransformer(limitNames, CLI::ignore_case))
                               ->default_str("two-sided");
     CLI::Option* notes = app.add_option("--notes", options.Notes, "Notes for the report (lines split at \\n)");
-    std::map<std::string, estimation::Precision> precisionNames{{"fast", estimation::Precision::Fast},
-                                                                {"extended", estimation::Precision::Extended}};
+    std::map<std::string, estimation::Precision> precisionNames{{methods::kPrecisionWords[0], estimation::Precision::Fast},
+                                                                {methods::kPrecisionWords[1], estimation::Precision::Extended}};
     CLI::Option* precision = app.add_option("--precision", options.Precision,
                    "Normal probabilities of the draws: fast (double precision, vector instructions) or "
                    "extended (80-bit, every draw as the reference evaluation gives it)")

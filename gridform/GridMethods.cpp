@@ -169,9 +169,11 @@ GridVerdict BatteryGrid::Check(const GridEntries& entries)
     return verdict;
 }
 
-std::string BatteryGrid::Compute(methods::CaseBuffers& buffers, unsigned threads, distrib::UniformStream* stream)
+std::string BatteryGrid::Compute(methods::CaseBuffers& buffers, unsigned threads, distrib::UniformStream* stream,
+                            estimation::Precision precision)
 {
     methods::RunOptions options;
+    options.Precision = precision;
     options.Threads = threads;
     options.Stream = stream;
     options.Data = &inputs_;
@@ -263,9 +265,11 @@ GridVerdict CovariateGrid::Check(const GridEntries& entries)
     return verdict;
 }
 
-std::string CovariateGrid::Compute(methods::CaseBuffers& buffers, unsigned threads, distrib::UniformStream* stream)
+std::string CovariateGrid::Compute(methods::CaseBuffers& buffers, unsigned threads, distrib::UniformStream* stream,
+                            estimation::Precision precision)
 {
     methods::RunOptions options;
+    options.Precision = precision;
     options.Threads = threads;
     options.Stream = stream;
     if (std::string failure = ComputeCheckedCase(checked_, buffers, options); !failure.empty()) return failure;

@@ -85,7 +85,8 @@ public:
     virtual GridVerdict Check(const GridEntries& entries) = 0;
     // Computes the case last accepted on `threads` (0: one per core) with the given storage and
     // generator stream (null: the fixed seeds): "" when done, else the message for the user.
-    virtual std::string Compute(methods::CaseBuffers& buffers, unsigned threads, distrib::UniformStream* stream) = 0;
+    virtual std::string Compute(methods::CaseBuffers& buffers, unsigned threads, distrib::UniformStream* stream,
+                                estimation::Precision precision = estimation::Precision::Fast) = 0;
     // The case last checked, and its result after Compute.
     const methods::RunOutcome& Checked() const { return checked_; }
     // The variables' names as the report shows them (for the methods that name them).
@@ -106,7 +107,8 @@ public:
     std::vector<std::string> OfferedValues(int field) const override;
     std::string DefaultFieldText(int field) const override { return field == 1 ? "5" : ""; }
     GridVerdict Check(const GridEntries& entries) override;
-    std::string Compute(methods::CaseBuffers& buffers, unsigned threads, distrib::UniformStream* stream) override;
+    std::string Compute(methods::CaseBuffers& buffers, unsigned threads, distrib::UniformStream* stream,
+                        estimation::Precision precision = estimation::Precision::Fast) override;
     // The computed battery (after a Compute without a message).
     const methods::BatteryCase& Case() const;
 
@@ -130,7 +132,8 @@ public:
     std::string DefaultFieldText(int field) const override { return field == 1 ? "1" : field == 2 ? "1" : ""; }
     std::vector<GridChoiceList> ChoiceLists() const override;
     GridVerdict Check(const GridEntries& entries) override;
-    std::string Compute(methods::CaseBuffers& buffers, unsigned threads, distrib::UniformStream* stream) override;
+    std::string Compute(methods::CaseBuffers& buffers, unsigned threads, distrib::UniformStream* stream,
+                        estimation::Precision precision = estimation::Precision::Fast) override;
     std::vector<std::string> ReportNames() const override { return names_; }
     // The computed case (after a Compute without a message) and where its inputs stand.
     const methods::CovariateCase& Case() const;

@@ -11,6 +11,11 @@
 
 namespace tarnwick::methods {
 
+// The precisions of the draws' normal probabilities by their words, in the order of
+// estimation::Precision (fast, the default, then extended), and what a front end calls the choice.
+inline constexpr const char* kPrecisionWords[] = {"fast", "extended"};
+inline constexpr const char* kPrecisionCaption = "Normal probabilities of the draws:";
+
 struct RunOptions {
     unsigned Threads = 0; // 0: one per core
     estimation::Precision Precision = estimation::Precision::Fast;

@@ -128,11 +128,14 @@ std::string FormsJson()
                                {"grid", grid ? GridJson(*grid) : json(nullptr)},
                                // The one method whose report follows the choice of limits.
                                {"limits", method == &methods::SingleTaskMethod()},
+                               {"precise", method->Precise},
                                {"inputs", std::move(inputs)}});
     }
     return Dump(json{{"methods", std::move(methodsList)}, {"max_length", kMaxInputLength}, {"notes_caption", ReportContent{}.NotesCaption},
                      {"limits_caption", kLimitChoiceCaption},
-                     {"limits_choices", kLimitChoiceCaptions}});
+                     {"limits_choices", kLimitChoiceCaptions},
+                     {"precision_caption", methods::kPrecisionCaption},
+                     {"precision_choices", methods::kPrecisionWords}});
 }
 
 std::string KeyJson(char32_t key)
@@ -249,12 +252,26 @@ std::string ClearQuestionJson(const std::string& rows, const std::string& correl
 Session::Session() : grids_(MakeGridMethods()) {}
 Session::~Session() = default;
 
+namespace {
+
+// The precision a request asks for: its word, or the default (fast) when it names none.
+std::optional<estimation::Precision> PrecisionOf(const json& in)
+{
+    const std::string word = in.value("precision", std::string());
+    if (word.empty() || word == methods::kPrecisionWords[0]) return estimation::Precision::Fast;
+    if (word == methods::kPrecisionWords[1]) return estimation::Precision::Extended;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string Session::RunGrid(GridMethod& grid, const std::string& request)
 {
     GridEntries entries;
     std::vector<std::vector<std::string>> lower;
     methods::ReportChoices choices;
     bool areaHasLines = false;
+    estimation::Precision precision = estimation::Precision::Fast;
     try {
         const json in = json::parse(request);
         entries.Fields = in.value("fields", std::vector<std::string>{});
@@ -267,6 +284,10 @@ std::string Session::RunGrid(GridMethod& grid, const std::string& request)
         lower = in.value("matrix", std::vector<std::vector<std::string>>{});
         choices.NotesLines = in.value("notes", std::vector<std::string>{});
         areaHasLines = in.value("area_has_lines", false);
+        const std::optional<estimation::Precision> asked = PrecisionOf(in);
+        if (!asked || (*asked != estimation::Precision::Fast && !grid.Method().Precise))
+            return Dump({{"ok", false}, {"fatal", "The page asked for a precision this method does not offer."}});
+        precision = *asked;
     } catch (const json::exception&) {
         return Dump({{"ok", false}, {"fatal", "The page sent a request the program cannot read."}});
     }
@@ -304,7 +325,7 @@ std::string Session::RunGrid(GridMethod& grid, const std::string& request)
                      {"matrix_column", verdict.MatrixColumn}});
     try {
         // The fixed seeds at every case, as the desktop's grid methods and the command line compute.
-        if (const std::string failure = grid.Compute(buffers_, 1, nullptr); !failure.empty())
+        if (const std::string failure = grid.Compute(buffers_, 1, nullptr, precision); !failure.empty())
             return Dump({{"ok", false}, {"fatal", PageMessage(failure)}});
         const methods::RunOutcome& outcome = grid.Checked();
         choices.Names = grid.ReportNames();
@@ -337,6 +358,7 @@ std::string Session::Run(const std::string& name, const std::string& request)
     std::vector<std::string> texts;
     methods::ReportChoices choices;
     bool areaHasLines = false;
+    estimation::Precision precision = estimation::Precision::Fast;
     try {
         const json in = json::parse(request);
         texts = in.value("texts", std::vector<std::string>{});
@@ -344,10 +366,15 @@ std::string Session::Run(const std::string& name, const std::string& request)
         const int limits = in.value("limits", 0);
         if (limits == 1 || limits == 2) choices.Limits = static_cast<LimitChoice>(limits);
         areaHasLines = in.value("area_has_lines", false);
+        const std::optional<estimation::Precision> asked = PrecisionOf(in);
+        if (!asked || (*asked != estimation::Precision::Fast && !method->Precise))
+            return Dump({{"ok", false}, {"fatal", "The page asked for a precision this method does not offer."}});
+        precision = *asked;
     } catch (const json::exception&) {
         return Dump({{"ok", false}, {"fatal", "The page sent a request the program cannot read."}});
     }
     methods::RunOptions options;
+    options.Precision = precision;
     options.Threads = 1; // WebAssembly opened from a file has no threads
     options.Stream = &stream_;
     try {

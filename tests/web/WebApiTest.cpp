@@ -125,6 +125,23 @@ TEST(WebApiTest, TheFirstReportIsTheDesktopsAndTheNextFollowsTheRuleLine)
     EXPECT_EQ(noted["lines"][7], " User's Notes: patient A");
 }
 
+// The precision the page chooses is the command line's --precision: the same run, figure for figure.
+TEST(WebApiTest, AnExtendedCaseIsTheCommandLinesExtendedCase)
+{
+    const std::vector<std::string> texts{"100", "15", "20", "70"};
+    const json answer = json::parse(web::Session().Run("single-task", json{{"texts", texts}, {"precision", "extended"}}.dump()));
+    ASSERT_EQ(answer["ok"], true) << answer;
+    methods::CaseBuffers buffers;
+    methods::RunOptions options;
+    options.Precision = estimation::Precision::Extended;
+    const std::string extended = methods::OutcomeJson(methods::RunMethod(methods::SingleTaskMethod(), texts, buffers, options));
+    EXPECT_EQ(answer["json"], extended);
+    EXPECT_NE(extended, methods::OutcomeJson(methods::RunMethod(methods::SingleTaskMethod(), texts, buffers)));
+    const json forms = json::parse(web::FormsJson());
+    EXPECT_EQ(forms["precision_choices"], json({"fast", "extended"}));
+    EXPECT_EQ(forms["methods"][0]["precise"], true);
+}
+
 TEST(WebApiTest, ARefusedInputIsNamedByItsKeyWithItsMessage)
 {
     const struct {
@@ -167,6 +184,9 @@ TEST(WebApiTest, WhatThePageCannotRunIsSaidNotThrown)
         {"battery", "[1, 2]", "The page sent a request the program cannot read."},
         {"single-task", "{\"texts\": [1, 2]", "The page sent a request the program cannot read."},
         {"single-task", "{\"texts\": [1, 2]}", "The page sent a request the program cannot read."},
+        {"single-task", "{\"texts\": [\"1\"], \"precision\": \"double\"}", "The page asked for a precision this method does not offer."},
+        {"power-deficit", "{\"texts\": [\"1\"], \"precision\": \"extended\"}", "The page asked for a precision this method does not offer."},
+        {"battery", "{\"fields\": [\"3\"], \"precision\": \"double\"}", "The page asked for a precision this method does not offer."},
     };
     for (const auto& c : cases) {
         const json answer = json::parse(session.Run(c.method, c.request));

@@ -180,6 +180,30 @@ async function main() {
       assert.equal(await reportText(), "");
     });
 
+    let extendedMs = 0;
+    await check("the first case of a fresh page in extended precision is tarnwick-cli --precision extended's", async () => {
+      assert.equal(await page.$eval("#precision-row", (e) => e.hidden), false);
+      await typeInto("score", "70");
+      await page.select("#precision", "extended");
+      await computeWith(() => page.click("#compute"));
+      const expected = cliRun("", [["--mean", "100"], ["--sd", "15"], ["--n", "20"], ["--score", "70"], ["--precision", "extended"]]);
+      assert.equal(expected.status, 0, expected.stderr);
+      assert.equal(await reportText(), expected.stdout);
+      extendedMs = Number(await page.evaluate(() => document.body.dataset.lastMs));
+      // A fresh page again for the cases after this one, its viewer empty.
+      await page.reload();
+      await open();
+    });
+
+    await check("at 200% zoom (640 x 480 CSS pixels) the form needs no sideways scroll and Compute is reachable", async () => {
+      await page.setViewport({ width: 640, height: 480 });
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 640));
+      const box = await page.$eval("#compute", (e) => { const r = e.getBoundingClientRect(); return [r.left, r.right]; });
+      assert.ok(box[0] >= 0 && box[1] <= 640, String(box));
+      await page.screenshot({ path: path.join(outDir, "page-200-percent.png") });
+      await page.setViewport({ width: 1024, height: 768 });
+    });
+
     await check("a case of the two-task method gives tarnwick-cli's report", async () => {
       const methods = JSON.parse(execFileSync(cli, ["methods", "--json"], { encoding: "utf8" }));
       const method = methods.find((m) => m.name === "two-task");
@@ -362,6 +386,7 @@ async function main() {
     const start = process.hrtime.bigint();
     cliRun("", [["--mean", "100"], ["--sd", "15"], ["--n", "20"], ["--score", "70"]]);
     const nativeMs = Number(process.hrtime.bigint() - start) / 1e6;
+    console.log("== one 100000-draw computation in extended precision: " + extendedMs.toFixed(0) + " ms in Chromium from file://");
     console.log("== one 100000-draw computation: " + pageMs.toFixed(0) + " ms in Chromium from file:// (worker, one thread; " +
                 againMs.toFixed(0) + " ms the next), " +
                 nativeMs.toFixed(0) + " ms tarnwick-cli natively (whole process)");
