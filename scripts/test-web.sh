@@ -35,6 +35,10 @@ left_out+=':ControlDataStoreTest.SavingMakesTheConfigurationFolderOrSaysWhyNot'
 # The fast-versus-extended table (286 whole computations on both paths) takes most of the time
 # here and walks the same code with the same software type as the soft stage of scripts/test.sh.
 left_out+=':Part/FastPrecisionTableTest.*'
+# Likewise the two longest simulations (70 s and 42 s under node): a Bayesian difference power's
+# decisions against the test's own, and every thread count's draws, where the page has one thread.
+left_out+=':PowerTest.TheBayesianDifferenceTestsDecisionIsTheTestsOwn'
+left_out+=':BayesianDifferenceThreadsTest.EveryThreadCountGivesThePlainSequenceBitForBit'
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
