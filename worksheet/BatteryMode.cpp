@@ -12,25 +12,15 @@ constexpr std::array<const char*, kInputFieldCount> kBatteryCaptions{
 };
 
 // The battery's fields, grid and checks are BatteryGrid's; this mode shows them on the desktop.
-class BatteryMode final : public WorksheetMode {
+class BatteryMode final : public GridMethodMode<BatteryGrid> {
 public:
     explicit BatteryMode(ProgramIdentity identity) : identity_(std::move(identity)) {}
-    const methods::MethodDescription& Method() const override { return grid_.Method(); }
     // The number of tests and the cut-off; the tests stand in the grid, their correlations in
     // the matrix window.
-    int InputCount() const override { return 2; }
     int SavedInputCount() const override { return 2; }
     const std::array<const char*, kInputFieldCount>& Captions() const override { return kBatteryCaptions; }
     const ProgramIdentity& Identity() const override { return identity_; }
     bool UsesLimitChoice() const override { return false; }
-    const ItemGridLayout* Grid() const override { return &grid_.Layout(); }
-    std::vector<std::string> GridRowCaptions(const std::vector<std::string>& fields) const override
-    {
-        return grid_.RowCaptions(fields);
-    }
-    std::vector<std::string> OfferedValues(int field) const override { return grid_.OfferedValues(field); }
-    std::string DefaultFieldText(int field) const override { return grid_.DefaultFieldText(field); }
-    GridVerdict CheckGrid(const GridEntries& entries) override { return grid_.Check(entries); }
 
     std::string Compute() override
     {
@@ -56,7 +46,6 @@ public:
 
 private:
     ProgramIdentity identity_;
-    BatteryGrid grid_;
 };
 
 } // namespace

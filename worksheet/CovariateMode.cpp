@@ -45,27 +45,15 @@ CovariateCounts CheckCovariateCounts(const std::vector<std::string>& fields)
 namespace {
 
 // The method's fields, grid and checks are CovariateGrid's; this mode shows them on the desktop.
-class CovariateMode final : public WorksheetMode {
+class CovariateMode final : public GridMethodMode<CovariateGrid> {
 public:
     explicit CovariateMode(ProgramIdentity identity) : identity_(std::move(identity)) {}
-    const methods::MethodDescription& Method() const override { return grid_.Method(); }
     // The sample size and the two counts; the rest stands in the grid and the matrix window.
-    int InputCount() const override { return 3; }
     int SavedInputCount() const override { return 3; }
     const std::array<const char*, kInputFieldCount>& Captions() const override { return kCovariateCaptions; }
     const ProgramIdentity& Identity() const override { return identity_; }
     bool UsesLimitChoice() const override { return false; }
     int SampleSizeLetterField() const override { return 1; }
-    const ItemGridLayout* Grid() const override { return &grid_.Layout(); }
-    std::vector<std::string> GridRowCaptions(const std::vector<std::string>& fields) const override
-    {
-        return grid_.RowCaptions(fields);
-    }
-    std::string GridRowRole(const std::string& caption) const override { return grid_.RowRole(caption); }
-    std::vector<std::string> OfferedValues(int field) const override { return grid_.OfferedValues(field); }
-    std::string DefaultFieldText(int field) const override { return grid_.DefaultFieldText(field); }
-    std::vector<ChoiceList> ChoiceLists() const override { return grid_.ChoiceLists(); }
-    GridVerdict CheckGrid(const GridEntries& entries) override { return grid_.Check(entries); }
     std::string Compute() override { return grid_.Compute(buffers_, 0, nullptr); }
 
     std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
@@ -93,7 +81,6 @@ public:
 
 private:
     ProgramIdentity identity_;
-    CovariateGrid grid_;
     methods::CaseBuffers buffers_;
 };
 

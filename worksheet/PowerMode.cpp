@@ -125,39 +125,22 @@ std::size_t InputOfKey(const methods::MethodDescription& method, std::string_vie
     return kNoInput;
 }
 
-// A power worksheet whose inputs stand in the fields, the item grid and the matrix window, as
-// its places say (CheckPlacedEntries).
-class GridPowerMode : public WorksheetMode {
+// A power worksheet: its Compute (the fixed seeds, as the command line) with the power curve,
+// the method's own report of the inputs as typed and the curve as its picture, over a mode
+// (`Base`) that gives its fields, grid and check.
+template <class Base>
+class PowerWorksheet : public Base {
 public:
-    GridPowerMode(const methods::MethodDescription& method, ProgramIdentity identity)
-        : method_(method), identity_(std::move(identity))
-    {
-    }
-    const methods::MethodDescription& Method() const override { return method_; }
+    explicit PowerWorksheet(ProgramIdentity identity) : identity_(std::move(identity)) {}
     const ProgramIdentity& Identity() const override { return identity_; }
     bool UsesLimitChoice() const override { return false; }
+    std::string Compute() override { return ComputePowerCase(this->checked_, buffers_, curve_); }
 
-    GridVerdict CheckGrid(const GridEntries& entries) override
-    {
-        GridVerdict shape = Place(entries.Fields);
-        if (!shape.Ok) return shape;
-        std::vector<std::string> choices;
-        for (std::size_t k = 0; k < entries.Choices.size(); ++k) choices.push_back(ChoiceText(k, entries.Choices));
-        const std::vector<std::string> captions(Captions().begin(), Captions().end());
-        return CheckPlacedEntries(method_, *Grid(), captions, places_, entries, choices, checked_);
-    }
-
-    std::string Compute() override
-    {
-        return ComputePowerCase(checked_, buffers_, curve_);
-    }
-
-    // The method's own report of the inputs as typed, as the command line writes it.
     std::vector<std::string> ReportLines(const WorksheetReportHead& head, bool areaHasLines) const override
     {
         methods::ReportChoices choices;
         choices.NotesLines = head.NotesLines;
-        std::vector<std::string> lines = method_.Report(checked_.Texts, *checked_.Result, choices).Lines;
+        std::vector<std::string> lines = this->Method().Report(this->checked_.Texts, *this->checked_.Result, choices).Lines;
         if (areaHasLines) lines.insert(lines.begin(), kReportRule);
         return lines;
     }
@@ -167,16 +150,6 @@ public:
         if (!curve_) return {};
         return chart::PowerCurvePicture(*curve_);
     }
-
-protected:
-    // The places of the inputs for the fields as typed (the shape they give), or the rejection
-    // of a field that gives none.
-    virtual GridVerdict Place(const std::vector<std::string>& fields) = 0;
-    // The text list k gives its input, of the lists' texts `choices`.
-    virtual std::string ChoiceText(std::size_t k, const std::vector<std::string>& choices) const { return choices[k]; }
-
-    const methods::MethodDescription& method_;
-    InputPlaces places_;
 
 private:
     ProgramIdentity identity_;
@@ -209,16 +182,17 @@ constexpr std::string_view kDifferenceFieldKeys[] = {"r", "n", "target_power", "
 constexpr std::string_view kDifferenceRowKeys[2][3] = {{"mean_a", "sd_a", "expected_score_a"},
                                                         {"mean_b", "sd_b", "expected_score_b"}};
 
-class DifferencePowerMode final : public GridPowerMode {
+// Its inputs stand in the fields and the grid as its places say (CheckPlacedEntries).
+class DifferencePowerMode final : public PowerWorksheet<WorksheetMode> {
 public:
-    explicit DifferencePowerMode(ProgramIdentity identity)
-        : GridPowerMode(methods::DifferencePowerMethod(), std::move(identity))
+    explicit DifferencePowerMode(ProgramIdentity identity) : PowerWorksheet(std::move(identity))
     {
         for (const std::string_view key : kDifferenceFieldKeys) places_.Fields.push_back(InputOfKey(method_, key));
         for (const auto& row : kDifferenceRowKeys)
             places_.Variables.push_back({InputOfKey(method_, row[0]), InputOfKey(method_, row[1]), InputOfKey(method_, row[2])});
         for (const std::string_view key : {"alternative", "test", "prior"}) places_.Choices.push_back(InputOfKey(method_, key));
     }
+    const methods::MethodDescription& Method() const override { return method_; }
     int InputCount() const override { return static_cast<int>(std::size(kDifferenceFieldKeys)); }
     int SavedInputCount() const override { return 2; } // the correlation and n, as the method keeps them
     const std::array<const char*, kInputFieldCount>& Captions() const override { return kDifferenceCaptions; }
@@ -231,66 +205,41 @@ public:
     }
     std::vector<ChoiceList> ChoiceLists() const override { return ListsOf(method_, {"alternative", "test", "prior"}); }
 
-protected:
-    // Only the Bayesian test has a prior: the list says nothing for the others, as the command
-    // line without --prior.
-    std::string ChoiceText(std::size_t k, const std::vector<std::string>& choices) const override
+    GridVerdict CheckGrid(const GridEntries& entries) override
     {
-        return k == 2 && choices[1] != "bayesian" ? std::string() : choices[k];
+        // Only the Bayesian test has a prior: the list says nothing for the others, as the
+        // command line without --prior.
+        std::vector<std::string> choices = entries.Choices;
+        if (choices.size() > 2 && choices[1] != "bayesian") choices[2].clear();
+        const std::vector<std::string> captions(kDifferenceCaptions.begin(), kDifferenceCaptions.end());
+        return CheckPlacedEntries(method_, kDifferenceGrid, captions, places_, entries, choices, checked_);
     }
 
-    GridVerdict Place(const std::vector<std::string>&) override
-    {
-        GridVerdict verdict;
-        verdict.Ok = true;
-        return verdict;
-    }
+private:
+    const methods::MethodDescription& method_ = methods::DifferencePowerMethod();
+    InputPlaces places_;
 };
 
 // ---- The tests allowing for covariates: the covariate worksheet's rows and matrix ----
 
 // The covariate power's fields, grid, lists and check are CovariatePowerGrid's, as the page's
 // are; this mode puts its grid above the matrix window's button, left of the fields.
-class CovariatePowerMode final : public GridPowerMode {
+class CovariatePowerMode final : public PowerWorksheet<GridMethodMode<CovariatePowerGrid>> {
 public:
     explicit CovariatePowerMode(ProgramIdentity identity)
-        : GridPowerMode(methods::CovariatePowerMethod(), std::move(identity)), layout_(grid_.Layout()),
-          fieldCaptions_(grid_.FieldCaptions()), captions_(kInputCaptions)
+        : PowerWorksheet(std::move(identity)), layout_(grid_.Layout()), fieldCaptions_(grid_.FieldCaptions()),
+          captions_(kInputCaptions)
     {
         layout_.At = {16, 24, 412, 218};
         for (std::size_t k = 0; k < fieldCaptions_.size() && k < captions_.size(); ++k)
             captions_[k] = fieldCaptions_[k].c_str();
     }
-    int InputCount() const override { return static_cast<int>(fieldCaptions_.size()); }
     int SavedInputCount() const override { return 3; } // n and the two counts
     const std::array<const char*, kInputFieldCount>& Captions() const override { return captions_; }
     int SampleSizeLetterField() const override { return 1; }
     const ItemGridLayout* Grid() const override { return &layout_; }
-    std::vector<std::string> GridRowCaptions(const std::vector<std::string>& fields) const override
-    {
-        return grid_.RowCaptions(fields);
-    }
-    std::string GridRowRole(const std::string& caption) const override { return grid_.RowRole(caption); }
-    std::vector<std::string> OfferedValues(int field) const override { return grid_.OfferedValues(field); }
-    std::string DefaultFieldText(int field) const override { return grid_.DefaultFieldText(field); }
-    std::vector<ChoiceList> ChoiceLists() const override { return grid_.ChoiceLists(); }
-    GridVerdict CheckGrid(const GridEntries& entries) override
-    {
-        const GridVerdict verdict = grid_.Check(entries);
-        checked_ = grid_.Checked();
-        return verdict;
-    }
-
-protected:
-    GridVerdict Place(const std::vector<std::string>&) override
-    {
-        GridVerdict verdict;
-        verdict.Ok = true;
-        return verdict;
-    }
 
 private:
-    CovariatePowerGrid grid_;
     ItemGridLayout layout_;
     std::vector<std::string> fieldCaptions_;
     std::array<const char*, kInputFieldCount> captions_;

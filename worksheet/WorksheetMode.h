@@ -90,6 +90,33 @@ protected:
 };
 
 
+// A worksheet whose fields, item grid, lists and check are a grid method's (gridform/), the same
+// the page shows: the desktop adds its identity, its captions, its report and its picture.
+template <class GridOf>
+class GridMethodMode : public WorksheetMode {
+public:
+    const methods::MethodDescription& Method() const override { return grid_.Method(); }
+    int InputCount() const override { return static_cast<int>(grid_.FieldCaptions().size()); }
+    const ItemGridLayout* Grid() const override { return &grid_.Layout(); }
+    std::vector<std::string> GridRowCaptions(const std::vector<std::string>& fields) const override
+    {
+        return grid_.RowCaptions(fields);
+    }
+    std::string GridRowRole(const std::string& caption) const override { return grid_.RowRole(caption); }
+    std::vector<std::string> OfferedValues(int field) const override { return grid_.OfferedValues(field); }
+    std::string DefaultFieldText(int field) const override { return grid_.DefaultFieldText(field); }
+    std::vector<ChoiceList> ChoiceLists() const override { return grid_.ChoiceLists(); }
+    GridVerdict CheckGrid(const GridEntries& entries) override
+    {
+        const GridVerdict verdict = grid_.Check(entries);
+        checked_ = grid_.Checked();
+        return verdict;
+    }
+
+protected:
+    GridOf grid_;
+};
+
 // How a method whose inputs all stand in the eight fields (numbers, in input order) and the
 // direction choices below them is shown: its labels, whether its report follows the choice of
 // limits, where the letters "N" and "r" stand, which generator stream its draws take, and its
