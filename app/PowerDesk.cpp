@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "platform/ExeFolder.h"
+#include "common/ExeFolder.h"
 #include "platform/Platform.h"
 #include "viewer/TemplateResults.h"
 #include "worksheet/TemplateForm.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The power curve of a case (chartdata/ChartDrawing.h composes it), painted with QPainter like
+// The power curve of a case (chart/ChartDrawing.h composes it), painted with QPainter like
 // the profile chart,
 // onto a widget or a printer page, or into SVG, PNG or PDF.
 #include <string>

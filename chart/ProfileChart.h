@@ -1,5 +1,5 @@
 #pragma once
-// The profile chart of a battery (chartdata/ChartDrawing.h composes it) painted with QPainter, onto a widget or a printer page, or into SVG, PNG or PDF.
+// The profile chart of a battery (chart/ChartDrawing.h composes it) painted with QPainter, onto a widget or a printer page, or into SVG, PNG or PDF.
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,7 +11,7 @@
 #include <QSizeF>
 
 #include "analysis/Battery.h"
-#include "chartdata/ChartDrawing.h"
+#include "chart/ChartDrawing.h"
 #include "platform/ReportPicture.h"
 
 class QPainter;

@@ -7,8 +7,7 @@ set(TARNWICK_LAYERS
   "distrib matrix platform"          # distributions; correlation matrices; folders and the desktop's services
   "estimation"                       # the Monte Carlo driver, the single-task estimate, the worker pool
   "analysis"                         # the methods' statistics and their output fields
-  "chartdata"                        # the charts as drawings and SVG text
-  "checks controldata results chart" # input checks; the control-data file; report texts; the battery's chart
+  "checks controldata results chart" # input checks; the control-data file; report texts; the charts
   "methods viewer"                   # the method descriptions; the results viewer form
   "gridform"                         # the item grid's and the matrix's rules, the grid methods
   "cli worksheet web"                # the front ends: tarnwick-cli, the worksheet form, the page's module

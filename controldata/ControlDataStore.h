@@ -10,7 +10,7 @@
 #include "common/InputField.h"
 #include "controldata/ControlData.h"
 #include "matrix/CorrelationMatrix.h"
-#include "platform/ExeFolder.h"
+#include "common/ExeFolder.h"
 
 namespace tarnwick {
 

@@ -19,7 +19,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include "platform/ExeFolder.h"
+#include "common/ExeFolder.h"
 #include "platform/PrintLayout.h"
 
 namespace tarnwick::platform {

@@ -4,7 +4,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
-#include "chartdata/ChartDrawing.h"
+#include "chart/ChartDrawing.h"
 #include "checks/InputChecks.h"
 #include "methods/Method.h"
 #include "methods/PowerMethods.h"

@@ -3,7 +3,7 @@
 // the matrix window at start-up, saved after Compute, erased by Clear Data, each through the
 // control-data store and with its messages on the platform.
 #include "controldata/ControlDataStore.h"
-#include "platform/ExeFolder.h"
+#include "common/ExeFolder.h"
 
 namespace tarnwick {
 

@@ -15,7 +15,7 @@
 #include "app/PowerDesk.h"
 #include "cli/CommandLine.h"
 #include "cli/SingleCase.h"
-#include "platform/ExeFolder.h"
+#include "common/ExeFolder.h"
 #include "results/PowerReport.h"
 #include "worksheet/PowerMode.h"
 

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "platform/ExeFolder.h"
+#include "common/ExeFolder.h"
 #include "results/Metrics_Papers.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include "platform/ExeFolder.h"
+#include "common/ExeFolder.h"
 #include "results/Metrics_Papers.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chartdata/ChartDrawing.h"
+#include "chart/ChartDrawing.h"
 #include "methods/BatteryFiles.h"
 #include "matrix/MatrixText.h"
 #include "methods/PowerMethods.h"

@@ -1,7 +1,7 @@
 // The folder of the program's own executable file, from the path the system gives.
 #include <gtest/gtest.h>
 
-#include "platform/ExeFolder.h"
+#include "common/ExeFolder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/ExeFolder.h"
+#include "common/ExeFolder.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "platform/ExeFolder.h"
+#include "common/ExeFolder.h"
 
 // What is the same on every system; what the system tells (the executable, the home folder,
 // whether a folder can be written) is in ExeFolderPosix.cpp or ExeFolderWindows.cpp.

@@ -1,4 +1,4 @@
-#include "chartdata/ChartDrawing.h"
+#include "chart/ChartDrawing.h"
 
 #include <algorithm>
 #include <array>

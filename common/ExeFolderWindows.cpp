@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "platform/ExeFolder.h"
+#include "common/ExeFolder.h"
 #include "common/WindowsText.h"
 
 namespace tarnwick {
