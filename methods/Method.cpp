@@ -46,12 +46,7 @@ ReportOutput SingleTaskReport(std::span<const std::string> texts, const MethodRe
     content.NotesLines = choices.NotesLines;
     for (int i = 0; i < kInputFieldCount; ++i)
         content.Inputs.push_back({i < kComputeInputCount, kInputCaptions[i], i < kComputeInputCount ? texts[i] : ""});
-    const estimation::AbnormalityEstimate& e = *figures.Bayes;
-    content.P = e.P;
-    content.TwoSidedLower = e.TwoSidedLower;
-    content.TwoSidedUpper = e.TwoSidedUpper;
-    content.OneSidedLower = e.OneSidedLower;
-    content.OneSidedUpper = e.OneSidedUpper;
+    SetEstimate(content, *figures.Bayes);
     content.Limits = choices.Limits;
     return {ComposeReportLines(content, false), {}};
 }

@@ -47,8 +47,11 @@ analysis::SimulatedPower PowerAtN(const std::function<analysis::PowerFigures(std
     return {*f.Power, f.McSe.value_or(0), f.Simulations};
 }
 
-MethodResult PowerResult(std::shared_ptr<PowerCase> computed)
+// The result of a computed case; its report takes the question's alpha and alternative.
+MethodResult PowerResult(std::shared_ptr<PowerCase> computed, const analysis::PowerQuestion& question)
 {
+    computed->Report.Alpha = question.Alpha;
+    computed->Report.Alternative = question.Alternative;
     MethodResult result;
     result.Fields = analysis::PowerFields(computed->Figures);
     result.Failure = computed->Figures.Failure;
@@ -147,9 +150,7 @@ MethodResult ComputeDeficitPower(std::span<const double> v, const ComputeContext
     computed->Figures = bayesian ? analysis::BayesianDeficitPower(in, options) : analysis::ClassicalDeficitPower(in);
     computed->Report.Test = bayesian ? "Bayesian test for a deficit" : "classical single-case t-test";
     computed->Report.Effect = PowerEffect::Deficit;
-    computed->Report.Alpha = in.Question.Alpha;
-    computed->Report.Alternative = in.Question.Alternative;
-    return PowerResult(std::move(computed));
+    return PowerResult(std::move(computed), in.Question);
 }
 
 std::string DeficitHeaderProblem(const std::vector<bool>& present, const std::vector<std::string>&)
@@ -253,9 +254,7 @@ MethodResult ComputeDifferencePower(std::span<const double> v, const ComputeCont
     computed->Report.Test = DifferenceTestText(in.Test, in.Prior);
     computed->Report.Effect = PowerEffect::Difference;
     if (in.Test == analysis::DifferencePowerTest::BayesianStandardised) computed->CurvePoints = 12;
-    computed->Report.Alpha = in.Question.Alpha;
-    computed->Report.Alternative = in.Question.Alternative;
-    return PowerResult(std::move(computed));
+    return PowerResult(std::move(computed), in.Question);
 }
 
 std::string DifferenceHeaderProblem(const std::vector<bool>& present, const std::vector<std::string>&)
@@ -338,10 +337,8 @@ MethodResult ComputeCovariatePower(std::span<const double> v, const ComputeConte
                                 ? "Bayesian standardised difference test allowing for covariates (standard prior)"
                                 : "Bayesian standardised difference test allowing for covariates (calibrated prior)";
     computed->Report.Effect = two ? PowerEffect::Difference : PowerEffect::Deficit;
-    computed->Report.Alpha = in.Question.Alpha;
-    computed->Report.Alternative = in.Question.Alternative;
     if (two) computed->CurvePoints = 12;
-    return PowerResult(std::move(computed));
+    return PowerResult(std::move(computed), in.Question);
 }
 
 // The covariate method's header rules, and a column of n or of the target power.

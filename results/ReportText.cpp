@@ -75,6 +75,15 @@ void AppendReportHead(std::vector<std::string>& lines, const ProgramIdentity& id
     lines.emplace_back();
 }
 
+void SetEstimate(ReportContent& content, const estimation::AbnormalityEstimate& estimate)
+{
+    content.P = estimate.P;
+    content.TwoSidedLower = estimate.TwoSidedLower;
+    content.TwoSidedUpper = estimate.TwoSidedUpper;
+    content.OneSidedLower = estimate.OneSidedLower;
+    content.OneSidedUpper = estimate.OneSidedUpper;
+}
+
 std::vector<std::string> ComposeReportLines(const ReportContent& content, bool areaHasLines)
 {
     std::vector<std::string> lines;

@@ -6,6 +6,7 @@
 
 #include "results/Metrics_Papers.h"
 #include "common/Extended.h"
+#include "estimation/BayesianAbnormality.h"
 
 namespace tarnwick {
 
@@ -52,6 +53,9 @@ std::string FormatFigure(Extended value, char separator);
 void AppendReportHead(std::vector<std::string>& lines, const ProgramIdentity& identity, const std::string& notesCaption,
                       const std::vector<std::string>& notesLines, const std::vector<ReportInputField>& inputs,
                       bool areaHasLines);
+
+// The estimate's figures as the report shows them: P and the four limits on the percentage.
+void SetEstimate(ReportContent& content, const estimation::AbnormalityEstimate& estimate);
 
 // The report's lines, starting with the rule line when `areaHasLines`.
 std::vector<std::string> ComposeReportLines(const ReportContent& content, bool areaHasLines);

@@ -89,17 +89,12 @@ const analysis::CaseFigures& SingleTaskFigures(const methods::MethodResult& resu
 std::vector<std::string> SingleTaskReport(const ProgramIdentity& identity, const WorksheetReportHead& head,
                                           const methods::MethodResult& result, bool areaHasLines)
 {
-    const estimation::AbnormalityEstimate& estimate = *SingleTaskFigures(result).Bayes;
     ReportContent content;
     content.Identity = identity;
     content.NotesCaption = head.NotesCaption;
     content.NotesLines = head.NotesLines;
     content.Inputs = head.Inputs;
-    content.P = estimate.P;
-    content.TwoSidedLower = estimate.TwoSidedLower;
-    content.TwoSidedUpper = estimate.TwoSidedUpper;
-    content.OneSidedLower = estimate.OneSidedLower;
-    content.OneSidedUpper = estimate.OneSidedUpper;
+    SetEstimate(content, *SingleTaskFigures(result).Bayes);
     content.Limits = head.Limits;
     return ComposeReportLines(content, areaHasLines);
 }
