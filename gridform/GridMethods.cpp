@@ -16,7 +16,7 @@ namespace {
 const ItemGridLayout kBatteryGrid{{"Test", "Mean", "SD", "Patient's score"}, analysis::kBatteryMaxTests};
 
 const ItemGridLayout kCovariateGrid{{"Variable", "Mean", "SD", "Patient's value"}, kMaxCovariateTasks + kMaxCovariates};
-const ItemGridLayout kCovariatePowerGrid{{"Variable", "Mean", "SD", "Patient's expected value"},
+const ItemGridLayout kCovariatePowerGrid{{"Variable", "Mean", "SD", "Expected value"},
                                          kMaxCovariateTasks + kMaxCovariates};
 
 // The power's inputs after the test's own: their keys, and the fields that hold the numbers
